@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "browser/camera_columns.h"
+#include "protocol/search_packet.h"
+
+namespace velmora {
+
+// One listed camera: its first accepted answer (op and tag may change later),
+// and the texts written once when it was listed.
+struct CameraRow {
+    SearchPacket record;
+    CameraRowTexts texts;
+
+    const std::string& text(CameraColumn column) const {
+        return texts[static_cast<std::size_t>(column)];
+    }
+};
+
+enum class IntakeVerdict {
+    kRejected,
+    kAcceptedFirst,         // the first camera of an empty table: no acknowledgement
+    kAcceptedAcknowledged,  // the packet now carries op 3 and must be sent back
+};
+
+// The rows of the camera table by value, with a MAC index kept in step so that
+// the duplicate check costs O(1) per answer. Accepted answers are staged and
+// appended together, so that a view can be told of a whole batch at once.
+class CameraList final {
+  public:
+    // Checks one answer against the listed and staged cameras. A repeat only
+    // refreshes the stored tag. On acceptance the packet is staged as a new row.
+    IntakeVerdict AcceptAnswer(SearchPacket& packet);
+    std::size_t stagedCount() const { return m_staged.size(); }
+    // Appends the staged rows; returns how many.
+    std::size_t CommitStaged();
+
+    std::size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    const CameraRow& row(std::size_t index) const { return m_rows[index]; }
+    const std::vector<CameraRow>& rows() const { return m_rows; }
+    SearchPacket& record(std::size_t index) { return m_rows[index].record; }
+    void setText(std::size_t index, CameraColumn column, std::string text);
+
+    // Row of a listed camera, or npos.
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t FindByMac(const MacAddress& mac) const;
+
+    void Clear();
+    // Removes the rows at the given indices (any order, repeats allowed).
+    void RemoveRows(std::vector<std::size_t> indices);
+    // Puts the rows in the given order: order[i] is the old index of new row i.
+    void Reorder(const std::vector<std::size_t>& order);
+
+  private:
+    static std::uint64_t MacKey(const MacAddress& mac);
+    void RebuildIndex();
+
+    std::vector<CameraRow> m_rows;
+    std::vector<SearchPacket> m_staged;
+    std::unordered_map<std::uint64_t, std::size_t> m_indexByMac;  // row or staged position
+};
+
+}  // namespace velmora

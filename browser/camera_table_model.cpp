@@ -1,0 +1,122 @@
+#include "browser/camera_table_model.h"
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+QString ToQString(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+CameraTableModel::CameraTableModel(bool adminMode, AckSender sendAck, QObject* parent)
+    : QAbstractTableModel(parent), m_adminMode(adminMode), m_sendAck(std::move(sendAck)) {
+    for (const ColumnSpec& spec : VisibleColumns(m_adminMode)) {
+        m_titles.append(ToQString(spec.title));
+    }
+}
+
+int CameraTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_cameras.size());
+}
+
+int CameraTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_titles.size());
+}
+
+CameraColumn CameraTableModel::columnAt(int section) const {
+    return VisibleColumns(m_adminMode)[static_cast<std::size_t>(section)].column;
+}
+
+QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::AlignCenter);
+    }
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
+    const CameraRow& row = m_cameras.row(static_cast<std::size_t>(index.row()));
+    return ToQString(row.text(columnAt(index.column())));
+}
+
+QVariant CameraTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_titles.size()) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    if (role == Qt::DisplayRole) {
+        return m_titles[section];
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return QVariant::fromValue(Qt::AlignCenter);
+    }
+    return {};
+}
+
+void CameraTableModel::OnPacketReceived(const SearchPacket& packet) {
+    OnPacketsReceived({packet});
+}
+
+void CameraTableModel::OnPacketsReceived(std::vector<SearchPacket> packets) {
+    for (SearchPacket& packet : packets) {
+        if (m_cameras.AcceptAnswer(packet) == IntakeVerdict::kAcceptedAcknowledged && m_sendAck) {
+            m_sendAck(packet);
+        }
+    }
+    const auto staged = static_cast<int>(m_cameras.stagedCount());
+    if (staged == 0) {
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, first + staged - 1);
+    m_cameras.CommitStaged();
+    endInsertRows();
+}
+
+void CameraTableModel::RemoveAllRows() {
+    if (m_cameras.empty()) {
+        return;
+    }
+    beginResetModel();
+    m_cameras.Clear();
+    endResetModel();
+}
+
+void CameraTableModel::RemoveRows(std::vector<std::size_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Bottom-up by contiguous runs, so views keep the selection of other rows.
+    while (!rows.empty()) {
+        std::size_t first = rows.size() - 1;
+        while (first > 0 && rows[first - 1] + 1 == rows[first]) {
+            --first;
+        }
+        const std::vector<std::size_t> run(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                                           rows.end());
+        beginRemoveRows({}, static_cast<int>(run.front()), static_cast<int>(run.back()));
+        m_cameras.RemoveRows(run);
+        endRemoveRows();
+        rows.resize(first);
+    }
+}
+
+void CameraTableModel::setUpdateText(std::size_t row, const std::string& text) {
+    m_cameras.setText(row, CameraColumn::kUpdate, text);
+    int section = 0;
+    while (columnAt(section) != CameraColumn::kUpdate) {
+        ++section;
+    }
+    const QModelIndex cell = index(static_cast<int>(row), section);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+void CameraTableModel::setHeaderTitle(int section, const QString& title) {
+    m_titles[section] = title;
+    emit headerDataChanged(Qt::Horizontal, section, section);
+}
+
+}  // namespace velmora

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "browser/camera_columns.h"
+#include "browser/camera_list.h"
+#include "protocol/search_packet.h"
+
+namespace velmora {
+
+// The camera table: one row per camera, by value. Intake and column texts come
+// from the core; this class only tells views what changed.
+class CameraTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    using AckSender = std::function<void(const SearchPacket&)>;
+
+    CameraTableModel(bool adminMode, AckSender sendAck, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Intake of one answer, or of a batch in arrival order; views hear of the
+    // new rows once per batch.
+    void OnPacketReceived(const SearchPacket& packet);
+    void OnPacketsReceived(std::vector<SearchPacket> packets);
+
+    void RemoveAllRows();
+    void RemoveRows(std::vector<std::size_t> rows);
+
+    bool adminMode() const { return m_adminMode; }
+    CameraColumn columnAt(int section) const;
+    const CameraList& cameras() const { return m_cameras; }
+    SearchPacket& record(std::size_t row) { return m_cameras.record(row); }
+    void setUpdateText(std::size_t row, const std::string& text);
+    void setHeaderTitle(int section, const QString& title);
+
+  private:
+    bool m_adminMode;
+    AckSender m_sendAck;
+    CameraList m_cameras;
+    QStringList m_titles;
+};
+
+}  // namespace velmora

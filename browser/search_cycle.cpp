@@ -1,0 +1,108 @@
+#include "browser/search_cycle.h"
+
+#include <QPointer>
+
+namespace velmora {
+namespace {
+
+std::uint32_t MillisecondTicks() {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+SearchCycle::SearchCycle(const SendSocket& sender, CameraTableModel& model, SearchTiming timing,
+                         TickCount tickCount, QObject* parent)
+    : QObject(parent),
+      m_sender(sender),
+      m_model(model),
+      m_timing(timing),
+      m_tickCount(tickCount ? std::move(tickCount) : TickCount(&MillisecondTicks)) {
+    m_searchTimer.setInterval(m_timing.interval);
+    m_stopTimer.setInterval(m_timing.grace);
+    m_stopTimer.setSingleShot(true);
+    connect(&m_searchTimer, &QTimer::timeout, this, &SearchCycle::OnSearchTimer);
+    connect(&m_stopTimer, &QTimer::timeout, this, &SearchCycle::OnStopTimer);
+}
+
+SearchCycle::~SearchCycle() {
+    Shutdown();
+}
+
+void SearchCycle::StartAction() {
+    if (!m_receiver.running()) {
+        if (const TransportError error = m_receiver.StartReceiver(
+                [model = QPointer<CameraTableModel>(&m_model)](std::vector<SearchPacket>&& batch) {
+                    QMetaObject::invokeMethod(
+                        model.data(),
+                        [model, batch = std::move(batch)]() mutable {
+                            if (model) {
+                                model->OnPacketsReceived(std::move(batch));
+                            }
+                        },
+                        Qt::QueuedConnection);
+                },
+                m_timing.answerPort)) {
+            emit messageRaised(QString::fromStdString(*error));
+            return;
+        }
+        if (m_searchTimer.isActive()) {
+            m_searchTimer.stop();
+            SetProgress(0);
+        }
+        m_searchTimer.start();
+        m_state = State::kSearching;
+        m_model.RemoveAllRows();
+        emit searchStarted();
+        return;
+    }
+    if (m_searchTimer.isActive()) {
+        m_searchTimer.stop();
+        SetProgress(0);
+    }
+    m_stopTimer.stop();
+    m_stopTimer.start();
+    m_state = State::kStopping;
+    emit stopRequested();
+}
+
+void SearchCycle::OnSearchTimer() {
+    if (m_receiver.running()) {
+        if (const TransportError error =
+                m_sender.SendPacket(SearchPacket::MakeSearchRequest(m_tickCount()))) {
+            emit messageRaised(QString::fromStdString(*error));
+        }
+    }
+    if (m_progress < m_timing.requests) {
+        SetProgress(m_progress + 1);
+    }
+    if (m_progress == m_timing.requests) {
+        StartAction();
+    }
+}
+
+void SearchCycle::OnStopTimer() {
+    m_stopTimer.stop();
+    m_receiver.StopReceiver();
+    m_state = State::kIdle;
+    emit searchEnded();
+}
+
+void SearchCycle::Shutdown() {
+    if (m_searchTimer.isActive()) {
+        m_searchTimer.stop();
+        SetProgress(0);
+    }
+    m_stopTimer.stop();
+    m_receiver.StopReceiver();
+    m_state = State::kIdle;
+}
+
+void SearchCycle::SetProgress(int position) {
+    m_progress = position;
+    emit progressChanged(position);
+}
+
+}  // namespace velmora

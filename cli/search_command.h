@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QStringList>
+#include <optional>
+#include <string>
+
+#include "browser/camera_table_model.h"
+#include "browser/search_cycle.h"
+#include "protocol/transport.h"
+
+namespace velmora::cli {
+
+// What every command that searches first shares: the interface, the cycle's
+// timing and the mode.
+struct SearchSettings {
+    LocalAddressSource source = LocalAddressSource::AllInterfaces();
+    SearchTiming timing;
+    bool adminMode = false;
+};
+
+void AddSearchOptions(QCommandLineParser& parser);
+// Reads the options added above; on a bad value returns the message.
+std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
+                                              SearchSettings& settings);
+
+// Runs one whole search cycle against the model and returns when it has ended.
+// A receiver that cannot start is returned as the operator's message; send
+// failures on the way are written to stderr and the cycle goes on.
+std::optional<std::string> RunSearchCycle(const SendSocket& sender, CameraTableModel& model,
+                                          const SearchTiming& timing);
+
+// `velmora-cli search`: exit 0, or 2 with the message on stderr.
+int RunSearchCommand(const QStringList& arguments);
+
+}  // namespace velmora::cli

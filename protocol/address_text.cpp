@@ -1,0 +1,73 @@
+#include "protocol/address_text.h"
+
+#include <cstdio>
+
+namespace velmora {
+
+std::string FormatDottedAddress(const Ipv4Address& a) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
+    return buffer;
+}
+
+std::string FormatPaddedAddress(const Ipv4Address& a) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%03d.%03d.%03d.%03d", a[0], a[1], a[2], a[3]);
+    return buffer;
+}
+
+Ipv4Address ParseDottedAddress(std::string_view text) {
+    Ipv4Address address{};
+    std::size_t part = 0;
+    std::uint32_t value = 0;
+    bool inDigits = true;
+    for (const char c : text) {
+        if (c == '.') {
+            address[part] = static_cast<std::uint8_t>(value);
+            if (++part == address.size()) {
+                return address;
+            }
+            value = 0;
+            inDigits = true;
+        } else if (inDigits && c >= '0' && c <= '9') {
+            value = value * 10 + static_cast<std::uint32_t>(c - '0');
+            value &= 0xFFFFFF;  // keeps the low byte right without overflow
+        } else {
+            inDigits = false;
+        }
+    }
+    address[part] = static_cast<std::uint8_t>(value);
+    return address;
+}
+
+std::optional<Ipv4Address> ParseStrictAddress(std::string_view text) {
+    Ipv4Address address{};
+    std::size_t part = 0;
+    std::size_t digits = 0;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c == '.') {
+            if (digits == 0 || part == 3) {
+                return std::nullopt;
+            }
+            address[part++] = static_cast<std::uint8_t>(value);
+            value = 0;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 3) {
+            value = value * 10 + static_cast<unsigned>(c - '0');
+            ++digits;
+            if (value > 255) {
+                return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || part != 3) {
+        return std::nullopt;
+    }
+    address[3] = static_cast<std::uint8_t>(value);
+    return address;
+}
+
+}  // namespace velmora

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/search_packet.h"
+
+namespace velmora {
+
+// "%d.%d.%d.%d", lowest offset first.
+std::string FormatDottedAddress(const Ipv4Address& address);
+// "%03d.%03d.%03d.%03d": compares as text the way the octets compare as numbers.
+std::string FormatPaddedAddress(const Ipv4Address& address);
+// Split at '.', the first four parts read as leading decimal digits (empty or
+// missing parts are 0); part 1 goes to the lowest offset. Parts above 255 keep
+// their low byte, as the address field never produces them.
+Ipv4Address ParseDottedAddress(std::string_view text);
+// Strict form for command-line input: exactly four parts of 0..255.
+std::optional<Ipv4Address> ParseStrictAddress(std::string_view text);
+
+}  // namespace velmora

@@ -1,0 +1,161 @@
+#include "protocol/transport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cstring>
+
+#include "protocol/transport_messages.h"
+
+namespace velmora {
+namespace {
+
+// Room for a burst of answers while the user-interface thread is busy: thousands
+// of cameras answer within milliseconds of one request.
+constexpr int kReceiveBufferBytes = 32 * 1024 * 1024;
+constexpr std::size_t kBatch = 64;
+// Room beyond a record: a longer datagram arrives cut (flagged) and is dropped.
+constexpr std::size_t kDatagramRoom = 256;
+
+sockaddr_in MakeAddress(const Ipv4Address& address, std::uint16_t port) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    std::memcpy(&in.sin_addr.s_addr, address.data(), address.size());
+    return in;
+}
+
+void AskForLargeBuffer(int fd) {
+    const int size = kReceiveBufferBytes;
+    // The forced form passes the system cap when we are allowed to; otherwise
+    // the plain request gets as much as the cap allows.
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+}
+
+}  // namespace
+
+TransportError SendSocket::OpenSendSocket() {
+    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
+        return std::string(kSendSocketCreateFailed);
+    }
+    const int ttl = kMulticastTtl;
+    if (setsockopt(fd.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0) {
+        return std::string(kSendSocketTtlFailed);
+    }
+    m_fd = std::move(fd);
+    return std::nullopt;
+}
+
+TransportError SendSocket::SendPacket(const SearchPacket& packet) const {
+    if (!m_fd.valid()) {
+        return std::nullopt;
+    }
+    const LocalAddressesResult local = m_source.Resolve();
+    if (!local.error.empty()) {
+        return local.error;
+    }
+    const sockaddr_in destination = MakeAddress(kMulticastGroup, m_port);
+    for (const Ipv4Address& address : local.addresses) {
+        in_addr interface {};
+        std::memcpy(&interface.s_addr, address.data(), address.size());
+        setsockopt(m_fd.get(), IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface);
+        ::sendto(m_fd.get(), packet.bytes().data(), kPacketSize, 0,
+                 reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+    }
+    return std::nullopt;
+}
+
+TransportError Receiver::StartReceiver(Handler handler, std::uint16_t port) {
+    if (m_running.load()) {
+        return std::nullopt;
+    }
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!socket.valid() || !wake.valid()) {
+        return std::string(kRecvSocketCreateFailed);
+    }
+    AskForLargeBuffer(socket.get());
+    const sockaddr_in any = MakeAddress({0, 0, 0, 0}, port);
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        return std::string(kRecvSocketBindFailed);
+    }
+    m_socket = std::move(socket);
+    m_wake = std::move(wake);
+    m_handler = std::move(handler);
+    m_running.store(true);
+    m_thread = std::thread([this] { ReceiveLoop(); });
+    return std::nullopt;
+}
+
+void Receiver::StopReceiver() {
+    if (!m_thread.joinable()) {
+        return;
+    }
+    m_running.store(false);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wake.get(), &one, sizeof one);
+    m_thread.join();
+    m_socket.reset();
+    m_wake.reset();
+    m_handler = nullptr;
+}
+
+void Receiver::ReceiveLoop() {
+    std::array<std::array<std::uint8_t, kDatagramRoom>, kBatch> buffers;
+    std::array<iovec, kBatch> vectors;
+    std::array<mmsghdr, kBatch> messages;
+    std::array<pollfd, 2> waits = {{{m_socket.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}}};
+    while (m_running.load()) {
+        if (::poll(waits.data(), waits.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (waits[1].revents != 0) {
+            break;
+        }
+        // Drain everything that is queued before waiting again.
+        while (m_running.load()) {
+            for (std::size_t i = 0; i < kBatch; ++i) {
+                vectors[i] = {buffers[i].data(), buffers[i].size()};
+                messages[i] = {};
+                messages[i].msg_hdr.msg_iov = &vectors[i];
+                messages[i].msg_hdr.msg_iovlen = 1;
+            }
+            const int count =
+                ::recvmmsg(m_socket.get(), messages.data(), kBatch, MSG_DONTWAIT, nullptr);
+            if (count <= 0) {
+                break;
+            }
+            std::vector<SearchPacket> batch;
+            batch.reserve(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const auto& message = messages[static_cast<std::size_t>(i)];
+                if ((message.msg_hdr.msg_flags & MSG_TRUNC) != 0) {
+                    continue;
+                }
+                const std::span<const std::uint8_t> datagram(
+                    buffers[static_cast<std::size_t>(i)].data(), message.msg_len);
+                if (auto packet = SearchPacket::FromDatagram(datagram)) {
+                    batch.push_back(*packet);
+                }
+            }
+            if (!batch.empty()) {
+                m_handler(std::move(batch));
+            }
+            if (static_cast<std::size_t>(count) < kBatch) {
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "protocol/local_addresses.h"
+#include "protocol/search_packet.h"
+#include "protocol/unique_fd.h"
+
+namespace velmora {
+
+inline constexpr Ipv4Address kMulticastGroup = {239, 255, 255, 250};
+inline constexpr std::uint16_t kRequestPort = 59163;
+inline constexpr std::uint16_t kAnswerPort = 59164;
+inline constexpr int kMulticastTtl = 63;
+
+// An error message for the operator, or nothing on success.
+using TransportError = std::optional<std::string>;
+
+// The send half: lives as long as the window; one datagram per local address.
+class SendSocket final {
+  public:
+    explicit SendSocket(LocalAddressSource source, std::uint16_t port = kRequestPort)
+        : m_source(std::move(source)), m_port(port) {}
+
+    TransportError OpenSendSocket();
+    bool isOpen() const { return m_fd.valid(); }
+    // Sends the record to the group once from every local IPv4 address, with the
+    // multicast interface set to that address. A failure on one address does not
+    // stop the next. Without a socket nothing is sent and nothing is said.
+    TransportError SendPacket(const SearchPacket& packet) const;
+    const LocalAddressSource& source() const { return m_source; }
+
+  private:
+    LocalAddressSource m_source;
+    std::uint16_t m_port;
+    UniqueFd m_fd;
+};
+
+// The receive half: lives as long as one search. A thread of its own drains the
+// socket and hands over every 235- or 231-byte datagram as a 235-byte record,
+// in arrival order, in batches.
+class Receiver final {
+  public:
+    using Handler = std::function<void(std::vector<SearchPacket>&&)>;
+
+    Receiver() = default;
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+    ~Receiver() { StopReceiver(); }
+
+    // The handler runs on the receive thread.
+    TransportError StartReceiver(Handler handler, std::uint16_t port = kAnswerPort);
+    // Ends the thread at once, even while no datagram arrives.
+    void StopReceiver();
+    bool running() const { return m_running.load(); }
+
+  private:
+    void ReceiveLoop();
+
+    std::atomic<bool> m_running{false};
+    UniqueFd m_socket;
+    UniqueFd m_wake;
+    Handler m_handler;
+    std::thread m_thread;
+};
+
+}  // namespace velmora

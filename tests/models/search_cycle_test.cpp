@@ -1,0 +1,107 @@
+#include "browser/search_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "loopback.h"
+#include "protocol/transport_messages.h"
+
+namespace velmora {
+namespace {
+
+SearchPacket Answer(std::uint8_t macLast) {
+    SearchPacket p = SearchPacket::MakeSearchRequest(0);
+    p.setOp(PKT_ANSWER);
+    p.setMacAddress({2, 0, 0, 0, 0, macLast});
+    return p;
+}
+
+std::vector<std::uint8_t> Bytes(const SearchPacket& p) {
+    return {p.bytes().begin(), p.bytes().end()};
+}
+
+// A cycle whose sender is never opened, so nothing leaves the process; answers
+// come in on a test port. Time is stepped by calling the tick handlers.
+struct CycleFixture : testing::Test {
+    SendSocket sender{LocalAddressSource::Fixed({{127, 0, 0, 1}})};
+    CameraTableModel model{false, {}};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    SearchCycle cycle{
+        sender, model,
+        SearchTiming{50, std::chrono::hours(1), std::chrono::hours(1), test::kTestAnswerPort}};
+};
+
+TEST_F(CycleFixture, FullCycleStepsThroughItsStates) {
+    model.OnPacketReceived(Answer(9));
+    QSignalSpy started(&cycle, &SearchCycle::searchStarted);
+    QSignalSpy stopping(&cycle, &SearchCycle::stopRequested);
+    QSignalSpy ended(&cycle, &SearchCycle::searchEnded);
+    QSignalSpy progress(&cycle, &SearchCycle::progressChanged);
+
+    cycle.StartAction();
+    EXPECT_EQ(cycle.state(), SearchCycle::State::kSearching);
+    EXPECT_TRUE(cycle.running());
+    EXPECT_EQ(model.rowCount(), 0) << "a search starts with an empty table";
+    EXPECT_EQ(started.count(), 1);
+
+    for (int tick = 1; tick < 50; ++tick) {
+        cycle.OnSearchTimer();
+        ASSERT_EQ(cycle.progress(), tick);
+    }
+    EXPECT_EQ(stopping.count(), 0);
+    cycle.OnSearchTimer();
+    EXPECT_EQ(cycle.progress(), 0) << "the 50th request empties the bar";
+    EXPECT_EQ(progress.last().at(0).toInt(), 0);
+    EXPECT_EQ(progress.at(progress.count() - 2).at(0).toInt(), 50);
+    EXPECT_EQ(cycle.state(), SearchCycle::State::kStopping);
+    EXPECT_EQ(stopping.count(), 1);
+    EXPECT_TRUE(cycle.running()) << "answers are still taken during the grace period";
+
+    cycle.OnStopTimer();
+    EXPECT_EQ(cycle.state(), SearchCycle::State::kIdle);
+    EXPECT_FALSE(cycle.running());
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(CycleFixture, AnswersReachTheTableWhileTheReceiverRuns) {
+    cycle.StartAction();
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    test::SendToLoopback(Bytes(Answer(1)), test::kTestAnswerPort);
+    test::SendToLoopback(Bytes(Answer(2)), test::kTestAnswerPort);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 2; }, 5000));
+    cycle.StartAction();
+    cycle.OnStopTimer();
+    test::SendToLoopback(Bytes(Answer(3)), test::kTestAnswerPort);
+    QTest::qWait(100);
+    EXPECT_EQ(model.rowCount(), 2) << "nothing is taken after the receiver closed";
+}
+
+TEST_F(CycleFixture, TakenPortKeepsTheRowsAndStaysIdle) {
+    Receiver squatter;
+    ASSERT_FALSE(squatter.StartReceiver([](std::vector<SearchPacket>&&) {}, test::kTestAnswerPort));
+    model.OnPacketReceived(Answer(1));
+    QSignalSpy messages(&cycle, &SearchCycle::messageRaised);
+    cycle.StartAction();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString().toStdString(), kRecvSocketBindFailed);
+    EXPECT_EQ(cycle.state(), SearchCycle::State::kIdle);
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
+TEST_F(CycleFixture, StopDuringStoppingRestartsTheGrace) {
+    cycle.StartAction();
+    cycle.OnSearchTimer();
+    cycle.StartAction();
+    EXPECT_EQ(cycle.progress(), 0);
+    EXPECT_EQ(cycle.state(), SearchCycle::State::kStopping);
+    QSignalSpy stopping(&cycle, &SearchCycle::stopRequested);
+    cycle.StartAction();
+    EXPECT_EQ(stopping.count(), 1);
+    EXPECT_EQ(cycle.state(), SearchCycle::State::kStopping);
+}
+
+}  // namespace
+}  // namespace velmora

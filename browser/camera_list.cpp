@@ -9,6 +9,13 @@ bool IsRejectedVersion(const SearchPacket& packet) {
     return packet.firmwareVersion().starts_with("Ufi");
 }
 
+void Prefetch(const CameraRow& row) {
+    const auto* bytes = reinterpret_cast<const char*>(&row);
+    for (std::size_t offset = 0; offset < sizeof(CameraRow); offset += 64) {
+        __builtin_prefetch(bytes + offset);
+    }
+}
+
 }  // namespace
 
 IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet) {
@@ -37,7 +44,6 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet) {
 
 std::size_t CameraList::CommitStaged() {
     const std::size_t count = m_staged.size();
-    m_rows.reserve(m_rows.size() + count);
     for (const SearchPacket& packet : m_staged) {
         m_rows.push_back(CameraRow{packet, MakeRowTexts(packet, m_rows.size())});
     }
@@ -83,13 +89,45 @@ void CameraList::RemoveRows(std::vector<std::size_t> indices) {
 }
 
 void CameraList::Reorder(const std::vector<std::size_t>& order) {
-    std::vector<CameraRow> reordered;
-    reordered.reserve(order.size());
-    for (const std::size_t old : order) {
-        reordered.push_back(std::move(m_rows[old]));
+    const std::size_t count = m_rows.size();
+    std::vector<std::size_t> newPlace(count);
+    for (std::size_t place = 0; place < count; ++place) {
+        newPlace[order[place]] = place;
     }
-    m_rows = std::move(reordered);
-    RebuildIndex();
+    // In place, cycle by cycle: a second table of this size would be fresh
+    // memory to fault in on every sort. Each row is read from a random place,
+    // so the rows a few steps further along the cycle are fetched ahead.
+    constexpr int kLookAhead = 6;
+    std::vector<bool> placed(count, false);
+    for (std::size_t start = 0; start < count; ++start) {
+        if (placed[start] || order[start] == start) {
+            continue;
+        }
+        std::size_t ahead = start;
+        for (int i = 0; i < kLookAhead && order[ahead] != start; ++i) {
+            ahead = order[ahead];
+            Prefetch(m_rows[ahead]);
+        }
+        CameraRow first = std::move(m_rows[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            if (order[ahead] != start) {
+                ahead = order[ahead];
+                Prefetch(m_rows[ahead]);
+            }
+            m_rows[at] = std::move(m_rows[order[at]]);
+            placed[at] = true;
+            at = order[at];
+        }
+        m_rows[at] = std::move(first);
+        placed[at] = true;
+    }
+    // The same cameras, in new places.
+    for (auto& [mac, index] : m_indexByMac) {
+        if (index < count) {
+            index = newPlace[index];
+        }
+    }
 }
 
 std::uint64_t CameraList::MacKey(const MacAddress& mac) {

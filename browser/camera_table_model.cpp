@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "browser/sorting.h"
+
 namespace velmora {
 namespace {
 
@@ -102,6 +104,35 @@ void CameraTableModel::RemoveRows(std::vector<std::size_t> rows) {
         endRemoveRows();
         rows.resize(first);
     }
+}
+
+void CameraTableModel::sort(int section, Qt::SortOrder order) {
+    if (section < 0 || section >= columnCount()) {
+        return;
+    }
+    ApplyOrder(SortOrder(m_cameras.rows(), columnAt(section), order == Qt::AscendingOrder));
+}
+
+void CameraTableModel::ApplyOrder(const std::vector<std::size_t>& order) {
+    std::vector<int> newRowOf(order.size());
+    bool unchanged = true;
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        newRowOf[order[place]] = static_cast<int>(place);
+        unchanged = unchanged && order[place] == place;
+    }
+    if (unchanged) {
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& old : from) {
+        to.append(index(newRowOf[static_cast<std::size_t>(old.row())], old.column()));
+    }
+    changePersistentIndexList(from, to);
+    m_cameras.Reorder(order);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void CameraTableModel::setUpdateText(std::size_t row, const std::string& text) {

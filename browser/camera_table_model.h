@@ -33,6 +33,9 @@ class CameraTableModel final : public QAbstractTableModel {
 
     void RemoveAllRows();
     void RemoveRows(std::vector<std::size_t> rows);
+    // Sorts the rows by the column's sort key; views keep their selection and
+    // current row on the same cameras.
+    void sort(int section, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     bool adminMode() const { return m_adminMode; }
     CameraColumn columnAt(int section) const;
@@ -42,6 +45,8 @@ class CameraTableModel final : public QAbstractTableModel {
     void setHeaderTitle(int section, const QString& title);
 
   private:
+    void ApplyOrder(const std::vector<std::size_t>& order);
+
     bool m_adminMode;
     AckSender m_sendAck;
     CameraList m_cameras;

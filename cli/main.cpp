@@ -1,14 +1,23 @@
 #include <QCoreApplication>
 #include <iostream>
 
+#include "cli/camera_command.h"
 #include "cli/search_command.h"
+#include "cli/set_ip_command.h"
+#include "cli/update_command.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: velmora-cli <command> [options]\n"
     "commands:\n"
-    "  search   find the cameras and list them (--help for its options)\n";
+    "  search          find the cameras and list them (--help for its options)\n"
+    "  update          upload a firmware file to cameras named by MAC (--help for its options)\n"
+    "  set-ip          give cameras named by MAC new addresses and check them\n"
+    "  dhcp on|off     switch the DHCP client of cameras named by MAC\n"
+    "  auto-ip on|off  switch the automatic address of cameras named by MAC\n"
+    "  reboot          reboot cameras named by MAC\n"
+    "  factory-reset   reset cameras named by MAC to their factory settings\n";
 
 }  // namespace
 
@@ -24,6 +33,24 @@ int main(int argc, char** argv) {
     const QString command = arguments.takeAt(1);
     if (command == QStringLiteral("search")) {
         return velmora::cli::RunSearchCommand(arguments);
+    }
+    if (command == QStringLiteral("update")) {
+        return velmora::cli::RunUpdateCommand(arguments);
+    }
+    if (command == QStringLiteral("set-ip")) {
+        return velmora::cli::RunSetIpCommand(arguments);
+    }
+    if (command == QStringLiteral("dhcp")) {
+        return velmora::cli::RunDhcpCommand(arguments);
+    }
+    if (command == QStringLiteral("auto-ip")) {
+        return velmora::cli::RunAutoIpCommand(arguments);
+    }
+    if (command == QStringLiteral("reboot")) {
+        return velmora::cli::RunRebootCommand(arguments);
+    }
+    if (command == QStringLiteral("factory-reset")) {
+        return velmora::cli::RunFactoryResetCommand(arguments);
     }
     if (command == QStringLiteral("--help") || command == QStringLiteral("-h")) {
         std::cout << kUsage;

@@ -57,7 +57,7 @@ TransportError SendSocket::SendPacket(const SearchPacket& packet) const {
     if (!m_fd.valid()) {
         return std::nullopt;
     }
-    const LocalAddressesResult local = m_source.Resolve();
+    const LocalAddressesResult& local = LocalAddresses();
     if (!local.error.empty()) {
         return local.error;
     }
@@ -70,6 +70,17 @@ TransportError SendSocket::SendPacket(const SearchPacket& packet) const {
                  reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
     }
     return std::nullopt;
+}
+
+const LocalAddressesResult& SendSocket::LocalAddresses() const {
+    constexpr auto kFreshFor = std::chrono::seconds(1);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_addressesRead == std::chrono::steady_clock::time_point{} ||
+        now - m_addressesRead > kFreshFor) {
+        m_addresses = m_source.Resolve();
+        m_addressesRead = now;
+    }
+    return m_addresses;
 }
 
 TransportError Receiver::StartReceiver(Handler handler, std::uint16_t port) {

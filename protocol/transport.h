@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,9 +38,15 @@ class SendSocket final {
     const LocalAddressSource& source() const { return m_source; }
 
   private:
+    const LocalAddressesResult& LocalAddresses() const;
+
     LocalAddressSource m_source;
     std::uint16_t m_port;
     UniqueFd m_fd;
+    // Reading the interface list costs a netlink round trip; thousands of
+    // acknowledgements a second share one reading for a short while.
+    mutable LocalAddressesResult m_addresses;
+    mutable std::chrono::steady_clock::time_point m_addressesRead;
 };
 
 // The receive half: lives as long as one search. A thread of its own drains the

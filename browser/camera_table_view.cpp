@@ -1,0 +1,31 @@
+#include "browser/camera_table_view.h"
+
+#include <QHeaderView>
+
+namespace velmora {
+
+void SetUpCameraTable(QTableView& table, CameraTableModel& model) {
+    table.setModel(&model);
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table.setShowGrid(true);
+    table.setWordWrap(false);
+    table.setSortingEnabled(false);
+    table.verticalHeader()->hide();
+    table.verticalHeader()->setDefaultSectionSize(table.fontMetrics().height() + 4);
+
+    QHeaderView* header = table.horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setMinimumSectionSize(1);
+    const auto columns = VisibleColumns(model.adminMode());
+    for (std::size_t section = 0; section < columns.size(); ++section) {
+        header->resizeSection(static_cast<int>(section), columns[section].width);
+    }
+}
+
+}  // namespace velmora

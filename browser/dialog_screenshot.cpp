@@ -1,0 +1,74 @@
+#include "browser/dialog_screenshot.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "commands/ip_change_dlg.h"
+#include "commands/select_dlg.h"
+#include "mac/mac_change_dlg.h"
+
+namespace velmora {
+namespace {
+
+SearchPacket SampleCamera() {
+    SearchPacket record = SearchPacket::MakeSearchRequest(0);
+    record.setOp(PKT_ANSWER);
+    record.setMacAddress({0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e});
+    record.setAddress(Ipv4Field::kIpAddress, {192, 168, 0, 20});
+    record.setAddress(Ipv4Field::kGateway, {192, 168, 0, 1});
+    record.setAddress(Ipv4Field::kNetMask, {255, 255, 255, 0});
+    record.setAddress(Ipv4Field::kDns1, {192, 168, 0, 1});
+    record.setAddress(Ipv4Field::kDns2, {8, 8, 8, 8});
+    return record;
+}
+
+struct ScreenshotDialog {
+    QString name;
+    std::function<std::unique_ptr<QDialog>()> make;
+};
+
+const std::vector<ScreenshotDialog>& Dialogs() {
+    static const std::vector<ScreenshotDialog> dialogs = {
+        {QStringLiteral("ip-change"),
+         [] { return std::make_unique<CIpChangeDlg>(1, SampleCamera()); }},
+        {QStringLiteral("ip-change-several"),
+         [] { return std::make_unique<CIpChangeDlg>(3, SampleCamera()); }},
+        {QStringLiteral("dhcp"), [] { return std::make_unique<CSelectDlg>(4, SelectMode::kDhcp); }},
+        {QStringLiteral("auto-ip"),
+         [] { return std::make_unique<CSelectDlg>(4, SelectMode::kAutoIp); }},
+        {QStringLiteral("mac-change"),
+         [] { return std::make_unique<CMacChangeDlg>(1, SampleCamera()); }},
+    };
+    return dialogs;
+}
+
+}  // namespace
+
+QStringList ScreenshotDialogNames() {
+    QStringList names;
+    for (const ScreenshotDialog& dialog : Dialogs()) {
+        names << dialog.name;
+    }
+    return names;
+}
+
+int RunDialogScreenshot(const QString& name, const QString& path) {
+    for (const ScreenshotDialog& entry : Dialogs()) {
+        if (entry.name != name) {
+            continue;
+        }
+        const std::unique_ptr<QDialog> dialog = entry.make();
+        dialog->show();
+        QApplication::processEvents();
+        return dialog->grab().save(path, "PNG") ? 0 : 1;
+    }
+    std::cerr << "velmora: no dialog '" << name.toStdString() << "'; one of "
+              << ScreenshotDialogNames().join(QStringLiteral(", ")).toStdString() << '\n';
+    return 2;
+}
+
+}  // namespace velmora

@@ -1,0 +1,8 @@
+#include <QApplication>
+
+#include "browser/velmora_app.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    return velmora::CVelmoraApp().Run();
+}

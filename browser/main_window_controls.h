@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <array>
+
+#include "browser/control_ids.h"
+
+namespace velmora {
+
+// The main window's controls, made as children of the window at their pixel
+// rectangles with their texts and object names. The window owns them.
+class MainWindowControls final {
+  public:
+    explicit MainWindowControls(QWidget& window);
+
+    QPushButton* button(ControlId id) const;
+    QProgressBar* progress() const { return m_progress; }
+    QLineEdit* firmwarePath() const { return m_firmwarePath; }
+    QTableView* table() const { return m_table; }
+    QLabel* modeLabel() const { return m_modeLabel; }
+    QLabel* versionLabel() const { return m_versionLabel; }
+
+  private:
+    static constexpr int kFirstButton = IDC_START;
+    static constexpr int kLastButton = IDC_FACTORY;
+
+    std::array<QPushButton*, kLastButton - kFirstButton + 1> m_buttons{};
+    QProgressBar* m_progress = nullptr;
+    QLineEdit* m_firmwarePath = nullptr;
+    QTableView* m_table = nullptr;
+    QLabel* m_modeLabel = nullptr;
+    QLabel* m_versionLabel = nullptr;
+};
+
+}  // namespace velmora

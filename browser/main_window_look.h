@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+#include "browser/main_window_controls.h"
+
+namespace velmora {
+
+// The template's font: the toolkit's dialog face at 8 points.
+void ApplyDialogFont(QWidget& window);
+
+// The dark scheme of the main window: dark background, white text, the version
+// label in the accent colour, the mode label in the run-mode colour and a dark
+// path field. The table, the progress bar and the buttons keep the style's look.
+void ApplyMainWindowLook(QWidget& window, const MainWindowControls& controls);
+
+}  // namespace velmora

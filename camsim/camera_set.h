@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "camsim/camsim_options.h"
+#include "protocol/search_packet.h"
+
+namespace velmora::camsim {
+
+using SimClock = std::chrono::steady_clock;
+
+// Room for every datagram a camera sends, the over-long fault included.
+inline constexpr std::size_t kMaxDatagram = 256;
+using DatagramBuffer = std::array<std::uint8_t, kMaxDatagram>;
+
+// The ways a corrupt answer is wrong; each must be dropped by the program.
+enum class AnswerFault : std::uint8_t {
+    kWrongMagic,  // magic bytes in reverse order
+    kAckOp,       // op 3 instead of 2
+    kUfiVersion,  // version text "Ufi" followed by digits
+    kCutShort,    // 230 bytes
+    kTooLong,     // 236 bytes
+};
+inline constexpr std::size_t kAnswerFaultCount = 5;
+std::string_view FaultName(AnswerFault fault);
+
+// Bytes of the record that no field names: filled at random, so that the
+// program is seen to carry them back unchanged in every request it builds.
+inline constexpr std::array<std::pair<std::size_t, std::size_t>, 4> kUninterpretedRanges = {
+    {{2, 4}, {22, 32}, {52, 64}, {68, 196}}};
+
+// One simulated camera: what it says about itself and what it remembers.
+struct SimCamera {
+    Ipv4Address address{};  // every datagram of the camera comes from here
+    SearchPacket record;    // its answer; the request's tag is written in per answer
+    bool shortAnswer = false;
+    std::optional<AnswerFault> fault;  // a corrupt answer sent alongside the good one
+    SimClock::time_point quietUntil{};
+};
+
+// The cameras of one run: camera i depends only on the seed and i, so a larger
+// count adds cameras without changing the first ones.
+std::optional<std::string> GenerateCameras(const CamsimOptions& options,
+                                           std::vector<SimCamera>& cameras);
+
+// The corrupt answers carry a MAC that no camera has, so listing one would
+// show as an extra row.
+MacAddress FaultMac(const MacAddress& cameraMac);
+
+// Writes the datagram into `out` and returns its length.
+std::size_t WriteAnswer(const SimCamera& camera, std::uint32_t tag, DatagramBuffer& out);
+std::size_t WriteFaultAnswer(const SimCamera& camera, std::uint32_t tag, DatagramBuffer& out);
+
+// One JSON line with the camera's raw values, for --print-cameras.
+std::string DescribeCamera(const SimCamera& camera);
+
+}  // namespace velmora::camsim

@@ -1,0 +1,184 @@
+#include "camsim/camera_simulator.h"
+
+#include <algorithm>
+
+#include "camsim/json_text.h"
+#include "protocol/transport.h"
+
+namespace velmora::camsim {
+namespace {
+
+// Answers sent per system call round; bounds the scratch buffers.
+constexpr std::size_t kSendRound = 512;
+
+std::uint64_t MacKey(const MacAddress& mac) {
+    std::uint64_t key = 0;
+    for (const std::uint8_t byte : mac) {
+        key = (key << 8) | byte;
+    }
+    return key;
+}
+
+bool IsLoopback(const Ipv4Address& address) {
+    return address[0] == 127;
+}
+
+}  // namespace
+
+std::string SimStats::ToJson() const {
+    JsonObject json;
+    auto n = [](std::uint64_t value) { return static_cast<std::int64_t>(value); };
+    json.number("datagrams", n(datagrams))
+        .number("searches", n(searches))
+        .number("acknowledgements", n(acknowledgements))
+        .number("answers", n(answers))
+        .number("fault_answers", n(faultAnswers))
+        .number("sends_refused", n(sendsRefused))
+        .number("foreign_requests", n(foreignRequests))
+        .number("log_failures", n(logFailures))
+        .number("requests_applied", n(requestsApplied))
+        .number("max_lateness_us", maxLateness.count());
+    return json.str();
+}
+
+CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOptions& options,
+                                 DatagramLog log, SimClock::time_point start)
+    : m_cameras(std::move(cameras)),
+      m_scheduler(options.seed, options.jitter),
+      m_log(std::move(log)),
+      m_ackQuiet(options.ackQuiet),
+      m_rebootQuiet(options.rebootQuiet),
+      m_start(start),
+      m_buffers(2 * kSendRound) {
+    m_byMac.reserve(m_cameras.size());
+    m_startup.reserve(m_cameras.size());
+    for (std::size_t i = 0; i < m_cameras.size(); ++i) {
+        m_byMac.emplace(MacKey(m_cameras[i].record.macAddress()), static_cast<std::uint32_t>(i));
+        m_startup.push_back(m_cameras[i].record);
+    }
+}
+
+void CameraSimulator::OnDatagram(const ReceivedDatagram& datagram, SimClock::time_point now) {
+    ++m_stats.datagrams;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start);
+    if (!m_log.Write(datagram, elapsed.count())) {
+        ++m_stats.logFailures;
+    }
+    const auto request = SearchPacket::FromDatagram(datagram.kept());
+    if (!request || !request->hasMagic()) {
+        return;  // a camera ignores what is not one of its records
+    }
+    switch (request->op()) {
+        case PKT_SEARCH:
+            OnSearch(*request, datagram.from, now);
+            break;
+        case PKT_ACK:
+            OnAcknowledgement(*request, now);
+            break;
+        case PKT_REBOOT:
+            if (SimCamera* camera = FindCamera(request->macAddress()); camera && m_onReboot) {
+                m_onReboot(*camera);
+            }
+            OnConfigRequest(ConfigRequest::kReboot, *request, now);
+            break;
+        default:
+            if (const auto kind = ConfigRequestOf(request->op())) {
+                OnConfigRequest(*kind, *request, now);
+            }
+            break;
+    }
+}
+
+void CameraSimulator::OnConfigRequest(ConfigRequest kind, const SearchPacket& request,
+                                      SimClock::time_point now) {
+    const MacAddress addressed = request.macAddress();
+    const auto found = m_byMac.find(MacKey(addressed));
+    if (found == m_byMac.end()) {
+        return;  // another camera's, or one that has since changed its MAC
+    }
+    const std::uint32_t index = found->second;
+    SimCamera& camera = m_cameras[index];
+    const SearchPacket before = camera.record;
+    ApplyLog applied{kind, addressed, KeepsUninterpretedBytes(request, before), {}};
+    ApplyRequest(kind, request, {m_startup[index], now, m_rebootQuiet}, camera);
+    if (camera.record.macAddress() != addressed &&
+        !Rekey(index, addressed, camera.record.macAddress())) {
+        camera.record = before;
+        applied.refused = "mac_in_use";
+    } else {
+        ++m_stats.requestsApplied;
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start);
+    if (!m_log.WriteLine(FormatApplyLine(applied, camera, elapsed.count()))) {
+        ++m_stats.logFailures;
+    }
+}
+
+bool CameraSimulator::Rekey(std::uint32_t camera, const MacAddress& from, const MacAddress& to) {
+    if (!m_byMac.emplace(MacKey(to), camera).second) {
+        return false;
+    }
+    m_byMac.erase(MacKey(from));
+    return true;
+}
+
+void CameraSimulator::OnSearch(const SearchPacket& request, const Ipv4Address& requester,
+                               SimClock::time_point now) {
+    ++m_stats.searches;
+    if (!IsLoopback(requester)) {
+        ++m_stats.foreignRequests;
+        return;
+    }
+    for (std::size_t i = 0; i < m_cameras.size(); ++i) {
+        if (!IsQuiet(m_cameras[i], now)) {
+            m_scheduler.Schedule(static_cast<std::uint32_t>(i), requester, request.tag(), now);
+        }
+    }
+}
+
+void CameraSimulator::OnAcknowledgement(const SearchPacket& ack, SimClock::time_point now) {
+    ++m_stats.acknowledgements;
+    if (SimCamera* camera = FindCamera(ack.macAddress())) {
+        camera->quietUntil = now + m_ackQuiet;
+    }
+}
+
+SimCamera* CameraSimulator::FindCamera(const MacAddress& mac) {
+    const auto found = m_byMac.find(MacKey(mac));
+    return found == m_byMac.end() ? nullptr : &m_cameras[found->second];
+}
+
+void CameraSimulator::SendDue(CamsimSocket& socket, SimClock::time_point now) {
+    while (true) {
+        m_due.clear();
+        m_scheduler.TakeDue(now, kSendRound, m_due);
+        if (m_due.empty()) {
+            return;
+        }
+        m_outgoing.clear();
+        std::size_t buffer = 0;
+        for (const PendingAnswer& answer : m_due) {
+            const SimCamera& camera = m_cameras[answer.camera];
+            if (IsQuiet(camera, now)) {
+                continue;  // acknowledged while its answer waited
+            }
+            m_stats.maxLateness =
+                std::max(m_stats.maxLateness,
+                         std::chrono::duration_cast<std::chrono::microseconds>(now - answer.due));
+            DatagramBuffer& bytes = m_buffers[buffer++];
+            const std::size_t length = WriteAnswer(camera, answer.tag, bytes);
+            m_outgoing.push_back({camera.address, answer.requester, kAnswerPort, &bytes, length});
+            ++m_stats.answers;
+            if (camera.fault) {
+                DatagramBuffer& faultBytes = m_buffers[buffer++];
+                const std::size_t faultLength = WriteFaultAnswer(camera, answer.tag, faultBytes);
+                m_outgoing.push_back(
+                    {camera.address, answer.requester, kAnswerPort, &faultBytes, faultLength});
+                ++m_stats.faultAnswers;
+            }
+        }
+        m_stats.sendsRefused += socket.Send(m_outgoing);
+    }
+}
+
+}  // namespace velmora::camsim

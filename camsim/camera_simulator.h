@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "camsim/answer_scheduler.h"
+#include "camsim/camera_set.h"
+#include "camsim/camsim_socket.h"
+#include "camsim/datagram_log.h"
+#include "camsim/request_application.h"
+
+namespace velmora::camsim {
+
+struct SimStats {
+    std::uint64_t datagrams = 0;
+    std::uint64_t searches = 0;
+    std::uint64_t acknowledgements = 0;
+    std::uint64_t answers = 0;
+    std::uint64_t faultAnswers = 0;
+    std::uint64_t sendsRefused = 0;
+    std::uint64_t foreignRequests = 0;  // from outside 127.0.0.0/8: never answered
+    std::uint64_t logFailures = 0;
+    std::uint64_t requestsApplied = 0;
+    // How far behind its moment the latest answer went out: the simulator's own lag.
+    std::chrono::microseconds maxLateness{0};
+
+    std::string ToJson() const;
+};
+
+// All cameras of the run behind one socket: reads what arrives, dispatches it
+// on its op to the cameras it concerns, and sends their answers when due.
+class CameraSimulator final {
+  public:
+    CameraSimulator(std::vector<SimCamera> cameras, const CamsimOptions& options, DatagramLog log,
+                    SimClock::time_point start);
+
+    void OnDatagram(const ReceivedDatagram& datagram, SimClock::time_point now);
+    void SendDue(CamsimSocket& socket, SimClock::time_point now);
+    std::optional<SimClock::time_point> NextDue() const { return m_scheduler.NextDue(); }
+    const SimStats& stats() const { return m_stats; }
+    // Called when a reboot request names one of the cameras.
+    void SetRebootHandler(std::function<void(const SimCamera&)> handler) {
+        m_onReboot = std::move(handler);
+    }
+
+  private:
+    void OnSearch(const SearchPacket& request, const Ipv4Address& requester,
+                  SimClock::time_point now);
+    void OnAcknowledgement(const SearchPacket& ack, SimClock::time_point now);
+    void OnConfigRequest(ConfigRequest kind, const SearchPacket& request, SimClock::time_point now);
+    // Moves the camera to its new MAC in the index; false when another camera has it.
+    bool Rekey(std::uint32_t camera, const MacAddress& from, const MacAddress& to);
+    SimCamera* FindCamera(const MacAddress& mac);
+    bool IsQuiet(const SimCamera& camera, SimClock::time_point now) const {
+        return camera.quietUntil > now;
+    }
+
+    std::vector<SimCamera> m_cameras;
+    std::vector<SearchPacket> m_startup;  // for the factory set
+    std::unordered_map<std::uint64_t, std::uint32_t> m_byMac;
+    AnswerScheduler m_scheduler;
+    DatagramLog m_log;
+    std::chrono::milliseconds m_ackQuiet;
+    std::chrono::milliseconds m_rebootQuiet;
+    SimClock::time_point m_start;
+    SimStats m_stats;
+    std::function<void(const SimCamera&)> m_onReboot;
+
+    // Reused for every batch of sends.
+    std::vector<PendingAnswer> m_due;
+    std::vector<DatagramBuffer> m_buffers;
+    std::vector<OutgoingDatagram> m_outgoing;
+};
+
+}  // namespace velmora::camsim

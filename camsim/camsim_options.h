@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "camsim/http_upload_server.h"
+#include "protocol/search_packet.h"
+
+namespace velmora::camsim {
+
+inline constexpr std::size_t kMaxCameraCount = 100000;
+
+struct CamsimOptions {
+    std::size_t count = 0;
+    Ipv4Address firstIp = {127, 0, 10, 1};
+    std::string interfaceName = "lo";
+    std::size_t shortEvery = 0;  // every K-th camera sends the 231-byte answer; 0: none
+    std::size_t badEvery = 0;    // every K-th camera also sends a corrupt answer; 0: none
+    std::chrono::milliseconds jitter{0};
+    std::chrono::milliseconds ackQuiet{0};
+    std::chrono::milliseconds rebootQuiet{3000};  // a rebooted camera's silence
+    std::optional<std::string> logPath;
+    std::uint64_t seed = 1;
+    bool printCameras = false;
+    UploadServerOptions upload;
+    bool help = false;
+};
+
+extern const char* const kUsage;
+
+// Reads the arguments after the program name; on a bad one returns the message.
+std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> arguments,
+                                              CamsimOptions& options);
+
+}  // namespace velmora::camsim

@@ -1,0 +1,209 @@
+#include "camsim/camsim_socket.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "protocol/transport.h"
+
+namespace velmora::camsim {
+namespace {
+
+// Thousands of cameras answer one request within a few milliseconds.
+constexpr int kBufferBytes = 32 * 1024 * 1024;
+constexpr std::size_t kBatch = 64;
+
+void AskForLargeBuffers(int fd) {
+    const int size = kBufferBytes;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+    if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0) {
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+}
+
+std::string SystemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+Ipv4Address ToAddress(const in_addr& in) {
+    Ipv4Address address;
+    std::memcpy(address.data(), &in.s_addr, address.size());
+    return address;
+}
+
+in_addr ToInAddr(const Ipv4Address& address) {
+    in_addr in{};
+    std::memcpy(&in.s_addr, address.data(), address.size());
+    return in;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckLoopbackInterface(const std::string& name) {
+    const UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const int fd = probe.get();
+    ifreq request{};
+    if (name.size() >= sizeof request.ifr_name) {
+        return "no interface named '" + name + "'";
+    }
+    std::memcpy(request.ifr_name, name.data(), name.size());
+    if (ioctl(fd, SIOCGIFFLAGS, &request) != 0) {
+        return "no interface named '" + name + "'";
+    }
+    if ((request.ifr_flags & IFF_LOOPBACK) == 0) {
+        // Joining a group there would announce it beyond this machine.
+        return "interface '" + name + "' is not a loopback interface";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CamsimSocket::Open(const std::string& interfaceName) {
+    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid()) {
+        return SystemError("cannot create the socket");
+    }
+    if (auto error = CheckLoopbackInterface(interfaceName)) {
+        return error;
+    }
+    AskForLargeBuffers(fd.get());
+    const int on = 1;
+    const int off = 0;
+    // The destination of each request is logged; only the joined group is heard.
+    setsockopt(fd.get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    setsockopt(fd.get(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(kRequestPort);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        return SystemError("cannot bind 0.0.0.0:" + std::to_string(kRequestPort));
+    }
+    ip_mreqn join{};
+    join.imr_multiaddr = ToInAddr(kMulticastGroup);
+    join.imr_ifindex = static_cast<int>(if_nametoindex(interfaceName.c_str()));
+    if (setsockopt(fd.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
+        return SystemError("cannot join 239.255.255.250 on " + interfaceName);
+    }
+    m_fd = std::move(fd);
+    return std::nullopt;
+}
+
+void CamsimSocket::ReceiveQueued(std::size_t limit, std::vector<ReceivedDatagram>& out) {
+    std::array<DatagramBuffer, kBatch> buffers;
+    std::array<sockaddr_in, kBatch> senders;
+    std::array<std::array<char, CMSG_SPACE(sizeof(in_pktinfo))>, kBatch> controls;
+    std::array<iovec, kBatch> vectors;
+    std::array<mmsghdr, kBatch> messages;
+    while (limit > 0) {
+        const std::size_t batch = std::min(limit, kBatch);
+        for (std::size_t i = 0; i < batch; ++i) {
+            buffers[i].fill(0);
+            vectors[i] = {buffers[i].data(), buffers[i].size()};
+            messages[i] = {};
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+            messages[i].msg_hdr.msg_iov = &vectors[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+            messages[i].msg_hdr.msg_control = controls[i].data();
+            messages[i].msg_hdr.msg_controllen = controls[i].size();
+        }
+        // MSG_TRUNC reports the full length of a datagram longer than the buffer.
+        const int count = ::recvmmsg(m_fd.get(), messages.data(), static_cast<unsigned>(batch),
+                                     MSG_DONTWAIT | MSG_TRUNC, nullptr);
+        if (count <= 0) {
+            return;
+        }
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+            ReceivedDatagram& datagram = out.emplace_back();
+            datagram.bytes = buffers[i];
+            datagram.length = messages[i].msg_len;
+            datagram.from = ToAddress(senders[i].sin_addr);
+            msghdr& header = messages[i].msg_hdr;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                    in_pktinfo info{};
+                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                    datagram.to = ToAddress(info.ipi_addr);
+                }
+            }
+        }
+        limit -= static_cast<std::size_t>(count);
+        if (static_cast<std::size_t>(count) < batch) {
+            return;
+        }
+    }
+}
+
+std::size_t CamsimSocket::Send(std::span<const OutgoingDatagram> datagrams) {
+    std::array<sockaddr_in, kBatch> destinations;
+    std::array<std::array<char, CMSG_SPACE(sizeof(in_pktinfo))>, kBatch> controls;
+    std::array<iovec, kBatch> vectors;
+    std::array<mmsghdr, kBatch> messages;
+    std::size_t refused = 0;
+    while (!datagrams.empty()) {
+        // Nothing ever leaves this machine: only loopback destinations are sent to.
+        if (datagrams.front().destination[0] != 127) {
+            ++refused;
+            datagrams = datagrams.subspan(1);
+            continue;
+        }
+        std::size_t batch = 1;
+        while (batch < std::min(datagrams.size(), kBatch) &&
+               datagrams[batch].destination[0] == 127) {
+            ++batch;
+        }
+        for (std::size_t i = 0; i < batch; ++i) {
+            const OutgoingDatagram& d = datagrams[i];
+            destinations[i] = {};
+            destinations[i].sin_family = AF_INET;
+            destinations[i].sin_port = htons(d.port);
+            destinations[i].sin_addr = ToInAddr(d.destination);
+            vectors[i] = {const_cast<std::uint8_t*>(d.bytes->data()), d.length};
+            controls[i].fill(0);
+            messages[i] = {};
+            msghdr& header = messages[i].msg_hdr;
+            header.msg_name = &destinations[i];
+            header.msg_namelen = sizeof destinations[i];
+            header.msg_iov = &vectors[i];
+            header.msg_iovlen = 1;
+            header.msg_control = controls[i].data();
+            header.msg_controllen = controls[i].size();
+            // ipi_spec_dst picks the source address of this one datagram.
+            cmsghdr* c = CMSG_FIRSTHDR(&header);
+            c->cmsg_level = IPPROTO_IP;
+            c->cmsg_type = IP_PKTINFO;
+            c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+            in_pktinfo info{};
+            info.ipi_spec_dst = ToInAddr(d.source);
+            std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        }
+        const int sent = ::sendmmsg(m_fd.get(), messages.data(), static_cast<unsigned>(batch), 0);
+        if (sent < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            pollfd writable{m_fd.get(), POLLOUT, 0};
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && ::poll(&writable, 1, 100) > 0) {
+                continue;
+            }
+            // The first one was refused: count it and go on with the rest.
+            ++refused;
+            datagrams = datagrams.subspan(1);
+            continue;
+        }
+        datagrams = datagrams.subspan(static_cast<std::size_t>(sent));
+    }
+    return refused;
+}
+
+}  // namespace velmora::camsim

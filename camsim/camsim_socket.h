@@ -1,0 +1,54 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "camsim/camera_set.h"
+#include "protocol/unique_fd.h"
+
+namespace velmora::camsim {
+
+struct ReceivedDatagram {
+    DatagramBuffer bytes{};  // the first kMaxDatagram bytes, zero after the datagram
+    std::size_t length = 0;  // as sent, even when longer than the buffer
+    Ipv4Address from{};
+    Ipv4Address to{};
+    std::span<const std::uint8_t> kept() const {
+        return {bytes.data(), std::min(length, bytes.size())};
+    }
+};
+
+struct OutgoingDatagram {
+    Ipv4Address source{};  // a camera's own address
+    Ipv4Address destination{};
+    std::uint16_t port = 0;
+    const DatagramBuffer* bytes = nullptr;
+    std::size_t length = 0;
+};
+
+// Refuses an interface that is not loopback: joining a group there would be
+// announced beyond this machine.
+std::optional<std::string> CheckLoopbackInterface(const std::string& name);
+
+// The one socket of all cameras: joined to the search group on a loopback
+// interface, sending each datagram from the address its camera owns.
+class CamsimSocket final {
+  public:
+    std::optional<std::string> Open(const std::string& interfaceName);
+    int fd() const { return m_fd.get(); }
+
+    // Appends what is queued now, at most `limit` datagrams; never waits.
+    void ReceiveQueued(std::size_t limit, std::vector<ReceivedDatagram>& out);
+    // Sends all of them; returns how many the system refused.
+    std::size_t Send(std::span<const OutgoingDatagram> datagrams);
+
+  private:
+    UniqueFd m_fd;
+};
+
+}  // namespace velmora::camsim

@@ -1,0 +1,540 @@
+#include "camsim/http_upload_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "browser/camera_columns.h"
+#include "camsim/json_text.h"
+#include "camsim/upload_form.h"
+#include "protocol/address_text.h"
+
+namespace velmora::camsim {
+namespace {
+
+constexpr std::size_t kMaxHead = 16 * 1024;
+constexpr std::size_t kReadBuffer = 256 * 1024;
+// Read per session and wake-up, so that one fast upload cannot starve the rest.
+constexpr std::size_t kReadRound = 4 * 1024 * 1024;
+constexpr std::size_t kSlowReadPiece = 4096;
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+constexpr std::string_view kResponse =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: "
+    "close\r\n\r\nOK";
+
+constexpr std::string_view kFaultNames[kUploadFaultCount] = {"drop", "no-finish", "stranger",
+                                                             "slow-read"};
+
+sockaddr_in MakeAddress(const Ipv4Address& address, std::uint16_t port) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    std::memcpy(&in.sin_addr.s_addr, address.data(), address.size());
+    return in;
+}
+
+std::uint32_t AddressKey(const Ipv4Address& a) {
+    return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) |
+           a[3];
+}
+
+std::uint64_t MacKey(const MacAddress& mac) {
+    std::uint64_t key = 0;
+    for (const std::uint8_t byte : mac) {
+        key = (key << 8) | byte;
+    }
+    return key;
+}
+
+void SendAllBlocking(int fd, std::string_view text) {
+    // Short texts on a fresh connection: the socket buffer takes them at once.
+    ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+}  // namespace
+
+const char* const kUploadUsage =
+    "  --upload-cameras N      the first N cameras take firmware uploads on their HTTP port\n"
+    "                          (default 256; 0: none)\n"
+    "  --progress-port PORT    where write progress goes on the uploader (default 59165)\n"
+    "  --write-step-ms MS      between two write-progress datagrams (default 20)\n"
+    "  --slow-read-bps N       reading speed of the slow-read fault (default 1048576)\n"
+    "  --upload-hash on|off    hash each upload for the log (default on)\n"
+    "  --upload-fault F[@I,..] misbehave on uploads: drop, no-finish, stranger or slow-read,\n"
+    "                          on every camera or on the listed camera indices (from 0)\n";
+
+bool UploadServerOptions::HasFault(UploadFault fault, std::size_t camera) const {
+    const auto& cameras = faults[static_cast<std::size_t>(fault)];
+    return cameras && (cameras->empty() ||
+                       std::find(cameras->begin(), cameras->end(), camera) != cameras->end());
+}
+
+bool ParseUploadOption(std::string_view name, std::string_view value, UploadServerOptions& options,
+                       std::string& error) {
+    auto number = [&](std::uint64_t& out, std::uint64_t minimum, std::uint64_t maximum) {
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out);
+        if (ec != std::errc() || end != value.data() + value.size() || out < minimum ||
+            out > maximum) {
+            error = std::string(name) + " takes a number from " + std::to_string(minimum) + " to " +
+                    std::to_string(maximum);
+        }
+    };
+    std::uint64_t n = 0;
+    if (name == "--upload-cameras") {
+        number(n, 0, 100000);
+        options.cameraLimit = n;
+    } else if (name == "--progress-port") {
+        number(n, 1, 65535);
+        options.progressPort = static_cast<std::uint16_t>(n);
+    } else if (name == "--write-step-ms") {
+        number(n, 0, 600000);
+        options.writeStep = std::chrono::milliseconds(n);
+    } else if (name == "--slow-read-bps") {
+        number(n, 1, std::uint64_t{1} << 40);
+        options.slowReadBytesPerSecond = n;
+    } else if (name == "--upload-hash") {
+        if (value != "on" && value != "off") {
+            error = "--upload-hash takes on or off";
+        }
+        options.hash = value == "on";
+    } else if (name == "--upload-fault") {
+        const std::size_t at = value.find('@');
+        const std::string_view faultName = value.substr(0, at);
+        const auto found = std::find(std::begin(kFaultNames), std::end(kFaultNames), faultName);
+        if (found == std::end(kFaultNames)) {
+            error = "--upload-fault takes drop, no-finish, stranger or slow-read";
+            return true;
+        }
+        std::vector<std::size_t> cameras;
+        std::string_view list = at == std::string_view::npos ? "" : value.substr(at + 1);
+        while (!list.empty()) {
+            const std::size_t comma = list.find(',');
+            const std::string_view item = list.substr(0, comma);
+            std::size_t index = 0;
+            const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), index);
+            if (ec != std::errc() || end != item.data() + item.size()) {
+                error = "--upload-fault: '" + std::string(item) + "' is not a camera index";
+                return true;
+            }
+            cameras.push_back(index);
+            list = comma == std::string_view::npos ? "" : list.substr(comma + 1);
+        }
+        if (at != std::string_view::npos && cameras.empty()) {
+            error = "--upload-fault: no camera index after '@'";
+            return true;
+        }
+        options.faults[static_cast<std::size_t>(found - std::begin(kFaultNames))] =
+            std::move(cameras);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> EventLogFile::Open(const std::string& path) {
+    // Appends to the file the datagram log has just made.
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (!fd.valid()) {
+        return "cannot open the log '" + path + "': " + std::strerror(errno);
+    }
+    m_fd = std::move(fd);
+    return std::nullopt;
+}
+
+void EventLogFile::Write(const std::string& line) {
+    const std::lock_guard lock(m_mutex);
+    if (!m_fd.valid()) {
+        return;
+    }
+    const std::string text = line + '\n';
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(m_fd.get(), text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+struct HttpUploadServer::Session {
+    UniqueFd fd;
+    std::size_t camera = 0;
+    Ipv4Address peer{};
+    Clock::time_point accepted;
+    std::string head;
+    std::optional<UploadBodyReader> body;
+    std::uint64_t contentLength = 0;
+    Clock::time_point readAllowedAt{};
+};
+
+struct HttpUploadServer::Report {
+    std::size_t camera = 0;
+    Ipv4Address to{};
+    int percent = 0;
+    Clock::time_point due;
+};
+
+HttpUploadServer::HttpUploadServer(std::vector<UploadCamera> cameras, UploadServerOptions options,
+                                   EventLogFile* log, Clock::time_point start)
+    : m_cameras(std::move(cameras)), m_options(std::move(options)), m_log(log), m_start(start) {
+    // The stranger must be no camera at all, or its reports would be accepted.
+    auto isCamera = [this](const Ipv4Address& address) {
+        return std::any_of(m_cameras.begin(), m_cameras.end(),
+                           [&address](const UploadCamera& c) { return c.address == address; });
+    };
+    while (isCamera(m_options.strangerAddress) && m_options.strangerAddress[3] < 254) {
+        ++m_options.strangerAddress[3];
+    }
+    if (m_cameras.size() > m_options.cameraLimit) {
+        m_cameras.resize(m_options.cameraLimit);
+    }
+}
+
+HttpUploadServer::~HttpUploadServer() {
+    Stop();
+}
+
+std::optional<std::string> HttpUploadServer::Start() {
+    for (const UploadCamera& camera : m_cameras) {
+        UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        const int on = 1;
+        setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const sockaddr_in address = MakeAddress(camera.address, camera.httpPort);
+        if (!fd.valid() ||
+            ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd.get(), 64) != 0) {
+            return "camera " + FormatDottedAddress(camera.address) +
+                   " cannot listen on HTTP port " + std::to_string(camera.httpPort) + ": " +
+                   std::strerror(errno);
+        }
+        m_listeners.push_back(std::move(fd));
+    }
+    m_wake = UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!m_wake.valid()) {
+        return std::string("cannot make the upload server's wake-up: ") + std::strerror(errno);
+    }
+    m_buffer.resize(kReadBuffer);
+    m_thread = std::thread([this] { Run(); });
+    return std::nullopt;
+}
+
+void HttpUploadServer::Stop() {
+    if (m_thread.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake.get(), &one, sizeof one);
+        m_thread.join();
+    }
+}
+
+std::int64_t HttpUploadServer::ElapsedMs(Clock::time_point now) const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start).count();
+}
+
+void HttpUploadServer::Run() {
+    std::vector<pollfd> waits;
+    while (true) {
+        const Clock::time_point now = Clock::now();
+        std::optional<Clock::time_point> next;
+        auto consider = [&next](Clock::time_point due) {
+            next = next ? std::min(*next, due) : due;
+        };
+        waits.clear();
+        waits.push_back({m_wake.get(), POLLIN, 0});
+        for (const UniqueFd& listener : m_listeners) {
+            waits.push_back({listener.get(), POLLIN, 0});
+        }
+        for (const auto& session : m_sessions) {
+            const bool throttled = session->readAllowedAt > now;
+            waits.push_back({session->fd.get(), static_cast<short>(throttled ? 0 : POLLIN), 0});
+            if (throttled) {
+                consider(session->readAllowedAt);
+            }
+        }
+        for (const Report& report : m_reports) {
+            consider(report.due);
+        }
+        int timeout = -1;
+        if (next) {
+            timeout = static_cast<int>(std::max<std::int64_t>(
+                0, std::chrono::ceil<std::chrono::milliseconds>(*next - now).count()));
+        }
+        if (::poll(waits.data(), waits.size(), timeout) < 0 && errno != EINTR) {
+            return;
+        }
+        if (waits[0].revents != 0) {
+            return;
+        }
+        for (std::size_t i = 0; i < m_listeners.size(); ++i) {
+            if (waits[1 + i].revents != 0) {
+                Accept(i);
+            }
+        }
+        // Sessions accepted in this round are polled from the next one.
+        const std::size_t polled = waits.size() - 1 - m_listeners.size();
+        std::vector<bool> keep(m_sessions.size(), true);
+        for (std::size_t i = 0; i < polled; ++i) {
+            const pollfd& wait = waits[1 + m_listeners.size() + i];
+            Session& session = *m_sessions[i];
+            if (wait.revents != 0 || (session.readAllowedAt != Clock::time_point{} &&
+                                      session.readAllowedAt <= Clock::now())) {
+                keep[i] = Read(session, Clock::now());
+            }
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_sessions.size(); ++i) {
+            if (keep[i]) {
+                m_sessions[kept++] = std::move(m_sessions[i]);
+            }
+        }
+        m_sessions.resize(kept);
+        SendDueReports(Clock::now());
+    }
+}
+
+void HttpUploadServer::Accept(std::size_t camera) {
+    while (true) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        UniqueFd fd(::accept4(m_listeners[camera].get(), reinterpret_cast<sockaddr*>(&peer),
+                              &length, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd.valid()) {
+            return;
+        }
+        auto session = std::make_unique<Session>();
+        session->fd = std::move(fd);
+        session->camera = camera;
+        std::memcpy(session->peer.data(), &peer.sin_addr.s_addr, 4);
+        session->accepted = Clock::now();
+        m_sessions.push_back(std::move(session));
+    }
+}
+
+bool HttpUploadServer::Read(Session& session, Clock::time_point now) {
+    const bool slow = m_options.HasFault(UploadFault::kSlowRead, session.camera);
+    std::size_t round = 0;
+    while (round < kReadRound) {
+        std::size_t want = m_buffer.size();
+        if (session.body) {
+            want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(want, session.body->remaining()));
+        }
+        if (slow) {
+            if (session.readAllowedAt > now) {
+                return true;
+            }
+            want = std::min(want, kSlowReadPiece);
+        }
+        const ssize_t n = ::recv(session.fd.get(), m_buffer.data(), want, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return true;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            // Closed before the whole request arrived.
+            if (session.body) {
+                OnBodyDone(session, Clock::now());
+            }
+            return false;
+        }
+        round += static_cast<std::size_t>(n);
+        if (slow) {
+            session.readAllowedAt =
+                now + std::chrono::microseconds(
+                          static_cast<std::int64_t>(n) * 1'000'000 /
+                          static_cast<std::int64_t>(m_options.slowReadBytesPerSecond));
+        }
+        std::span<const std::uint8_t> bytes(m_buffer.data(), static_cast<std::size_t>(n));
+        if (!session.body) {
+            const std::size_t before = session.head.size();
+            session.head.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            const std::size_t end = session.head.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                if (session.head.size() > kMaxHead) {
+                    JsonObject json;
+                    json.text("event", "upload")
+                        .number("t_ms", ElapsedMs(now))
+                        .text("mac", FormatMacColumn(m_cameras[session.camera].mac))
+                        .boolean("ok", false)
+                        .text("error", "no end of the head within 16 KiB");
+                    m_log->Write(json.str());
+                    return false;
+                }
+                continue;
+            }
+            const std::size_t headLength = end + 4;
+            bytes = bytes.subspan(headLength - before);
+            session.head.resize(headLength);
+            if (!OnHead(session)) {
+                return false;
+            }
+        }
+        const std::uint64_t halfway = session.contentLength / 2;
+        const std::uint64_t readBefore = session.contentLength - session.body->remaining();
+        session.body->Feed(bytes);
+        const std::uint64_t readNow = session.contentLength - session.body->remaining();
+        if (m_options.HasFault(UploadFault::kDrop, session.camera) && readBefore <= halfway &&
+            readNow > halfway) {
+            OnBodyDone(session, Clock::now());
+            return false;  // the connection closes with the rest unread
+        }
+        if (session.body->remaining() == 0) {
+            OnBodyDone(session, Clock::now());
+            SendAllBlocking(session.fd.get(), kResponse);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HttpUploadServer::OnHead(Session& session) {
+    UploadHead head;
+    if (const auto error = ParseUploadHead(session.head, head)) {
+        JsonObject json;
+        json.text("event", "upload")
+            .number("t_ms", ElapsedMs(Clock::now()))
+            .text("mac", FormatMacColumn(m_cameras[session.camera].mac))
+            .text("ip", FormatDottedAddress(m_cameras[session.camera].address))
+            .boolean("ok", false)
+            .text("form", "invalid")
+            .text("error", *error);
+        m_log->Write(json.str());
+        SendAllBlocking(session.fd.get(), "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+        return false;
+    }
+    if (head.expectContinue) {
+        SendAllBlocking(session.fd.get(), kContinue);
+    }
+    session.contentLength = head.contentLength;
+    session.body.emplace(std::move(head), m_options.hash);
+    return true;
+}
+
+void HttpUploadServer::OnBodyDone(Session& session, Clock::time_point now) {
+    const UploadCamera& camera = m_cameras[session.camera];
+    const std::uint64_t received = session.contentLength - session.body->remaining();
+    UploadCheck check = session.body->Finish();
+    if (received < session.contentLength) {
+        check.ok = false;
+        check.error = "connection ended after " + std::to_string(received) + " of " +
+                      std::to_string(session.contentLength) + " bytes";
+    }
+    {
+        const std::lock_guard lock(m_finishedMutex);
+        m_finished.erase(MacKey(camera.mac));
+    }
+    JsonObject json;
+    json.text("event", "upload")
+        .number("t_ms", ElapsedMs(now))
+        .text("mac", FormatMacColumn(camera.mac))
+        .text("ip", FormatDottedAddress(camera.address))
+        .number("port", camera.httpPort)
+        .text("from", FormatDottedAddress(session.peer))
+        .boolean("ok", check.ok)
+        .text("form", check.form)
+        .text("error", check.error)
+        .text("filename", check.fileName)
+        .number("content_length", static_cast<std::int64_t>(session.contentLength))
+        .number("received", static_cast<std::int64_t>(received))
+        .number("size", static_cast<std::int64_t>(check.fileSize))
+        .text("sha256", check.sha256)
+        .number(
+            "recv_ms",
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - session.accepted).count());
+    m_log->Write(json.str());
+    if (check.ok) {
+        m_reports.push_back({session.camera, session.peer, 0, now + m_options.writeStep});
+    }
+}
+
+int HttpUploadServer::SocketFrom(const Ipv4Address& address) {
+    const std::uint32_t key = AddressKey(address);
+    for (const auto& [source, fd] : m_senders) {
+        if (source == key) {
+            return fd.get();
+        }
+    }
+    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const sockaddr_in local = MakeAddress(address, 0);
+    if (!fd.valid() ||
+        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        return -1;
+    }
+    m_senders.emplace_back(key, std::move(fd));
+    return m_senders.back().second.get();
+}
+
+void HttpUploadServer::SendDueReports(Clock::time_point now) {
+    for (std::size_t i = 0; i < m_reports.size();) {
+        Report& report = m_reports[i];
+        if (report.due > now) {
+            ++i;
+            continue;
+        }
+        const UploadCamera& camera = m_cameras[report.camera];
+        const bool stranger = m_options.HasFault(UploadFault::kStranger, report.camera);
+        const Ipv4Address from = stranger ? m_options.strangerAddress : camera.address;
+        if (report.percent == 100) {
+            const std::lock_guard lock(m_finishedMutex);
+            m_finished.insert(MacKey(camera.mac));
+        }
+        // Logged before it is sent, so that the log shows it before any reboot it causes.
+        JsonObject json;
+        json.text("event", "write_progress")
+            .number("t_ms", ElapsedMs(now))
+            .text("mac", FormatMacColumn(camera.mac))
+            .text("ip", FormatDottedAddress(camera.address))
+            .text("from", FormatDottedAddress(from))
+            .text("to", FormatDottedAddress(report.to))
+            .number("percent", report.percent);
+        m_log->Write(json.str());
+        const std::uint8_t datagram[4] = {static_cast<std::uint8_t>(report.percent), 0, 0, 0};
+        const sockaddr_in to = MakeAddress(report.to, m_options.progressPort);
+        const int fd = SocketFrom(from);
+        if (fd >= 0) {
+            ::sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to),
+                     sizeof to);
+        }
+        const bool last =
+            report.percent == 100 ||
+            (report.percent == 90 && m_options.HasFault(UploadFault::kNoFinish, report.camera));
+        if (last) {
+            m_reports.erase(m_reports.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        report.percent += 10;
+        report.due = now + m_options.writeStep;
+        ++i;
+    }
+}
+
+void HttpUploadServer::OnRebootRequest(const MacAddress& mac, const Ipv4Address& address) {
+    bool afterFinish = false;
+    {
+        const std::lock_guard lock(m_finishedMutex);
+        afterFinish = m_finished.erase(MacKey(mac)) > 0;
+    }
+    JsonObject json;
+    json.text("event", "reboot")
+        .number("t_ms", ElapsedMs(Clock::now()))
+        .text("mac", FormatMacColumn(mac))
+        .text("ip", FormatDottedAddress(address))
+        .boolean("after_finish", afterFinish);
+    m_log->Write(json.str());
+}
+
+}  // namespace velmora::camsim

@@ -1,0 +1,89 @@
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "camsim/camera_set.h"
+#include "camsim/camera_simulator.h"
+#include "camsim/camsim_options.h"
+#include "camsim/camsim_socket.h"
+#include "camsim/datagram_log.h"
+#include "camsim/event_loop.h"
+#include "camsim/http_upload_server.h"
+
+namespace {
+
+int Fail(const std::string& message, int code) {
+    std::cerr << "velmora-camsim: " << message << '\n';
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace velmora::camsim;
+    // Blocked before anything else, so a stop signal that comes early still ends
+    // the run cleanly.
+    StopSignals stop;
+    if (const auto error = stop.Open()) {
+        return Fail(*error, 1);
+    }
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    CamsimOptions options;
+    if (const auto error = ParseCamsimOptions(arguments, options)) {
+        std::cerr << "velmora-camsim: " << *error << '\n' << kUsage << kUploadUsage;
+        return 2;
+    }
+    if (options.help) {
+        std::cout << kUsage << kUploadUsage;
+        return 0;
+    }
+    std::vector<SimCamera> cameras;
+    if (const auto error = GenerateCameras(options, cameras)) {
+        return Fail(*error, 2);
+    }
+    if (options.printCameras) {
+        for (const SimCamera& camera : cameras) {
+            std::cout << DescribeCamera(camera) << '\n';
+        }
+        return 0;
+    }
+    if (const auto error = CheckLoopbackInterface(options.interfaceName)) {
+        return Fail(*error, 2);
+    }
+    DatagramLog log;
+    if (options.logPath) {
+        if (const auto error = log.Open(*options.logPath)) {
+            return Fail(*error, 2);
+        }
+    }
+    CamsimSocket socket;
+    if (const auto error = socket.Open(options.interfaceName)) {
+        return Fail(*error, 1);
+    }
+    // The firmware uploads, on their own thread, logged into the same file.
+    EventLogFile uploadLog;
+    if (options.logPath) {
+        if (const auto error = uploadLog.Open(*options.logPath)) {
+            return Fail(*error, 2);
+        }
+    }
+    std::vector<UploadCamera> uploadCameras;
+    for (const SimCamera& camera : cameras) {
+        uploadCameras.push_back({camera.address,
+                                 static_cast<std::uint16_t>(camera.record.httpPort()),
+                                 camera.record.macAddress()});
+    }
+    const SimClock::time_point start = SimClock::now();
+    HttpUploadServer uploads(std::move(uploadCameras), options.upload, &uploadLog, start);
+    if (const auto error = uploads.Start()) {
+        return Fail(*error, 1);
+    }
+    CameraSimulator simulator(std::move(cameras), options, std::move(log), start);
+    simulator.SetRebootHandler([&uploads](const SimCamera& camera) {
+        uploads.OnRebootRequest(camera.record.macAddress(), camera.address);
+    });
+    std::cout << "ready" << std::endl;
+    RunUntilStopped(socket, simulator, stop);
+    std::cout << simulator.stats().ToJson() << std::endl;
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include "camsim/request_application.h"
+
+#include <algorithm>
+
+#include "browser/camera_columns.h"
+#include "camsim/json_text.h"
+#include "protocol/address_text.h"
+
+namespace velmora::camsim {
+
+std::optional<ConfigRequest> ConfigRequestOf(std::uint8_t op) {
+    switch (op) {
+        case PKT_IP_CHANGE:
+            return ConfigRequest::kIpChange;
+        case PKT_DHCP:
+            return ConfigRequest::kDhcp;
+        case PKT_AUTO_IP:
+            return ConfigRequest::kAutoIp;
+        case PKT_MAC_CHANGE:
+            return ConfigRequest::kMacChange;
+        case PKT_REBOOT:
+            return ConfigRequest::kReboot;
+        case PKT_FACTORY_SET:
+            return ConfigRequest::kFactorySet;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string_view ConfigRequestName(ConfigRequest request) {
+    switch (request) {
+        case ConfigRequest::kIpChange:
+            return "ip_change";
+        case ConfigRequest::kDhcp:
+            return "dhcp";
+        case ConfigRequest::kAutoIp:
+            return "auto_ip";
+        case ConfigRequest::kMacChange:
+            return "mac_change";
+        case ConfigRequest::kReboot:
+            return "reboot";
+        case ConfigRequest::kFactorySet:
+            return "factory_set";
+    }
+    return "unknown";
+}
+
+void ApplyRequest(ConfigRequest kind, const SearchPacket& request, const ApplyContext& context,
+                  SimCamera& camera) {
+    SearchPacket& record = camera.record;
+    switch (kind) {
+        case ConfigRequest::kIpChange:
+            record.setAddress(Ipv4Field::kIpAddress, request.newIpAddress());
+            record.setAddress(Ipv4Field::kGateway, request.gateway());
+            record.setAddress(Ipv4Field::kNetMask, request.netMask());
+            record.setAddress(Ipv4Field::kDns1, request.dns1());
+            record.setAddress(Ipv4Field::kDns2, request.dns2());
+            break;
+        case ConfigRequest::kDhcp:
+            record.setModeFlag(MODE_DHCP, request.hasModeFlag(MODE_DHCP));
+            break;
+        case ConfigRequest::kAutoIp:
+            record.setModeFlag(MODE_AUTO_IP, request.hasModeFlag(MODE_AUTO_IP));
+            break;
+        case ConfigRequest::kMacChange:
+            record.setMacAddress(request.newMacAddress());
+            break;
+        case ConfigRequest::kReboot:
+            record.setRunTime(0);
+            camera.quietUntil = std::max(camera.quietUntil, context.now + context.rebootQuiet);
+            break;
+        case ConfigRequest::kFactorySet: {
+            const std::uint32_t runTime = record.runTime();
+            record = context.startup;
+            record.setRunTime(runTime);
+            break;
+        }
+    }
+}
+
+bool KeepsUninterpretedBytes(const SearchPacket& request, const SearchPacket& record) {
+    for (const auto& [begin, end] : kUninterpretedRanges) {
+        if (!std::equal(request.bytes().begin() + begin, request.bytes().begin() + end,
+                        record.bytes().begin() + begin)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FormatApplyLine(const ApplyLog& applied, const SimCamera& camera,
+                            std::int64_t elapsedMs) {
+    const SearchPacket& r = camera.record;
+    JsonObject json;
+    json.number("t_ms", elapsedMs)
+        .text("event", "apply")
+        .text("request", ConfigRequestName(applied.kind))
+        .text("mac", FormatMacColumn(applied.addressedMac))
+        .boolean("kept_bytes", applied.keptBytes);
+    if (!applied.refused.empty()) {
+        json.text("refused", applied.refused);
+    }
+    json.text("now_mac", FormatMacColumn(r.macAddress()))
+        .text("ip", FormatDottedAddress(r.ipAddress()))
+        .text("gateway", FormatDottedAddress(r.gateway()))
+        .text("netmask", FormatDottedAddress(r.netMask()))
+        .text("dns1", FormatDottedAddress(r.dns1()))
+        .text("dns2", FormatDottedAddress(r.dns2()))
+        .number("mode_flags", r.modeFlags())
+        .number("run_time", r.runTime())
+        .text("answers_from", FormatDottedAddress(camera.address));
+    return json.str();
+}
+
+}  // namespace velmora::camsim

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "camsim/camera_set.h"
+
+namespace velmora::camsim {
+
+// The configuration requests a camera acts on.
+enum class ConfigRequest : std::uint8_t {
+    kIpChange,
+    kDhcp,
+    kAutoIp,
+    kMacChange,
+    kReboot,
+    kFactorySet,
+};
+
+std::optional<ConfigRequest> ConfigRequestOf(std::uint8_t op);
+std::string_view ConfigRequestName(ConfigRequest request);
+
+// What a camera does with a request addressed to it (by its MAC). The camera's
+// datagrams keep coming from its own loopback address whatever address it is
+// given: the simulation never sends from, or to, anything outside 127.0.0.0/8.
+struct ApplyContext {
+    const SearchPacket& startup;  // the camera's settings when the run began
+    SimClock::time_point now;
+    std::chrono::milliseconds rebootQuiet;
+};
+
+// Changes the camera as the request says:
+// - IP change: newIpAddress becomes its address, with gateway, net mask, DNS;
+// - DHCP, Auto IP: the one named mode bit takes the request's value;
+// - MAC change: newMacAddress becomes its MAC (the caller checks that no other
+//   camera has it);
+// - reboot: run time back to 0, silent for rebootQuiet;
+// - factory set: its start-up settings again, run time kept.
+void ApplyRequest(ConfigRequest kind, const SearchPacket& request, const ApplyContext& context,
+                  SimCamera& camera);
+
+// True when the request carries the bytes of the camera's record that no
+// field names exactly as the camera sent them.
+bool KeepsUninterpretedBytes(const SearchPacket& request, const SearchPacket& record);
+
+struct ApplyLog {
+    ConfigRequest kind;
+    MacAddress addressedMac;
+    bool keptBytes = true;
+    std::string_view refused;  // why nothing changed, or empty
+};
+
+// The log line for an applied (or refused) request: the camera's settings after it.
+std::string FormatApplyLine(const ApplyLog& applied, const SimCamera& camera,
+                            std::int64_t elapsedMs);
+
+}  // namespace velmora::camsim

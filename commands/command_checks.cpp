@@ -1,0 +1,31 @@
+#include "commands/command_checks.h"
+
+#include <string_view>
+#include <unordered_set>
+
+namespace velmora {
+
+bool AnyInDhcpMode(const CameraList& cameras, const std::vector<std::size_t>& rows) {
+    for (const std::size_t row : rows) {
+        if (cameras.row(row).record.hasModeFlag(MODE_DHCP)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasRepeatedAddressTexts(const CameraList& cameras) {
+    // A set per column instead of comparing every pair: the same answer in
+    // linear time.
+    std::unordered_set<std::string_view> ips;
+    std::unordered_set<std::string_view> macs;
+    for (const CameraRow& row : cameras.rows()) {
+        if (!ips.insert(row.text(CameraColumn::kIp)).second ||
+            !macs.insert(row.text(CameraColumn::kMac)).second) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace velmora

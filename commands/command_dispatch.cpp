@@ -1,0 +1,319 @@
+#include "commands/command_dispatch.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "browser/control_ids.h"
+#include "commands/command_checks.h"
+#include "commands/command_messages.h"
+
+namespace velmora {
+namespace {
+
+constexpr std::array<int, 4> kRepeatTimerIds = {kIpChangeTimerId, kAutoIpTimerId, kDhcpTimerId,
+                                                kMacChangeTimerId};
+
+}  // namespace
+
+CommandDispatch::CommandDispatch(CameraTableModel& model, PacketSender send, CommandHost& host,
+                                 CommandPrompts& prompts, Launcher& launcher, RepeatTiming timing,
+                                 QObject* parent)
+    : QObject(parent),
+      m_model(model),
+      m_host(host),
+      m_prompts(prompts),
+      m_launcher(launcher),
+      m_timing(timing),
+      m_operations(model, std::move(send), launcher,
+                   [this](const QString& text) { m_prompts.ShowMessage(text); }) {
+    for (std::size_t i = 0; i < kRepeatTimerIds.size(); ++i) {
+        const int id = kRepeatTimerIds[i];
+        QTimer& timer = m_repetitions[i].timer;
+        timer.setInterval(m_timing.interval);
+        connect(&timer, &QTimer::timeout, this, [this, id] { OnRepeatTimer(id); });
+    }
+}
+
+CommandDispatch::~CommandDispatch() {
+    Shutdown();
+}
+
+void CommandDispatch::OnCommandButton(int id) {
+    switch (id) {
+        case IDC_START:
+            m_host.StartAction();
+            break;
+        case IDC_IP_CHANGE:
+            OnIpChangeButton();
+            break;
+        case IDC_UPDATE:
+            OnUpdateButton();
+            break;
+        case IDC_ALL_CLEAR:
+            SendListOperation(LST_OP_ALL_CLEAR);
+            break;
+        case IDC_DELETE:
+            SendListOperation(LST_OP_DELETE);
+            break;
+        case IDC_WEB:
+            SendListOperation(LST_OP_WEB);
+            break;
+        case IDC_DHCP:
+            OnSelectButton(SelectMode::kDhcp);
+            break;
+        case IDC_REBOOT:
+            OnRebootOrFactory(LST_OP_REBOOT);
+            break;
+        case IDC_AUTO_IP:
+            OnSelectButton(SelectMode::kAutoIp);
+            break;
+        case IDC_MAC:
+            OnMacButton();
+            break;
+        case IDC_FACTORY:
+            OnRebootOrFactory(LST_OP_FACTORY_SET);
+            break;
+        // "..." has a handler of its own; NTSC/PAL is hidden and does nothing.
+        case IDC_BROWSE:
+        case IDC_NTSC_PAL:
+        default:
+            break;
+    }
+}
+
+void CommandDispatch::OnIpChangeButton() {
+    const std::vector<std::size_t> rows = m_host.SelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    if (AnyInDhcpMode(m_model.cameras(), rows)) {
+        ShowMessage(kDhcpModeOnMessage);
+        return;
+    }
+    const int count = static_cast<int>(rows.size());
+    m_ipChange.pending.reset();
+    const SearchPacket first = m_model.record(rows.front());
+    const std::optional<IpChangeAnswer> answer = m_prompts.AskIpChange(count, first);
+    if (!answer) {
+        m_host.EnableCommandButtons(true);
+        return;
+    }
+    m_host.EnableCommandButtons(false);
+    m_ipChange.pending = answer->record;
+    m_ipChange.continuous = answer->continuous;
+    m_ipChange.selectedCount = count;
+    StartRepetition(kIpChangeTimerId);
+}
+
+void CommandDispatch::OnUpdateButton() {
+    const QString path = m_host.FirmwarePath();
+    if (path.isEmpty()) {
+        ShowMessage(kNoUpdatePathMessage);
+        return;
+    }
+    if (HasRepeatedAddressTexts(m_model.cameras())) {
+        ShowMessage(kRepeatedAddressMessage);
+        return;
+    }
+    m_updateFilePath = path;
+    m_host.StartUpdate(m_host.SelectedRows(), m_updateFilePath);
+}
+
+void CommandDispatch::OnSelectButton(SelectMode mode) {
+    const std::vector<std::size_t> rows = m_host.SelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    const std::optional<bool> answer = m_prompts.AskSelect(mode, static_cast<int>(rows.size()));
+    if (!answer) {
+        m_host.EnableCommandButtons(true);
+        return;
+    }
+    m_host.EnableCommandButtons(false);
+    if (mode == SelectMode::kDhcp) {
+        m_dhcpChoice = *answer;
+        StartRepetition(kDhcpTimerId);
+    } else {
+        m_autoIpChoice = *answer;
+        StartRepetition(kAutoIpTimerId);
+    }
+}
+
+void CommandDispatch::OnRebootOrFactory(ListOperation kind) {
+    SendListOperation(kind);
+    SendListOperation(LST_OP_DELETE);
+    OnCommandButton(IDC_START);
+}
+
+void CommandDispatch::OnMacButton() {
+    const std::vector<std::size_t> rows = m_host.SelectedRows();
+    if (rows.empty()) {
+        return;
+    }
+    if (rows.size() != 1) {
+        ShowMessage(kMacOneSelectedMessage);
+        return;
+    }
+    const SearchPacket record = m_model.record(rows.front());
+    const std::optional<SearchPacket> edited = m_prompts.AskMacChange(1, record);
+    if (!edited) {
+        m_host.EnableCommandButtons(true);
+        return;
+    }
+    // The cache still maps the camera's address to its old MAC.
+    m_launcher.FlushArpCache();
+    m_host.EnableCommandButtons(false);
+    m_macPending = *edited;
+    StartRepetition(kMacChangeTimerId);
+}
+
+void CommandDispatch::OnBrowseButton() {
+    const QString path = m_prompts.PickFirmwareFile();
+    if (!path.isEmpty()) {
+        m_host.SetFirmwarePath(path);
+    }
+}
+
+void CommandDispatch::OnDoubleClick() {
+    SendListOperation(LST_OP_WEB);
+}
+
+void CommandDispatch::OnRightClick() {
+    const MenuState state{m_host.SearchRunning(), m_host.UpdateRunning(), m_model.adminMode(),
+                          m_host.SelectedRows().size(), m_model.cameras().size()};
+    const std::vector<MenuEntry> entries = ContextMenuEntries(state);
+    if (entries.empty()) {
+        return;
+    }
+    const std::optional<MenuCommand> chosen = m_prompts.ChooseMenuEntry(entries);
+    // Only an entry that was offered runs.
+    if (chosen && std::any_of(entries.begin(), entries.end(),
+                              [&](const MenuEntry& entry) { return entry.command == *chosen; })) {
+        RunMenuCommand(*chosen);
+    }
+}
+
+void CommandDispatch::RunMenuCommand(MenuCommand command) {
+    switch (command) {
+        case ID_MENU_IP_CHANGE:
+            OnCommandButton(IDC_IP_CHANGE);
+            break;
+        case ID_MENU_UPDATE:
+            OnCommandButton(IDC_UPDATE);
+            break;
+        case ID_MENU_CLEAR:
+            SendListOperation(LST_OP_ALL_CLEAR);
+            break;
+        case ID_MENU_DELETE:
+            SendListOperation(LST_OP_DELETE);
+            break;
+        case ID_MENU_DHCP:
+            OnCommandButton(IDC_DHCP);
+            break;
+        case ID_MENU_REBOOT:
+            OnCommandButton(IDC_REBOOT);
+            break;
+        case ID_MENU_AUTO_IP:
+            OnCommandButton(IDC_AUTO_IP);
+            break;
+    }
+}
+
+void CommandDispatch::SendListOperation(ListOperation kind) {
+    OperationInputs inputs;
+    inputs.dhcpChoice = m_dhcpChoice;
+    inputs.autoIpChoice = m_autoIpChoice;
+    if (kind == LST_OP_MAC_CHANGE) {
+        inputs.macChangeRecord = m_macPending;
+    }
+    const std::vector<std::size_t> rows =
+        kind == LST_OP_ALL_CLEAR ? std::vector<std::size_t>{} : m_host.SelectedRows();
+    m_operations.SendListOperation(kind, rows, inputs);
+}
+
+void CommandDispatch::SendIpChange() {
+    if (!m_ipChange.pending) {
+        return;
+    }
+    m_operations.SendIpChange(m_host.SelectedRows(), m_ipChange.selectedCount,
+                              m_ipChange.continuous, m_ipChange.pending);
+}
+
+void CommandDispatch::OnRepeatTimer(int id) {
+    Repetition* repetition = RepetitionOf(id);
+    if (repetition == nullptr) {
+        return;
+    }
+    if (repetition->counter >= m_timing.sends) {
+        repetition->timer.stop();
+        repetition->counter = 0;
+        if (id == kIpChangeTimerId) {
+            m_ipChange.pending.reset();
+        } else if (id == kMacChangeTimerId) {
+            m_macPending.reset();
+        }
+        OnCommandButton(IDC_START);
+        return;
+    }
+    ++repetition->counter;
+    switch (id) {
+        case kIpChangeTimerId:
+            SendIpChange();
+            break;
+        case kAutoIpTimerId:
+            SendListOperation(LST_OP_AUTO_IP);
+            break;
+        case kDhcpTimerId:
+            SendListOperation(LST_OP_DHCP);
+            break;
+        case kMacChangeTimerId:
+            SendListOperation(LST_OP_MAC_CHANGE);
+            break;
+        default:
+            break;
+    }
+}
+
+void CommandDispatch::StartRepetition(int timerId) {
+    Repetition* repetition = RepetitionOf(timerId);
+    repetition->timer.stop();
+    repetition->counter = 0;
+    repetition->timer.start();
+}
+
+void CommandDispatch::Shutdown() {
+    for (Repetition& repetition : m_repetitions) {
+        repetition.timer.stop();
+        repetition.counter = 0;
+    }
+    m_ipChange.pending.reset();
+    m_macPending.reset();
+}
+
+bool CommandDispatch::repeating(int timerId) const {
+    const Repetition* repetition = RepetitionOf(timerId);
+    return repetition != nullptr && repetition->timer.isActive();
+}
+
+int CommandDispatch::repeatCounter(int timerId) const {
+    const Repetition* repetition = RepetitionOf(timerId);
+    return repetition == nullptr ? 0 : repetition->counter;
+}
+
+CommandDispatch::Repetition* CommandDispatch::RepetitionOf(int timerId) {
+    return const_cast<Repetition*>(std::as_const(*this).RepetitionOf(timerId));
+}
+
+const CommandDispatch::Repetition* CommandDispatch::RepetitionOf(int timerId) const {
+    const auto found = std::find(kRepeatTimerIds.begin(), kRepeatTimerIds.end(), timerId);
+    if (found == kRepeatTimerIds.end()) {
+        return nullptr;
+    }
+    return &m_repetitions[static_cast<std::size_t>(found - kRepeatTimerIds.begin())];
+}
+
+void CommandDispatch::ShowMessage(std::string_view text) {
+    m_prompts.ShowMessage(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+}  // namespace velmora

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <chrono>
+#include <optional>
+
+#include "browser/camera_table_model.h"
+#include "commands/command_host.h"
+#include "commands/command_prompts.h"
+#include "commands/launcher.h"
+#include "commands/list_operation.h"
+#include "commands/menu_entries.h"
+
+namespace velmora {
+
+// The repeated configuration requests' timers.
+enum RepeatTimerId : int {
+    kIpChangeTimerId = 300,
+    kAutoIpTimerId = 400,
+    kDhcpTimerId = 500,
+    kMacChangeTimerId = 600,
+};
+
+struct RepeatTiming {
+    std::chrono::milliseconds interval{200};
+    int sends = 5;
+};
+
+// The command buttons, the context menu and the double click: each command's
+// checks and messages, its dialog through the prompts, and the five-fold
+// repetition of the configuration requests. The window and the command line
+// both drive it; tick handlers are public so that tests can step time.
+class CommandDispatch final : public QObject {
+    Q_OBJECT
+
+  public:
+    CommandDispatch(CameraTableModel& model, PacketSender send, CommandHost& host,
+                    CommandPrompts& prompts, Launcher& launcher, RepeatTiming timing = {},
+                    QObject* parent = nullptr);
+    ~CommandDispatch() override;
+
+    // Buttons 1005 to 1017; does not look at whether the button is enabled.
+    void OnCommandButton(int id);
+    // The "..." button.
+    void OnBrowseButton();
+    // Double click on the camera table: the selected cameras' web pages.
+    void OnDoubleClick();
+    // Right click on the camera table: the menu, then the chosen entry.
+    void OnRightClick();
+    // A chosen menu entry runs the button's or the operation's code; its
+    // number never reaches OnCommandButton.
+    void RunMenuCommand(MenuCommand command);
+
+    void SendListOperation(ListOperation kind);
+    void SendIpChange();
+    // Ticks of timers 300, 400, 500 and 600; other ids are ignored.
+    void OnRepeatTimer(int id);
+    // Stops every repetition and frees the pending records; the window is going.
+    void Shutdown();
+
+    bool repeating(int timerId) const;
+    int repeatCounter(int timerId) const;
+    const std::optional<SearchPacket>& ipChangePending() const { return m_ipChange.pending; }
+    const std::optional<SearchPacket>& macChangePending() const { return m_macPending; }
+    bool ipChangeContinuous() const { return m_ipChange.continuous; }
+    bool dhcpChoice() const { return m_dhcpChoice; }
+    bool autoIpChoice() const { return m_autoIpChoice; }
+    const QString& updateFilePath() const { return m_updateFilePath; }
+
+  private:
+    struct Repetition {
+        QTimer timer;
+        int counter = 0;
+    };
+    // Each repetition has its own pending record, so neither can send the
+    // other's record, nor one already freed.
+    struct IpChangeState {
+        std::optional<SearchPacket> pending;
+        bool continuous = false;
+        int selectedCount = 0;
+    };
+
+    Repetition* RepetitionOf(int timerId);
+    const Repetition* RepetitionOf(int timerId) const;
+    void StartRepetition(int timerId);
+    void OnIpChangeButton();
+    void OnUpdateButton();
+    void OnSelectButton(SelectMode mode);
+    void OnRebootOrFactory(ListOperation kind);
+    void OnMacButton();
+    void ShowMessage(std::string_view text);
+
+    CameraTableModel& m_model;
+    CommandHost& m_host;
+    CommandPrompts& m_prompts;
+    Launcher& m_launcher;
+    RepeatTiming m_timing;
+    ListOperations m_operations;
+    std::array<Repetition, 4> m_repetitions;  // 300, 400, 500, 600
+    IpChangeState m_ipChange;
+    std::optional<SearchPacket> m_macPending;
+    bool m_dhcpChoice = false;
+    bool m_autoIpChoice = false;
+    QString m_updateFilePath;
+};
+
+}  // namespace velmora

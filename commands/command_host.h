@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <vector>
+
+namespace velmora {
+
+// What the commands need of the window that holds them (or of the command
+// line standing in for it).
+class CommandHost {
+  public:
+    virtual ~CommandHost() = default;
+
+    // The selected rows in list order, top row first.
+    virtual std::vector<std::size_t> SelectedRows() const = 0;
+    // Starts a search when none runs, otherwise asks the running one to stop.
+    virtual void StartAction() = 0;
+    virtual void EnableCommandButtons(bool enable) = 0;
+    // The firmware path edit beside "...".
+    virtual QString FirmwarePath() const = 0;
+    virtual void SetFirmwarePath(const QString& path) = 0;
+    // The update orchestration, after UPDATE's checks.
+    virtual bool StartUpdate(const std::vector<std::size_t>& selectedRows, const QString& path) = 0;
+    virtual bool SearchRunning() const = 0;
+    virtual bool UpdateRunning() const = 0;
+};
+
+}  // namespace velmora

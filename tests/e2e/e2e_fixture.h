@@ -1,0 +1,19 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+
+namespace velmora::e2e {
+
+// Every end-to-end test opens sockets, so none runs outside a private network.
+class E2eTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (const auto problem = NetworkIsolationProblem()) {
+            GTEST_SKIP() << "not isolated from the network: " << *problem;
+        }
+    }
+};
+
+}  // namespace velmora::e2e

@@ -1,0 +1,159 @@
+#include "e2e_support.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <memory>
+
+namespace velmora::e2e {
+
+std::optional<std::string> NetworkIsolationProblem() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return "cannot list the network interfaces";
+    }
+    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
+    // Every interface shows up at least once, with or without an address.
+    bool loUsable = false;
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        const std::string name = entry->ifa_name;
+        if (name != "lo") {
+            return "interface '" + name +
+                   "' is reachable: run the end-to-end tests only inside a private network "
+                   "namespace (unshare -n, as test.sh does) so nothing leaves this machine";
+        }
+        const unsigned flags = entry->ifa_flags;
+        loUsable = loUsable || ((flags & IFF_UP) != 0 && (flags & IFF_MULTICAST) != 0);
+    }
+    if (!loUsable) {
+        return "lo must be up with multicast on (ip link set lo up; ip link set lo multicast on; "
+               "ip route add 224.0.0.0/4 dev lo)";
+    }
+    return std::nullopt;
+}
+
+QString ProgramPath(const char* name) {
+    return QStringLiteral(VELMORA_BIN_DIR "/") + QString::fromUtf8(name);
+}
+
+ProgramResult RunProgram(const QString& program, const QStringList& arguments,
+                         std::chrono::milliseconds timeout) {
+    QProcess process;
+    process.start(program, arguments);
+    ProgramResult result;
+    if (!process.waitForStarted()) {
+        result.err = process.errorString().toUtf8();
+        return result;
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
+        process.kill();
+        process.waitForFinished();
+        result.err = "timed out\n" + process.readAllStandardError();
+        return result;
+    }
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+Camsim::Camsim(const QStringList& arguments) {
+    m_process.start(ProgramPath("velmora-camsim"), arguments);
+    if (!m_process.waitForStarted()) {
+        m_startError = m_process.errorString();
+        return;
+    }
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    while (!deadline.hasExpired()) {
+        if (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line == "ready") {
+                m_ready = true;
+                return;
+            }
+            m_out += line + '\n';
+            continue;
+        }
+        if (m_process.state() == QProcess::NotRunning) {
+            break;
+        }
+        m_process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    }
+    m_startError = QStringLiteral("camsim did not become ready: ") +
+                   QString::fromUtf8(m_process.readAllStandardError());
+}
+
+Camsim::~Camsim() {
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+ProgramResult Camsim::Stop(int signal) {
+    ProgramResult result;
+    if (m_process.state() == QProcess::NotRunning) {
+        return result;
+    }
+    ::kill(static_cast<pid_t>(m_process.processId()), signal);
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+        result.err = "did not stop on its signal";
+        return result;
+    }
+    result.crashed = m_process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = m_process.exitCode();
+    result.out = m_out + m_process.readAllStandardOutput();
+    result.err = m_process.readAllStandardError();
+    return result;
+}
+
+QJsonObject Camsim::StatsOf(const ProgramResult& stopped) {
+    const QList<QByteArray> lines = stopped.out.trimmed().split('\n');
+    return lines.isEmpty() ? QJsonObject() : ParseObject(lines.last());
+}
+
+QJsonObject ParseObject(const QByteArray& line) {
+    return QJsonDocument::fromJson(line).object();
+}
+
+std::vector<QJsonObject> ParseJsonLines(const QByteArray& text) {
+    std::vector<QJsonObject> objects;
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.trimmed().isEmpty()) {
+            objects.push_back(ParseObject(line));
+        }
+    }
+    return objects;
+}
+
+std::vector<QJsonObject> ReadJsonLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return ParseJsonLines(file.readAll());
+}
+
+QJsonArray ParseArray(const QByteArray& text) {
+    return QJsonDocument::fromJson(text).array();
+}
+
+std::vector<QJsonObject> GeneratedCameras(const QStringList& camsimArguments) {
+    const ProgramResult printed =
+        RunProgram(ProgramPath("velmora-camsim"),
+                   camsimArguments + QStringList{QStringLiteral("--print-cameras")});
+    if (printed.exitCode != 0) {
+        return {};
+    }
+    return ParseJsonLines(printed.out);
+}
+
+}  // namespace velmora::e2e

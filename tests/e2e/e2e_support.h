@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::e2e {
+
+// Why these tests must not open a socket here, or nothing when this process
+// sits in a private network namespace whose only interface is an up,
+// multicast-capable lo.
+std::optional<std::string> NetworkIsolationProblem();
+
+// The programs under test, next to each other in the build's bin directory.
+QString ProgramPath(const char* name);
+
+struct ProgramResult {
+    int exitCode = -1;
+    bool crashed = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program to its end; started with an argument list, no shell.
+ProgramResult RunProgram(const QString& program, const QStringList& arguments,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// velmora-camsim for the length of one test: started until it says "ready",
+// stopped by a signal, killed by the destructor if a test left early.
+class Camsim final {
+  public:
+    explicit Camsim(const QStringList& arguments);
+    Camsim(const Camsim&) = delete;
+    Camsim& operator=(const Camsim&) = delete;
+    ~Camsim();
+
+    bool ready() const { return m_ready; }
+    QString startError() const { return m_startError; }
+    // Sends the signal and waits; the result's out holds the closing statistics line.
+    ProgramResult Stop(int signal);
+    // The statistics line that camsim prints when it stops.
+    static QJsonObject StatsOf(const ProgramResult& stopped);
+
+  private:
+    QProcess m_process;
+    bool m_ready = false;
+    QString m_startError;
+    QByteArray m_out;
+};
+
+QJsonObject ParseObject(const QByteArray& line);
+std::vector<QJsonObject> ParseJsonLines(const QByteArray& text);
+std::vector<QJsonObject> ReadJsonLines(const QString& path);
+QJsonArray ParseArray(const QByteArray& text);
+
+// The cameras exactly as camsim generates them for these arguments.
+std::vector<QJsonObject> GeneratedCameras(const QStringList& camsimArguments);
+
+}  // namespace velmora::e2e

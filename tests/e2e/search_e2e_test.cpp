@@ -1,0 +1,258 @@
+// velmora-cli search against simulated cameras: what is listed, what is sent back.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+
+#include "e2e_fixture.h"
+#include "protocol/unique_fd.h"
+
+namespace velmora::e2e {
+namespace {
+
+constexpr int kCameraCount = 50;
+
+QStringList QuickSearch() {
+    return {QStringLiteral("search"), QStringLiteral("--interface"),
+            QStringLiteral("lo"),     QStringLiteral("--requests"),
+            QStringLiteral("3"),      QStringLiteral("--interval-ms"),
+            QStringLiteral("150"),    QStringLiteral("--grace-ms"),
+            QStringLiteral("600"),    QStringLiteral("--format"),
+            QStringLiteral("json"),   QStringLiteral("--admin")};
+}
+
+// Everything one search against a fresh set of cameras left behind.
+struct SearchRun {
+    std::vector<QJsonObject> cameras;  // as generated, in camsim's order
+    ProgramResult cli;
+    QJsonArray rows;
+    ProgramResult camsim;
+    QJsonObject camsimStats;
+    std::vector<QJsonObject> log;  // what the cameras received
+
+    std::vector<QJsonObject> received(int op) const {
+        std::vector<QJsonObject> lines;
+        for (const QJsonObject& line : log) {
+            if (line.value(QStringLiteral("op")).toInt() == op) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+};
+
+class SearchAgainstCameras : public E2eTest {
+  protected:
+    SearchRun Run(const QStringList& cameraOptions) {
+        SearchRun run;
+        const QString logPath = m_dir.filePath(QStringLiteral("camsim.jsonl"));
+        run.cameras = GeneratedCameras(cameraOptions);
+        Camsim camsim(cameraOptions + QStringList{QStringLiteral("--log"), logPath});
+        if (!camsim.ready()) {
+            ADD_FAILURE() << camsim.startError().toStdString();
+            return run;
+        }
+        run.cli = RunProgram(ProgramPath("velmora-cli"), QuickSearch());
+        run.rows = ParseArray(run.cli.out);
+        run.camsim = camsim.Stop(SIGTERM);
+        run.camsimStats = Camsim::StatsOf(run.camsim);
+        run.log = ReadJsonLines(logPath);
+        return run;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QString Text(const QJsonObject& object, const char* key) {
+    return object.value(QString::fromUtf8(key)).toString();
+}
+
+// The row texts the table must show for a camera, worked out here from its raw values.
+std::map<QString, QString> ExpectedTexts(const QJsonObject& camera) {
+    const auto number = [&](const char* key) {
+        return static_cast<std::uint32_t>(camera.value(QString::fromUtf8(key)).toDouble());
+    };
+    char fw[16];
+    std::snprintf(fw, sizeof fw, "%x",
+                  static_cast<unsigned>(std::stol(Text(camera, "version").toStdString())));
+    const std::uint32_t s = number("run_time");
+    char runTime[64] = "";
+    if (s != 0) {
+        std::snprintf(runTime, sizeof runTime, "%u Day ( %02u:%02u:%02u )", s / 86400,
+                      (s / 3600) % 24, (s / 60) % 60, s % 60);
+    }
+    const std::uint32_t flags = number("mode_flags");
+    const auto onOff = [](bool on) { return on ? QStringLiteral("ON") : QStringLiteral("OFF"); };
+    return {
+        {QStringLiteral("fw"), QString::fromLatin1(fw)},
+        {QStringLiteral("mac"), Text(camera, "mac")},
+        {QStringLiteral("ip"), Text(camera, "ip")},
+        {QStringLiteral("gateway"), Text(camera, "gateway")},
+        {QStringLiteral("netmask"), Text(camera, "netmask")},
+        {QStringLiteral("dns1"), Text(camera, "dns1")},
+        {QStringLiteral("dns2"), Text(camera, "dns2")},
+        {QStringLiteral("http"), QString::number(number("http_port"))},
+        {QStringLiteral("rtsp"), QString::number(number("rtsp_port"))},
+        {QStringLiteral("run_time"), QString::fromLatin1(runTime)},
+        {QStringLiteral("update"), QStringLiteral("Ready")},
+        {QStringLiteral("auto"), onOff((flags & 1) != 0)},
+        {QStringLiteral("dhcp"), onOff((flags & 2) != 0)},
+    };
+}
+
+std::map<QString, QJsonObject> ByMac(const std::vector<QJsonObject>& cameras) {
+    std::map<QString, QJsonObject> byMac;
+    for (const QJsonObject& camera : cameras) {
+        byMac.emplace(Text(camera, "mac"), camera);
+    }
+    return byMac;
+}
+
+QStringList CameraOptions(std::initializer_list<const char*> extra) {
+    QStringList options = {QStringLiteral("--count"), QString::number(kCameraCount)};
+    for (const char* option : extra) {
+        options << QString::fromUtf8(option);
+    }
+    return options;
+}
+
+void ExpectCleanStop(const SearchRun& run) {
+    EXPECT_FALSE(run.camsim.crashed);
+    EXPECT_EQ(run.camsim.exitCode, 0) << run.camsim.err.toStdString();
+    EXPECT_EQ(run.camsimStats.value(QStringLiteral("log_failures")).toInt(-1), 0);
+    EXPECT_EQ(run.camsimStats.value(QStringLiteral("sends_refused")).toInt(-1), 0);
+}
+
+TEST_F(SearchAgainstCameras, ListsEveryCameraOnceWithTheTextsItAnswered) {
+    const SearchRun run =
+        Run(CameraOptions({"--short-every", "7", "--jitter-ms", "30", "--seed", "11"}));
+    ASSERT_EQ(run.cameras.size(), static_cast<std::size_t>(kCameraCount));
+    ASSERT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+    ExpectCleanStop(run);
+    // Every camera answered each of the three requests; each is listed once.
+    EXPECT_GE(run.camsimStats.value(QStringLiteral("answers")).toInt(), 3 * kCameraCount);
+    ASSERT_EQ(run.rows.size(), kCameraCount);
+
+    const auto expected = ByMac(run.cameras);
+    QSet<QString> listed;
+    int shortListed = 0;
+    for (qsizetype i = 0; i < run.rows.size(); ++i) {
+        const QJsonObject row = run.rows.at(i).toObject();
+        const QString mac = Text(row, "mac");
+        SCOPED_TRACE(mac.toStdString());
+        EXPECT_EQ(Text(row, "no"), QString::number(i + 1));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){5}[0-9A-F]{2}$"))
+                        .match(mac)
+                        .hasMatch());
+        EXPECT_FALSE(listed.contains(mac)) << "listed twice";
+        listed.insert(mac);
+        const auto camera = expected.find(mac);
+        ASSERT_NE(camera, expected.end()) << "not one of the cameras";
+        for (const auto& [key, text] : ExpectedTexts(camera->second)) {
+            EXPECT_EQ(row.value(key).toString(), text) << key.toStdString();
+        }
+        shortListed += camera->second.value(QStringLiteral("short")).toBool() ? 1 : 0;
+    }
+    EXPECT_EQ(shortListed, kCameraCount / 7);
+}
+
+TEST_F(SearchAgainstCameras, AcknowledgesEveryCameraButTheFirstListed) {
+    const SearchRun run = Run(CameraOptions({"--short-every", "5", "--jitter-ms", "30"}));
+    ASSERT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+    ASSERT_EQ(run.rows.size(), kCameraCount);
+    ExpectCleanStop(run);
+
+    const auto searches = run.received(14);
+    ASSERT_EQ(searches.size(), 3U);
+    for (const QJsonObject& search : searches) {
+        EXPECT_EQ(search.value(QStringLiteral("len")).toInt(), 235);
+        EXPECT_TRUE(search.value(QStringLiteral("magic_ok")).toBool());
+        EXPECT_EQ(Text(search, "from"), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(Text(search, "to"), QStringLiteral("239.255.255.250"));
+    }
+
+    const QString firstListed = Text(run.rows.at(0).toObject(), "mac");
+    const auto cameras = ByMac(run.cameras);
+    std::map<QString, int> acks;
+    for (const QJsonObject& ack : run.received(3)) {
+        const QString mac = Text(ack, "mac");
+        SCOPED_TRACE(mac.toStdString());
+        ++acks[mac];
+        const auto camera = cameras.find(mac);
+        ASSERT_NE(camera, cameras.end());
+        // The camera's own answer, sent back whole: a short one grows to 235 bytes.
+        EXPECT_EQ(ack.value(QStringLiteral("len")).toInt(), 235);
+        EXPECT_TRUE(ack.value(QStringLiteral("magic_ok")).toBool());
+        EXPECT_EQ(Text(ack, "to"), QStringLiteral("239.255.255.250"));
+        for (const char* key : {"ip", "gateway", "netmask", "dns1", "dns2"}) {
+            EXPECT_EQ(Text(ack, key), Text(camera->second, key)) << key;
+        }
+        EXPECT_EQ(ack.value(QStringLiteral("mode_flags")).toInt(),
+                  camera->second.value(QStringLiteral("mode_flags")).toInt());
+    }
+    EXPECT_EQ(acks.count(firstListed), 0U)
+        << "the first camera of an empty table is not acknowledged";
+    EXPECT_EQ(acks.size(), static_cast<std::size_t>(kCameraCount - 1));
+    for (const auto& [mac, count] : acks) {
+        EXPECT_EQ(count, 1) << mac.toStdString();
+    }
+}
+
+TEST_F(SearchAgainstCameras, ListsNothingFromInvalidAnswers) {
+    // Every camera also sends one corrupt answer per request, under a MAC of its
+    // own, cycling through wrong magic, op 3, a "Ufi" version, 230 and 236 bytes.
+    const SearchRun run =
+        Run(CameraOptions({"--bad-every", "1", "--short-every", "3", "--jitter-ms", "20"}));
+    ASSERT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+    ExpectCleanStop(run);
+    EXPECT_GE(run.camsimStats.value(QStringLiteral("fault_answers")).toInt(), 3 * kCameraCount);
+
+    const auto cameras = ByMac(run.cameras);
+    QSet<QString> faults;
+    for (const QJsonObject& camera : run.cameras) {
+        faults.insert(Text(camera, "fault"));
+    }
+    EXPECT_EQ(faults.size(), 5) << "every kind of fault is sent";
+    EXPECT_EQ(run.rows.size(), kCameraCount);
+    for (const QJsonValue& value : run.rows) {
+        EXPECT_EQ(cameras.count(Text(value.toObject(), "mac")), 1U)
+            << "listed a corrupt answer: " << Text(value.toObject(), "mac").toStdString();
+    }
+    for (const QJsonObject& ack : run.received(3)) {
+        EXPECT_EQ(cameras.count(Text(ack, "mac")), 1U)
+            << "acknowledged a corrupt answer: " << Text(ack, "mac").toStdString();
+    }
+}
+
+TEST_F(SearchAgainstCameras, AnAcknowledgedCameraFallsSilent) {
+    const SearchRun run = Run(CameraOptions({"--ack-quiet-ms", "60000"}));
+    ASSERT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+    ExpectCleanStop(run);
+    ASSERT_EQ(run.rows.size(), kCameraCount);
+    // All answer the first request; then only the first listed, never acknowledged,
+    // answers the other two.
+    EXPECT_EQ(run.camsimStats.value(QStringLiteral("answers")).toInt(), kCameraCount + 2);
+}
+
+TEST_F(E2eTest, SearchFailsWhenTheAnswerPortIsTaken) {
+    const UniqueFd holder(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(59164);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(holder.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
+
+    const ProgramResult cli = RunProgram(ProgramPath("velmora-cli"), QuickSearch());
+    EXPECT_EQ(cli.exitCode, 2);
+    EXPECT_TRUE(cli.err.contains("Recv Socket Binding Failed!")) << cli.err.toStdString();
+    EXPECT_TRUE(cli.out.isEmpty()) << cli.out.toStdString();
+}
+
+}  // namespace
+}  // namespace velmora::e2e

@@ -1,0 +1,177 @@
+// velmora-cli update against simulated cameras: what each camera received,
+// and which cameras were told to reboot.
+#include <signal.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+
+#include "e2e_fixture.h"
+
+namespace velmora::e2e {
+namespace {
+
+QString Text(const QJsonObject& object, const char* key) {
+    return object.value(QString::fromUtf8(key)).toString();
+}
+
+// Everything one update against a fresh set of cameras left behind.
+struct UpdateRun {
+    std::vector<QJsonObject> cameras;  // as generated, in camsim's order
+    ProgramResult cli;
+    ProgramResult camsim;
+    std::vector<QJsonObject> log;
+
+    std::vector<QJsonObject> events(const char* event, const QString& mac) const {
+        std::vector<QJsonObject> lines;
+        for (const QJsonObject& line : log) {
+            if (Text(line, "event") == QString::fromUtf8(event) && Text(line, "mac") == mac) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    int requests(int op, const QString& mac) const {
+        int count = 0;
+        for (const QJsonObject& line : log) {
+            count += line.value(QStringLiteral("op")).toInt(-1) == op && Text(line, "mac") == mac;
+        }
+        return count;
+    }
+    // The CLI's last progress text for a camera.
+    QString lastText(const QString& mac) const {
+        QString last;
+        for (const QByteArray& line : cli.out.split('\n')) {
+            if (line.startsWith(QByteArray(mac.toLatin1() + ' '))) {
+                last = QString::fromLatin1(line.mid(line.indexOf(' ', 18) + 1));
+            }
+        }
+        return last;
+    }
+};
+
+class UpdateAgainstCameras : public E2eTest {
+  protected:
+    QString WriteFirmware(qsizetype size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+        }
+        m_sha256 = QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        const QString path = m_dir.filePath(QStringLiteral("fw.bin"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    UpdateRun Run(const QStringList& cameraOptions, const QString& firmware,
+                  const QStringList& extra = {}) {
+        UpdateRun run;
+        const QString logPath = m_dir.filePath(QStringLiteral("camsim.jsonl"));
+        run.cameras = GeneratedCameras(cameraOptions);
+        Camsim camsim(cameraOptions + QStringList{QStringLiteral("--log"), logPath});
+        if (!camsim.ready()) {
+            ADD_FAILURE() << camsim.startError().toStdString();
+            return run;
+        }
+        QStringList arguments = {QStringLiteral("update"),
+                                 QStringLiteral("--interface"),
+                                 QStringLiteral("lo"),
+                                 QStringLiteral("--requests"),
+                                 QStringLiteral("3"),
+                                 QStringLiteral("--interval-ms"),
+                                 QStringLiteral("150"),
+                                 QStringLiteral("--grace-ms"),
+                                 QStringLiteral("600"),
+                                 QStringLiteral("--file"),
+                                 firmware,
+                                 QStringLiteral("--progress-timeout-ms"),
+                                 QStringLiteral("2000")};
+        for (const QJsonObject& camera : run.cameras) {
+            arguments << QStringLiteral("--mac") << Text(camera, "mac");
+        }
+        run.cli = RunProgram(ProgramPath("velmora-cli"), arguments + extra);
+        run.camsim = camsim.Stop(SIGTERM);
+        run.log = ReadJsonLines(logPath);
+        return run;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_sha256;
+};
+
+TEST_F(UpdateAgainstCameras, ThreeCamerasGetTheFileAndOneRebootEach) {
+    const QString firmware = WriteFirmware(3'000'000);
+    const UpdateRun run = Run({QStringLiteral("--count"), QStringLiteral("3")}, firmware);
+    ASSERT_EQ(run.cameras.size(), 3u);
+    EXPECT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+    EXPECT_TRUE(run.cli.out.contains("finished 3 failed 0"));
+    for (const QJsonObject& camera : run.cameras) {
+        const QString mac = Text(camera, "mac");
+        SCOPED_TRACE(mac.toStdString());
+        EXPECT_EQ(run.lastText(mac), QStringLiteral("Finish"));
+        const auto uploads = run.events("upload", mac);
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_TRUE(uploads[0].value(QStringLiteral("ok")).toBool())
+            << Text(uploads[0], "error").toStdString();
+        EXPECT_EQ(uploads[0].value(QStringLiteral("size")).toInteger(), 3'000'000);
+        EXPECT_EQ(Text(uploads[0], "sha256"), m_sha256);
+        EXPECT_EQ(Text(uploads[0], "filename"), QStringLiteral("fw.bin"));
+        EXPECT_EQ(run.requests(15, mac), 1) << "one update notice";
+        const auto reboots = run.events("reboot", mac);
+        ASSERT_EQ(reboots.size(), 1u);
+        EXPECT_TRUE(reboots[0].value(QStringLiteral("after_finish")).toBool());
+    }
+}
+
+TEST_F(UpdateAgainstCameras, MisbehavingCamerasFailAndAreNotRebooted) {
+    // Camera 0 behaves; 1 drops the upload, 2 never reports 100, 3 reports from a
+    // stranger's address, 4 reads slowly but finishes.
+    const QString firmware = WriteFirmware(1'500'000);
+    const UpdateRun run = Run(
+        {QStringLiteral("--count"), QStringLiteral("5"), QStringLiteral("--upload-fault"),
+         QStringLiteral("drop@1"), QStringLiteral("--upload-fault"), QStringLiteral("no-finish@2"),
+         QStringLiteral("--upload-fault"), QStringLiteral("stranger@3"),
+         QStringLiteral("--upload-fault"), QStringLiteral("slow-read@4"),
+         QStringLiteral("--slow-read-bps"), QStringLiteral("3000000")},
+        firmware);
+    ASSERT_EQ(run.cameras.size(), 5u);
+    EXPECT_EQ(run.cli.exitCode, 1) << run.cli.err.toStdString();
+    EXPECT_TRUE(run.cli.out.contains("finished 2 failed 3"));
+    const std::map<int, QString> expected = {{0, QStringLiteral("Finish")},
+                                             {1, QStringLiteral("Fail")},
+                                             {2, QStringLiteral("Fail")},
+                                             {3, QStringLiteral("Fail")},
+                                             {4, QStringLiteral("Finish")}};
+    for (const auto& [index, text] : expected) {
+        const QString mac = Text(run.cameras[static_cast<std::size_t>(index)], "mac");
+        SCOPED_TRACE("camera " + std::to_string(index));
+        EXPECT_EQ(run.lastText(mac), text);
+        const auto reboots = run.events("reboot", mac);
+        if (text == QStringLiteral("Finish")) {
+            ASSERT_EQ(reboots.size(), 1u);
+            EXPECT_TRUE(reboots[0].value(QStringLiteral("after_finish")).toBool());
+            EXPECT_EQ(Text(run.events("upload", mac).at(0), "sha256"), m_sha256);
+        } else {
+            EXPECT_TRUE(reboots.empty()) << "a camera that did not finish gets no reboot";
+        }
+    }
+    const QString dropped = Text(run.cameras[1], "mac");
+    ASSERT_EQ(run.events("upload", dropped).size(), 1u);
+    EXPECT_FALSE(run.events("upload", dropped)[0].value(QStringLiteral("ok")).toBool());
+}
+
+TEST_F(UpdateAgainstCameras, EmptyFileIsRefusedBeforeAnythingIsSent) {
+    const QString empty = m_dir.filePath(QStringLiteral("empty.bin"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    const UpdateRun run = Run({QStringLiteral("--count"), QStringLiteral("2")}, empty);
+    EXPECT_EQ(run.cli.exitCode, 2);
+    EXPECT_TRUE(run.cli.err.contains("The update file is empty."));
+    EXPECT_TRUE(run.log.empty()) << "not even a search was sent";
+}
+
+}  // namespace
+}  // namespace velmora::e2e

@@ -1,0 +1,529 @@
+#include "commands/command_dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <algorithm>
+#include <deque>
+#include <set>
+
+#include "browser/control_ids.h"
+#include "commands/command_messages.h"
+
+namespace velmora {
+namespace {
+
+MacAddress MacOf(std::uint8_t id) {
+    return {0x02, 0xCA, 0, 0, 0, id};
+}
+
+SearchPacket Answer(std::uint8_t id, std::uint32_t modeFlags = 0) {
+    SearchPacket p = SearchPacket::MakeSearchRequest(0);
+    p.setOp(PKT_ANSWER);
+    p.setSubOp(static_cast<std::uint8_t>(0x40 + id));  // each camera's own
+    p.setMacAddress(MacOf(id));
+    p.setAddress(Ipv4Field::kIpAddress, {127, 0, 10, id});
+    p.setAddress(Ipv4Field::kGateway, {127, 0, 10, 1});
+    p.setAddress(Ipv4Field::kNetMask, {255, 255, static_cast<std::uint8_t>(id), 0});
+    p.setAddress(Ipv4Field::kDns1, {127, 0, 53, id});
+    p.setHttpPort(8000 + id);
+    p.setModeFlags(modeFlags);
+    p.setFirmwareVersion("100");
+    return p;
+}
+
+// The window's side: a selection that follows the cameras, as a view's does.
+class FakeHost final : public CommandHost {
+  public:
+    explicit FakeHost(CameraTableModel& model) : m_model(model) {}
+
+    std::vector<std::size_t> SelectedRows() const override {
+        std::vector<std::size_t> rows;
+        for (std::size_t row = 0; row < m_model.cameras().size(); ++row) {
+            if (selected.count(m_model.cameras().row(row).record.macAddress()) != 0) {
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    }
+    void StartAction() override { ++startActions; }
+    void EnableCommandButtons(bool enable) override { buttonsEnabled.push_back(enable); }
+    QString FirmwarePath() const override { return path; }
+    void SetFirmwarePath(const QString& text) override { path = text; }
+    bool StartUpdate(const std::vector<std::size_t>& rows, const QString& file) override {
+        updates.push_back({rows, file});
+        return !rows.empty();
+    }
+    bool SearchRunning() const override { return searching; }
+    bool UpdateRunning() const override { return updating; }
+
+    void Select(std::initializer_list<std::uint8_t> ids) {
+        selected.clear();
+        for (const std::uint8_t id : ids) {
+            selected.insert(MacOf(id));
+        }
+    }
+
+    std::set<MacAddress> selected;
+    int startActions = 0;
+    std::vector<bool> buttonsEnabled;
+    QString path;
+    std::vector<std::pair<std::vector<std::size_t>, QString>> updates;
+    bool searching = false;
+    bool updating = false;
+
+  private:
+    CameraTableModel& m_model;
+};
+
+// Answers every question as the test arranged; records what was asked.
+class FakePrompts final : public CommandPrompts {
+  public:
+    void ShowMessage(const QString& text) override { messages << text; }
+    std::optional<IpChangeAnswer> AskIpChange(int count, const SearchPacket& record) override {
+        asked.push_back("ip " + std::to_string(count));
+        askedRecords.push_back(record);
+        return ipAnswer ? std::optional(ipAnswer(record)) : std::nullopt;
+    }
+    std::optional<bool> AskSelect(SelectMode mode, int count) override {
+        asked.push_back((mode == SelectMode::kDhcp ? "dhcp " : "auto ") + std::to_string(count));
+        return selectAnswer;
+    }
+    std::optional<SearchPacket> AskMacChange(int count, const SearchPacket& record) override {
+        asked.push_back("mac " + std::to_string(count));
+        if (!newMac) {
+            return std::nullopt;
+        }
+        SearchPacket edited = record;
+        edited.setNewMacAddress(*newMac);
+        return edited;
+    }
+    QString PickFirmwareFile() override { return fileToPick; }
+    std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override {
+        offered = entries;
+        return menuChoice;
+    }
+
+    QStringList messages;
+    std::vector<std::string> asked;
+    std::vector<SearchPacket> askedRecords;
+    std::function<IpChangeAnswer(const SearchPacket&)> ipAnswer;
+    std::optional<bool> selectAnswer;
+    std::optional<MacAddress> newMac;
+    QString fileToPick;
+    std::vector<MenuEntry> offered;
+    std::optional<MenuCommand> menuChoice;
+};
+
+class FakeLauncher final : public Launcher {
+  public:
+    explicit FakeLauncher(std::vector<std::string>& events) : m_events(events) {}
+    void OpenWebPage(const QString& address) override {
+        m_events.push_back("web " + address.toStdString());
+    }
+    void FlushArpCache() override { m_events.push_back("arp flush"); }
+
+  private:
+    std::vector<std::string>& m_events;
+};
+
+// Time moves only when a test calls the tick handler: the period is an hour.
+class DispatchTest : public testing::Test {
+  protected:
+    DispatchTest() {
+        std::vector<SearchPacket> answers;
+        for (std::uint8_t id = 1; id <= 4; ++id) {
+            answers.push_back(Answer(id, id == 4 ? MODE_DHCP | MODE_AUTO_IP : 0));
+        }
+        model.OnPacketsReceived(answers);
+    }
+
+    // Everything sent, in order; a failing send is reported and the walk goes on.
+    TransportError Send(const SearchPacket& packet) {
+        sent.push_back(packet);
+        events.push_back("send " + std::to_string(packet.op()));
+        if (failSends > 0) {
+            --failSends;
+            return std::string("Send Failed");
+        }
+        return std::nullopt;
+    }
+
+    std::vector<SearchPacket> SentTo(std::uint8_t id) const {
+        std::vector<SearchPacket> to;
+        for (const SearchPacket& p : sent) {
+            if (p.macAddress() == MacOf(id)) {
+                to.push_back(p);
+            }
+        }
+        return to;
+    }
+
+    void Tick(int timerId, int times) {
+        for (int i = 0; i < times; ++i) {
+            dispatch.OnRepeatTimer(timerId);
+        }
+    }
+
+    std::vector<SearchPacket> sent;
+    std::vector<std::string> events;
+    int failSends = 0;
+    CameraTableModel model{false, [](const SearchPacket&) {}};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    FakeHost host{model};
+    FakePrompts prompts;
+    FakeLauncher launcher{events};
+    CommandDispatch dispatch{model,    [this](const SearchPacket& p) { return Send(p); },
+                             host,     prompts,
+                             launcher, RepeatTiming{std::chrono::hours(1), 5}};
+};
+
+TEST_F(DispatchTest, CommandsThatNeedASelectionDoNothingWithout) {
+    for (const int id :
+         {IDC_IP_CHANGE, IDC_DHCP, IDC_AUTO_IP, IDC_MAC, IDC_WEB, IDC_DELETE, IDC_NTSC_PAL}) {
+        dispatch.OnCommandButton(id);
+    }
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(host.buttonsEnabled.empty());
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(host.startActions, 0);
+}
+
+TEST_F(DispatchTest, DhcpRepeatsFiveTimesToTheSelectionThenStartsASearch) {
+    host.Select({1, 4});
+    const SearchPacket unselected = model.record(1);
+    prompts.selectAnswer = false;  // "Apply" without touching the radio buttons
+    dispatch.OnCommandButton(IDC_DHCP);
+    EXPECT_EQ(prompts.asked, std::vector<std::string>{"dhcp 2"});
+    EXPECT_EQ(host.buttonsEnabled, std::vector<bool>{false});
+    EXPECT_TRUE(dispatch.repeating(kDhcpTimerId));
+    EXPECT_TRUE(sent.empty()) << "the first batch waits for the first tick";
+
+    Tick(kDhcpTimerId, 5);
+    EXPECT_EQ(host.startActions, 0);
+    ASSERT_EQ(sent.size(), 10u);
+    for (const std::uint8_t id : {1, 4}) {
+        const auto to = SentTo(id);
+        ASSERT_EQ(to.size(), 5u);
+        SearchPacket expected = Answer(id, id == 4 ? MODE_DHCP | MODE_AUTO_IP : 0);
+        expected.setOp(PKT_DHCP);
+        expected.setSubOp(1);
+        expected.setModeFlag(MODE_DHCP, false);  // Auto IP stays on for camera 4
+        for (const SearchPacket& p : to) {
+            EXPECT_EQ(p, expected);
+        }
+    }
+    EXPECT_EQ(model.record(1), unselected) << "unselected rows are not touched";
+
+    Tick(kDhcpTimerId, 1);
+    EXPECT_EQ(sent.size(), 10u);
+    EXPECT_EQ(host.startActions, 1);
+    EXPECT_FALSE(dispatch.repeating(kDhcpTimerId));
+    EXPECT_EQ(dispatch.repeatCounter(kDhcpTimerId), 0);
+}
+
+TEST_F(DispatchTest, RepeatedRequestsGoToTheRowsSelectedAtEachTick) {
+    host.Select({1});
+    prompts.selectAnswer = true;
+    dispatch.OnCommandButton(IDC_AUTO_IP);
+    EXPECT_EQ(prompts.asked, std::vector<std::string>{"auto 1"});
+    Tick(kAutoIpTimerId, 2);
+    host.Select({2, 3});
+    Tick(kAutoIpTimerId, 3);
+    EXPECT_EQ(SentTo(1).size(), 2u);
+    EXPECT_EQ(SentTo(2).size(), 3u);
+    EXPECT_EQ(SentTo(3).size(), 3u);
+    for (const SearchPacket& p : sent) {
+        EXPECT_EQ(p.op(), PKT_AUTO_IP);
+        EXPECT_EQ(p.subOp(), 1);
+        EXPECT_TRUE(p.hasModeFlag(MODE_AUTO_IP));
+    }
+}
+
+TEST_F(DispatchTest, CancelledDialogsSendNothingAndEnableTheButtons) {
+    host.Select({1});
+    dispatch.OnCommandButton(IDC_DHCP);
+    dispatch.OnCommandButton(IDC_IP_CHANGE);
+    dispatch.OnCommandButton(IDC_MAC);
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"dhcp 1", "ip 1", "mac 1"}));
+    EXPECT_EQ(host.buttonsEnabled, (std::vector<bool>{true, true, true}));
+    for (const int id : {kIpChangeTimerId, kDhcpTimerId, kMacChangeTimerId}) {
+        EXPECT_FALSE(dispatch.repeating(id));
+    }
+    EXPECT_TRUE(events.empty()) << "no ARP flush without Apply either";
+}
+
+TEST_F(DispatchTest, IpChangeRefusesCamerasInDhcpMode) {
+    host.Select({1, 2, 4});
+    dispatch.OnCommandButton(IDC_IP_CHANGE);
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Please Change DHCP Mode OFF")});
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_FALSE(dispatch.repeating(kIpChangeTimerId));
+}
+
+TEST_F(DispatchTest, IpChangeOfOneCameraSendsTheEditedCopy) {
+    host.Select({2});
+    const SearchPacket stored = model.record(1);
+    prompts.ipAnswer = [](const SearchPacket& record) {
+        SearchPacket edited = record;
+        edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 20, 9});
+        edited.setAddress(Ipv4Field::kGateway, {127, 0, 20, 1});
+        edited.setAddress(Ipv4Field::kNetMask, {255, 255, 0, 0});
+        edited.setAddress(Ipv4Field::kDns1, {127, 0, 20, 53});
+        edited.setAddress(Ipv4Field::kDns2, {127, 0, 20, 54});
+        return IpChangeAnswer{edited, false};
+    };
+    dispatch.OnCommandButton(IDC_IP_CHANGE);
+    ASSERT_EQ(prompts.askedRecords.size(), 1u);
+    EXPECT_EQ(prompts.askedRecords[0], stored);
+    Tick(kIpChangeTimerId, 5);
+    ASSERT_EQ(sent.size(), 5u);
+    SearchPacket expected = prompts.ipAnswer(stored).record;
+    expected.setOp(PKT_IP_CHANGE);
+    expected.setSubOp(1);
+    for (const SearchPacket& p : sent) {
+        EXPECT_EQ(p, expected);
+        EXPECT_EQ(p.ipAddress(), (Ipv4Address{127, 0, 10, 2})) << "still names the camera";
+    }
+    EXPECT_EQ(model.record(1), stored) << "the row is left as it was";
+    Tick(kIpChangeTimerId, 1);
+    EXPECT_EQ(host.startActions, 1);
+    EXPECT_FALSE(dispatch.ipChangePending().has_value());
+}
+
+TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
+    struct Case {
+        bool continuous;
+        std::vector<Ipv4Address> expected;
+    };
+    for (const Case& c : {Case{true, {{10, 0, 0, 254}, {10, 0, 0, 255}, {10, 0, 0, 0}}},
+                          Case{false, {{10, 0, 0, 254}, {10, 0, 0, 254}, {10, 0, 0, 254}}}}) {
+        sent.clear();
+        host.Select({1, 2, 3});
+        prompts.ipAnswer = [&](const SearchPacket& record) {
+            SearchPacket edited = record;
+            edited.setAddress(Ipv4Field::kNewIpAddress, {10, 0, 0, 254});
+            edited.setAddress(Ipv4Field::kGateway, {10, 0, 0, 1});
+            edited.setAddress(Ipv4Field::kNetMask, {255, 0, 0, 0});  // hidden, not sent
+            return IpChangeAnswer{edited, c.continuous};
+        };
+        dispatch.OnCommandButton(IDC_IP_CHANGE);
+        Tick(kIpChangeTimerId, 5);
+        ASSERT_EQ(sent.size(), 15u);
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            const std::uint8_t id = static_cast<std::uint8_t>(1 + i % 3);
+            SearchPacket expected = Answer(id);
+            expected.setOp(PKT_IP_CHANGE);
+            expected.setSubOp(1);
+            expected.setAddress(Ipv4Field::kNewIpAddress, c.expected[i % 3]);
+            expected.setAddress(Ipv4Field::kGateway, {10, 0, 0, 1});
+            EXPECT_EQ(sent[i], expected) << "request " << i << (c.continuous ? " continuous" : "");
+        }
+        Tick(kIpChangeTimerId, 1);
+    }
+    EXPECT_EQ(host.startActions, 2);
+}
+
+TEST_F(DispatchTest, MacChangeNeedsExactlyOneCameraAndFlushesTheCacheFirst) {
+    host.Select({1, 2});
+    prompts.newMac = MacAddress{0xA4, 0x6C, 0x13, 0xDF, 0xFF, 0xFF};
+    dispatch.OnCommandButton(IDC_MAC);
+    EXPECT_EQ(prompts.messages,
+              QStringList{QStringLiteral("MAC Change is possible just One Selected.")});
+    EXPECT_TRUE(prompts.asked.empty());
+
+    host.Select({3});
+    dispatch.OnCommandButton(IDC_MAC);
+    EXPECT_EQ(prompts.asked, std::vector<std::string>{"mac 1"});
+    Tick(kMacChangeTimerId, 6);
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0], "arp flush");
+    SearchPacket expected = Answer(3);
+    expected.setNewMacAddress(*prompts.newMac);
+    expected.setOp(PKT_MAC_CHANGE);
+    expected.setSubOp(1);
+    ASSERT_EQ(sent.size(), 5u);
+    for (const SearchPacket& p : sent) {
+        EXPECT_EQ(p, expected);
+    }
+    EXPECT_EQ(host.startActions, 1);
+    EXPECT_FALSE(dispatch.macChangePending().has_value());
+}
+
+// The IP change and the MAC change each keep their own pending record: running
+// together, each sends its own, and freeing one leaves the other.
+TEST_F(DispatchTest, PendingRecordsOfIpAndMacChangeStayApart) {
+    host.Select({1});
+    prompts.newMac = MacAddress{0x3C, 0xE9, 0x07, 0x28, 0x2F, 0xFF};
+    dispatch.OnCommandButton(IDC_MAC);
+    Tick(kMacChangeTimerId, 2);
+
+    host.Select({2});
+    prompts.ipAnswer = [](const SearchPacket& record) {
+        SearchPacket edited = record;
+        edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 30, 1});
+        return IpChangeAnswer{edited, false};
+    };
+    dispatch.OnCommandButton(IDC_IP_CHANGE);  // from the menu, while MAC change runs
+    Tick(kIpChangeTimerId, 1);
+    Tick(kMacChangeTimerId, 1);
+    // Reopening the IP change dialog frees its pending record; cancelled, its
+    // repetition counts on without sending.
+    prompts.ipAnswer = nullptr;
+    dispatch.OnCommandButton(IDC_IP_CHANGE);
+    EXPECT_FALSE(dispatch.ipChangePending().has_value());
+    EXPECT_TRUE(dispatch.macChangePending().has_value());
+    Tick(kIpChangeTimerId, 5);
+    Tick(kMacChangeTimerId, 3);
+
+    std::vector<std::uint8_t> ops;
+    for (const SearchPacket& p : sent) {
+        ops.push_back(p.op());
+        if (p.op() == PKT_MAC_CHANGE) {
+            EXPECT_EQ(p.macAddress(), MacOf(1));
+            EXPECT_EQ(p.newMacAddress(), *prompts.newMac);
+        } else {
+            EXPECT_EQ(p.macAddress(), MacOf(2));
+            EXPECT_EQ(p.newIpAddress(), (Ipv4Address{127, 0, 30, 1}));
+        }
+    }
+    EXPECT_EQ(ops, (std::vector<std::uint8_t>{PKT_MAC_CHANGE, PKT_MAC_CHANGE, PKT_IP_CHANGE,
+                                              PKT_MAC_CHANGE, PKT_MAC_CHANGE, PKT_MAC_CHANGE}));
+    EXPECT_EQ(host.startActions, 2) << "each repetition ends with the START action";
+}
+
+TEST_F(DispatchTest, RebootAndFactorySendRemoveAndStartASearch) {
+    struct Case {
+        int button;
+        std::uint8_t op;
+    };
+    for (const Case& c : {Case{IDC_REBOOT, PKT_REBOOT}, Case{IDC_FACTORY, PKT_FACTORY_SET}}) {
+        sent.clear();
+        host.startActions = 0;
+        model.RemoveAllRows();
+        model.OnPacketsReceived({Answer(1), Answer(2), Answer(3)});
+        host.Select({1, 3});
+        dispatch.OnCommandButton(c.button);
+        ASSERT_EQ(sent.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            SearchPacket expected = Answer(i == 0 ? 1 : 3);
+            expected.setOp(c.op);  // subOp stays the camera's own
+            EXPECT_EQ(sent[i], expected);
+        }
+        ASSERT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(model.record(0).macAddress(), MacOf(2));
+        EXPECT_EQ(host.startActions, 1);
+
+        // Nothing selected: nothing sent or removed, and still the START action.
+        dispatch.OnCommandButton(c.button);
+        EXPECT_EQ(sent.size(), 2u);
+        EXPECT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(host.startActions, 2);
+    }
+}
+
+TEST_F(DispatchTest, AFailedSendIsReportedAndTheWalkGoesOn) {
+    host.Select({1, 2, 3});
+    failSends = 1;
+    dispatch.OnCommandButton(IDC_REBOOT);
+    EXPECT_EQ(sent.size(), 3u);
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Send Failed")});
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
+TEST_F(DispatchTest, UpdateChecksPathFirstThenRepeatedAddresses) {
+    SearchPacket twin = Answer(9);
+    twin.setAddress(Ipv4Field::kIpAddress, {127, 0, 10, 2});  // shows row 2's address
+    model.OnPacketReceived(twin);
+    host.Select({1});
+
+    dispatch.OnCommandButton(IDC_UPDATE);
+    host.path = QStringLiteral("/tmp/fw.bin");
+    dispatch.OnCommandButton(IDC_UPDATE);
+    EXPECT_EQ(prompts.messages, (QStringList{QStringLiteral(" Not Found Update File Path "),
+                                             QStringLiteral("Please Check Same IP or MAC")}));
+    EXPECT_TRUE(host.updates.empty());
+
+    model.RemoveRows({4});
+    dispatch.OnCommandButton(IDC_UPDATE);
+    ASSERT_EQ(host.updates.size(), 1u);
+    EXPECT_EQ(host.updates[0].first, std::vector<std::size_t>{0});
+    EXPECT_EQ(host.updates[0].second, QStringLiteral("/tmp/fw.bin"));
+    EXPECT_EQ(dispatch.updateFilePath(), QStringLiteral("/tmp/fw.bin"));
+}
+
+TEST_F(DispatchTest, WebDeleteAndAllClear) {
+    host.Select({1, 2, 3});
+    dispatch.OnDoubleClick();
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"web http://127.0.10.1:8001", "web http://127.0.10.2:8002",
+                                        "web http://127.0.10.3:8003"}));
+    host.Select({1, 3});
+    dispatch.OnCommandButton(IDC_DELETE);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.record(0).macAddress(), MacOf(2));
+    EXPECT_EQ(model.record(1).macAddress(), MacOf(4));
+    host.Select({});
+    dispatch.OnCommandButton(IDC_ALL_CLEAR);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(DispatchTest, BrowseFillsThePathOnlyWhenAFileIsChosen) {
+    host.path = QStringLiteral("typed.bin");
+    dispatch.OnBrowseButton();
+    EXPECT_EQ(host.path, QStringLiteral("typed.bin"));
+    prompts.fileToPick = QStringLiteral("/home/op/fw.bin");
+    dispatch.OnBrowseButton();
+    EXPECT_EQ(host.path, QStringLiteral("/home/op/fw.bin"));
+}
+
+TEST_F(DispatchTest, MenuEntriesRunTheButtonsCode) {
+    host.Select({2, 3});
+    prompts.menuChoice = ID_MENU_REBOOT;
+    dispatch.OnRightClick();
+    EXPECT_EQ(prompts.offered.size(), 5u);
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(host.startActions, 1);
+
+    host.Select({1});
+    prompts.menuChoice = ID_MENU_UPDATE;  // the FACTORY button's number
+    dispatch.OnRightClick();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral(" Not Found Update File Path ")});
+    EXPECT_EQ(sent.size(), 2u) << "no factory set";
+
+    prompts.menuChoice = ID_MENU_IP_CHANGE;  // the NTSC/PAL button's number
+    prompts.ipAnswer = [](const SearchPacket& record) { return IpChangeAnswer{record, false}; };
+    dispatch.OnRightClick();
+    EXPECT_TRUE(dispatch.repeating(kIpChangeTimerId));
+
+    // Not offered in normal mode, so not run.
+    prompts.menuChoice = ID_MENU_AUTO_IP;
+    prompts.selectAnswer = true;
+    dispatch.OnRightClick();
+    EXPECT_FALSE(dispatch.repeating(kAutoIpTimerId));
+
+    host.Select({});
+    prompts.menuChoice = ID_MENU_CLEAR;
+    dispatch.OnRightClick();
+    EXPECT_EQ(prompts.offered, (std::vector<MenuEntry>{{ID_MENU_CLEAR, "Clear"}}));
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(DispatchTest, NoMenuDuringASearchOrAnUpdate) {
+    host.Select({1});
+    prompts.menuChoice = ID_MENU_DELETE;
+    host.searching = true;
+    dispatch.OnRightClick();
+    host.searching = false;
+    host.updating = true;
+    dispatch.OnRightClick();
+    EXPECT_TRUE(prompts.offered.empty());
+    EXPECT_EQ(model.rowCount(), 4);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,282 @@
+#include "update/ko_updater.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "update/update_messages.h"
+#include "upload_fixtures.h"
+
+namespace velmora {
+namespace {
+
+using test::kTestProgressPort;
+using test::SendProgress;
+using test::UploadSink;
+
+const QHostAddress kCamera(QStringLiteral("127.0.0.1"));
+const QHostAddress kStranger(QStringLiteral("127.0.0.2"));
+
+std::shared_ptr<const FirmwareFile> Firmware(std::size_t length) {
+    auto file = std::make_shared<FirmwareFile>();
+    file->name = "fw.bin";
+    file->bytes.resize(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        file->bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 997);
+    }
+    return file;
+}
+
+std::vector<UpdateProgress> Reports(const QSignalSpy& spy) {
+    std::vector<UpdateProgress> reports;
+    for (const QList<QVariant>& call : spy) {
+        reports.push_back(call.at(0).value<UpdateProgress>());
+    }
+    return reports;
+}
+
+std::vector<std::int32_t> StatesOf(const std::vector<UpdateProgress>& reports) {
+    std::vector<std::int32_t> states;
+    for (const UpdateProgress& r : reports) {
+        states.push_back(r.state);
+    }
+    return states;
+}
+
+struct UpdaterFixture : testing::Test {
+    ProgressListener listener{kTestProgressPort};
+    UploadTimeouts timeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000),
+                            std::chrono::milliseconds(5000)};
+
+    void SetUp() override { ASSERT_FALSE(listener.Open().has_value()); }
+
+    std::unique_ptr<CKOUpdater> MakeUpdater(std::shared_ptr<const FirmwareFile> file,
+                                            const QString& host, int port) {
+        auto updater = std::make_unique<CKOUpdater>(2, 5, std::move(file), listener, timeouts);
+        updater->SetTarget(host, port);
+        return updater;
+    }
+
+    // Waits for the given number of reports.
+    static bool WaitFor(QSignalSpy& spy, int count, int ms = 10000) {
+        return QTest::qWaitFor([&] { return spy.count() >= count; }, ms);
+    }
+    static bool WaitForState(QSignalSpy& spy, std::int32_t state, int ms = 10000) {
+        return QTest::qWaitFor(
+            [&] {
+                return !spy.isEmpty() && spy.last().at(0).value<UpdateProgress>().state == state;
+            },
+            ms);
+    }
+};
+
+TEST_F(UpdaterFixture, UploadsTheRequestAndFollowsTheWritePercentages) {
+    const auto file = Firmware(300000);
+    UploadSink sink(kCamera);
+    auto updater = MakeUpdater(file, QStringLiteral("127.0.0.1"), sink.port());
+    QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
+    updater->Run();
+    ASSERT_TRUE(WaitForState(spy, UPDATE_WRITING));
+
+    const std::string head = FormatUploadHead("127.0.0.1", file->bytes.size(), "fw.bin");
+    QByteArray expected = QByteArray::fromStdString(head);
+    expected.append(reinterpret_cast<const char*>(file->bytes.data()),
+                    static_cast<qsizetype>(file->bytes.size()));
+    expected.append(kUploadTail.data(), static_cast<qsizetype>(kUploadTail.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.received().size() >= expected.size(); }));
+    EXPECT_TRUE(sink.received() == expected);
+
+    const auto sending = Reports(spy);
+    ASSERT_GE(sending.size(), 3u);
+    EXPECT_EQ(sending.front(), (UpdateProgress{UPDATE_SENDING, 2, 5, 0}));
+    for (std::size_t i = 1; i + 1 < sending.size(); ++i) {
+        EXPECT_EQ(sending[i].state, UPDATE_SENDING);
+        EXPECT_GT(sending[i].value, sending[i - 1].value) << "percentages only rise";
+    }
+    EXPECT_EQ(sending[sending.size() - 2].value, 100);
+    EXPECT_EQ(sending.back(), (UpdateProgress{UPDATE_WRITING, 2, 5, 100}));
+
+    spy.clear();
+    SendProgress(kStranger, 100);  // not this camera: ignored
+    SendProgress(kCamera, 20);
+    SendProgress(kCamera, 60, kTestProgressPort, 25);
+    SendProgress(kCamera, 40);
+    ASSERT_TRUE(WaitFor(spy, 3));
+    SendProgress(kCamera, 100);
+    ASSERT_TRUE(WaitForState(spy, UPDATE_FINISH));
+    const auto writing = Reports(spy);
+    ASSERT_EQ(writing.size(), 4u);
+    EXPECT_EQ(writing[0], (UpdateProgress{UPDATE_WRITE_PROGRESS, 2, 5, 20}));
+    EXPECT_EQ(writing[1].value, 60);
+    EXPECT_EQ(writing[2].value, 40) << "falling write percentages are reported as they come";
+    EXPECT_EQ(writing[3], (UpdateProgress{UPDATE_FINISH, 2, 5, 100}));
+    EXPECT_TRUE(updater->ended());
+    EXPECT_EQ(listener.subscriberCount(), 0u);
+}
+
+TEST_F(UpdaterFixture, OneHundredFirstGivesWritingThenFinish) {
+    UploadSink sink(kCamera);
+    auto updater = MakeUpdater(Firmware(10), QStringLiteral("127.0.0.1"), sink.port());
+    QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
+    updater->Run();
+    ASSERT_TRUE(WaitForState(spy, UPDATE_WRITING));
+    SendProgress(kCamera, 100);
+    ASSERT_TRUE(WaitForState(spy, UPDATE_FINISH));
+    EXPECT_EQ(StatesOf(Reports(spy)), (std::vector<std::int32_t>{UPDATE_SENDING, UPDATE_SENDING,
+                                                                 UPDATE_WRITING, UPDATE_FINISH}));
+    EXPECT_EQ(Reports(spy)[1].value, 100) << "a short file still reports 100 once";
+}
+
+TEST_F(UpdaterFixture, ProgressBeforeTheLastWriteIsConfirmedIsKept) {
+    // The camera may read everything and report before this side learns that its
+    // last write went out: those reports count, in order, after "Writing..".
+    UploadSink sink(kCamera, 0, UploadSink::Mode::kNeverRead);
+    auto updater = MakeUpdater(Firmware(16u << 20), QStringLiteral("127.0.0.1"), sink.port());
+    QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
+    updater->Run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.connections() == 1; }));
+    SendProgress(kStranger, 100);
+    SendProgress(kCamera, 30);
+    SendProgress(kCamera, 100);
+    QTest::qWait(100);
+    EXPECT_EQ(spy.last().at(0).value<UpdateProgress>().state, UPDATE_SENDING);
+    sink.StartReading();
+    ASSERT_TRUE(WaitForState(spy, UPDATE_FINISH));
+    const auto reports = Reports(spy);
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports[reports.size() - 3].state, UPDATE_WRITING);
+    EXPECT_EQ(reports[reports.size() - 2], (UpdateProgress{UPDATE_WRITE_PROGRESS, 2, 5, 30}));
+    EXPECT_EQ(reports.back().state, UPDATE_FINISH);
+}
+
+TEST_F(UpdaterFixture, FailuresEndWithFail) {
+    struct Case {
+        const char* name;
+        UploadSink::Mode mode;
+        std::size_t fileLength;
+        bool sendProgress;
+        std::int32_t lastStateBeforeFail;
+    };
+    // A sink that never reads stalls the writes; one that closes midway breaks
+    // them; one that reads all but never reports leaves the wait to its time-out.
+    const Case cases[] = {
+        {"stall", UploadSink::Mode::kNeverRead, 64u << 20, false, UPDATE_SENDING},
+        {"dropped", UploadSink::Mode::kCloseAfter, 64u << 20, false, UPDATE_SENDING},
+        {"silent camera", UploadSink::Mode::kReadAll, 100000, false, UPDATE_WRITING},
+    };
+    timeouts.stall = std::chrono::milliseconds(300);
+    timeouts.progress = std::chrono::milliseconds(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UploadSink sink(kCamera, 0, c.mode, 100000);
+        auto updater =
+            MakeUpdater(Firmware(c.fileLength), QStringLiteral("127.0.0.1"), sink.port());
+        QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
+        updater->Run();
+        ASSERT_TRUE(WaitForState(spy, UPDATE_FAIL, 20000));
+        const auto reports = Reports(spy);
+        ASSERT_GE(reports.size(), 2u);
+        EXPECT_EQ(reports[reports.size() - 2].state, c.lastStateBeforeFail);
+        EXPECT_EQ(reports.back().value, reports[reports.size() - 2].value)
+            << "Fail carries the last percentage";
+        EXPECT_TRUE(updater->ended());
+        EXPECT_EQ(listener.subscriberCount(), 0u);
+        QTest::qWait(50);
+        EXPECT_EQ(spy.last().at(0).value<UpdateProgress>().state, UPDATE_FAIL) << "nothing after";
+    }
+}
+
+TEST_F(UpdaterFixture, UnreachableTargetsFail) {
+    // Accepted connections fill a backlog of one, so the next connection waits
+    // for a handshake that never completes.
+    UniqueFd full(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(full.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(full.get(), 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(full.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    const int fullPort = ntohs(address.sin_port);
+    std::vector<UniqueFd> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        ::connect(fillers.back().get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    QTest::qWait(100);
+
+    int refusedPort = 0;
+    {
+        const UploadSink closed(kCamera);
+        refusedPort = closed.port();
+    }
+
+    timeouts.connect = std::chrono::milliseconds(500);
+    struct Case {
+        QString host;
+        int port;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("127.0.0.1"), fullPort},
+          Case{QStringLiteral("127.0.0.1"), refusedPort}, Case{QStringLiteral("localhost"), 80},
+          Case{QStringLiteral("127.1"), 80}, Case{QStringLiteral("127.0.0.1"), 0},
+          Case{QStringLiteral("127.0.0.1"), 65536}}) {
+        SCOPED_TRACE(c.host.toStdString() + ":" + std::to_string(c.port));
+        auto updater = MakeUpdater(Firmware(1000), c.host, c.port);
+        QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
+        updater->Run();
+        ASSERT_TRUE(WaitForState(spy, UPDATE_FAIL, 5000));
+        EXPECT_EQ(StatesOf(Reports(spy)), (std::vector<std::int32_t>{UPDATE_SENDING, UPDATE_FAIL}));
+    }
+}
+
+TEST_F(UpdaterFixture, CancelEndsWithoutAReport) {
+    UploadSink sink(kCamera, 0, UploadSink::Mode::kNeverRead);
+    auto updater = MakeUpdater(Firmware(32u << 20), QStringLiteral("127.0.0.1"), sink.port());
+    QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
+    updater->Run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.connections() == 1; }));
+    const int before = spy.count();
+    updater->Cancel();
+    QTest::qWait(100);
+    EXPECT_EQ(spy.count(), before);
+    EXPECT_TRUE(updater->ended());
+}
+
+TEST(ProgressListener, DispatchesBySenderAndIgnoresStrangers) {
+    ProgressListener listener(kTestProgressPort);
+    ASSERT_FALSE(listener.Open().has_value());
+    std::vector<int> first;
+    std::vector<int> second;
+    ASSERT_TRUE(listener.Subscribe(QHostAddress(QStringLiteral("127.0.0.11")).toIPv4Address(),
+                                   [&](int p) { first.push_back(p); }));
+    ASSERT_TRUE(listener.Subscribe(QHostAddress(QStringLiteral("127.0.0.12")).toIPv4Address(),
+                                   [&](int p) { second.push_back(p); }));
+    EXPECT_FALSE(
+        listener.Subscribe(QHostAddress(QStringLiteral("127.0.0.12")).toIPv4Address(), [](int) {}))
+        << "one upload per camera address";
+    SendProgress(QHostAddress(QStringLiteral("127.0.0.11")), 10);
+    SendProgress(QHostAddress(QStringLiteral("127.0.0.13")), 99);
+    SendProgress(QHostAddress(QStringLiteral("127.0.0.12")), 20);
+    SendProgress(QHostAddress(QStringLiteral("127.0.0.11")), 0, kTestProgressPort, 0);  // empty
+    SendProgress(QHostAddress(QStringLiteral("127.0.0.11")), 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.size() == 2 && second.size() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(first, (std::vector<int>{10, 30}));
+    EXPECT_EQ(second, (std::vector<int>{20}));
+}
+
+TEST(ProgressListener, BusyPortIsReported) {
+    QUdpSocket occupant;
+    ASSERT_TRUE(occupant.bind(QHostAddress::AnyIPv4, kTestProgressPort));
+    ProgressListener listener(kTestProgressPort);
+    const auto message = listener.Open();
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(*message, QStringLiteral("Update Socket Binding Failed!"));
+    EXPECT_FALSE(listener.isOpen());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,273 @@
+#include "update/update_orchestration.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "update/update_messages.h"
+#include "upload_fixtures.h"
+
+namespace velmora {
+namespace {
+
+using test::kTestProgressPort;
+using test::kTestRequestPort;
+using test::MulticastCapture;
+using test::SendProgress;
+using test::UploadSink;
+
+class FakePrompts final : public UpdatePrompts {
+  public:
+    bool ConfirmUpdate(int count) override {
+        confirmations.push_back(count);
+        return answerYes;
+    }
+    void ShowUpdateMessage(const QString& text) override { messages.push_back(text); }
+    bool ConfirmCancelUpdate() override {
+        ++cancelQuestions;
+        return answerYes;
+    }
+
+    bool answerYes = true;
+    std::vector<int> confirmations;
+    std::vector<QString> messages;
+    int cancelQuestions = 0;
+};
+
+SearchPacket CameraAnswer(std::uint8_t n, std::uint16_t httpPort) {
+    SearchPacket p = SearchPacket::MakeSearchRequest(0);
+    p.setOp(PKT_ANSWER);
+    p.setSubOp(static_cast<std::uint8_t>(40 + n));
+    p.setMacAddress({0x02, 0, 0, 0, 0, n});
+    p.setAddress(Ipv4Field::kIpAddress, {127, 0, 0, static_cast<std::uint8_t>(10 + n)});
+    p.setHttpPort(httpPort);
+    return p;
+}
+
+QHostAddress CameraAddress(std::uint8_t n) {
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + n));
+}
+
+// Three cameras on 127.0.0.11 to .13, each with its HTTP side, listed in order.
+struct OrchestrationFixture : testing::Test {
+    SendSocket sender{LocalAddressSource::Fixed({{127, 0, 0, 1}}), kTestRequestPort};
+    MulticastCapture capture;
+    CameraTableModel model{false, {}};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    FakePrompts prompts;
+    UpdateOrchestration update{
+        model, sender, prompts,
+        UpdateSettings{kTestProgressPort, UploadTimeouts{std::chrono::milliseconds(2000),
+                                                         std::chrono::milliseconds(2000),
+                                                         std::chrono::milliseconds(3000)}}};
+    std::vector<std::unique_ptr<UploadSink>> sinks;
+    QSignalSpy locks{&update, &UpdateOrchestration::controlsLocked};
+    QSignalSpy ended{&update, &UpdateOrchestration::updateEnded};
+    QTemporaryDir dir;
+    QString firmwarePath;
+
+    void SetUp() override {
+        ASSERT_FALSE(sender.OpenSendSocket().has_value());
+        for (std::uint8_t n = 1; n <= 3; ++n) {
+            sinks.push_back(std::make_unique<UploadSink>(CameraAddress(n)));
+            ASSERT_TRUE(sinks.back()->listening());
+        }
+        ListCameras({1, 2, 3});
+        firmwarePath = WriteFile("fw.bin", 200000);
+    }
+
+    void ListCameras(const std::vector<std::uint8_t>& order) {
+        for (std::uint8_t n : order) {
+            model.OnPacketReceived(CameraAnswer(n, sinks[n - 1]->port()));
+        }
+    }
+
+    QString WriteFile(const char* name, std::size_t length) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        out << std::string(length, 'x');
+        return path;
+    }
+
+    std::string UpdateText(std::uint8_t n) const {
+        const std::size_t row = model.cameras().FindByMac({0x02, 0, 0, 0, 0, n});
+        return row == CameraList::npos ? "<not listed>"
+                                       : model.cameras().row(row).text(CameraColumn::kUpdate);
+    }
+
+    bool WaitForText(std::uint8_t n, const std::string& text) {
+        return QTest::qWaitFor([&] { return UpdateText(n) == text; }, 10000);
+    }
+
+    // The (op, last MAC byte) of every request sent since the last call.
+    std::vector<std::pair<int, int>> Requests() {
+        QTest::qWait(20);
+        std::vector<std::pair<int, int>> requests;
+        for (const SearchPacket& p : capture.Take()) {
+            requests.emplace_back(p.op(), p.macAddress()[5]);
+        }
+        return requests;
+    }
+};
+
+TEST_F(OrchestrationFixture, ReportsFollowTheCameraWhateverHappensToTheRows) {
+    ASSERT_TRUE(update.StartUpdate({0, 1, 2}, firmwarePath));
+    EXPECT_EQ(prompts.confirmations, std::vector<int>{3});
+    ASSERT_EQ(locks.count(), 1);
+    EXPECT_TRUE(locks.at(0).at(0).toBool());
+    EXPECT_TRUE(update.running());
+
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(WaitForText(n, "Writing..")) << int(n);
+    }
+    // Each camera got one update notice, with its own record.
+    auto notices = Requests();
+    std::sort(notices.begin(), notices.end());
+    EXPECT_EQ(notices, (std::vector<std::pair<int, int>>{{15, 1}, {15, 2}, {15, 3}}));
+
+    // A new search lists the cameras again in another order, without camera 2.
+    model.RemoveAllRows();
+    ListCameras({3, 1});
+    SendProgress(CameraAddress(1), 40);
+    SendProgress(CameraAddress(3), 70);
+    SendProgress(CameraAddress(2), 55);
+    ASSERT_TRUE(WaitForText(1, "40 %"));
+    ASSERT_TRUE(WaitForText(3, "70 %"));
+    EXPECT_EQ(UpdateText(2), "<not listed>");
+
+    SendProgress(CameraAddress(1), 100);
+    ASSERT_TRUE(WaitForText(1, "Finish"));
+    EXPECT_EQ(Requests(), (std::vector<std::pair<int, int>>{{8, 1}})) << "reboot: camera 1 only";
+    EXPECT_TRUE(update.running()) << "two uploads still run";
+    EXPECT_EQ(locks.count(), 1);
+
+    SendProgress(CameraAddress(2), 100);  // no longer listed: its upload still ends
+    ASSERT_TRUE(QTest::qWaitFor([&] { return update.activeUploads() == 1; }));
+    EXPECT_EQ(Requests(), (std::vector<std::pair<int, int>>{{8, 2}}));
+
+    // Camera 3 never reports 100: its wait times out, and it gets no reboot.
+    ASSERT_TRUE(WaitForText(3, "Fail"));
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_FALSE(update.running());
+    ASSERT_EQ(locks.count(), 2);
+    EXPECT_FALSE(locks.at(1).at(0).toBool());
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(ended.at(0).at(1).toInt(), 1);
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(OrchestrationFixture, SortingKeepsEachReportOnItsCamera) {
+    ASSERT_TRUE(update.StartUpdate({0, 2}, firmwarePath));
+    EXPECT_EQ(prompts.confirmations, std::vector<int>{2});
+    ASSERT_TRUE(WaitForText(1, "Writing.."));
+    ASSERT_TRUE(WaitForText(3, "Writing.."));
+    model.sort(3, Qt::DescendingOrder);  // by address: 3, 2, 1
+    ASSERT_EQ(model.cameras().row(0).record.macAddress()[5], 3);
+    model.RemoveRows({1});  // camera 2, never selected
+    SendProgress(CameraAddress(3), 100);
+    SendProgress(CameraAddress(1), 30);
+    ASSERT_TRUE(WaitForText(3, "Finish"));
+    ASSERT_TRUE(WaitForText(1, "30 %"));
+    EXPECT_EQ(model.cameras().row(0).text(CameraColumn::kUpdate), "Finish");
+    EXPECT_EQ(model.cameras().row(1).text(CameraColumn::kUpdate), "30 %");
+}
+
+TEST_F(OrchestrationFixture, RefusalsBeforeAnythingIsSent) {
+    EXPECT_FALSE(update.StartUpdate({}, firmwarePath));
+    EXPECT_TRUE(prompts.confirmations.empty()) << "no selection: no question";
+
+    prompts.answerYes = false;
+    EXPECT_FALSE(update.StartUpdate({0}, firmwarePath));
+    EXPECT_EQ(prompts.confirmations.size(), 1u);
+    prompts.answerYes = true;
+
+    EXPECT_FALSE(update.StartUpdate({0, 1}, WriteFile("empty.bin", 0)));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0], QStringLiteral("The update file is empty."));
+
+    EXPECT_EQ(locks.count(), 0) << "no control was disabled";
+    EXPECT_FALSE(update.running());
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        EXPECT_EQ(UpdateText(n), "Ready");
+        EXPECT_EQ(sinks[n - 1]->connections(), 0);
+    }
+}
+
+TEST_F(OrchestrationFixture, UnreadableFileFailsEveryCameraAtOnce) {
+    ASSERT_TRUE(update.StartUpdate({0, 1, 2}, dir.filePath(QStringLiteral("missing.bin"))));
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        EXPECT_EQ(UpdateText(n), "Fail");
+    }
+    EXPECT_FALSE(update.running());
+    ASSERT_EQ(locks.count(), 2);
+    EXPECT_FALSE(locks.at(1).at(0).toBool()) << "enabled again straight away";
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(OrchestrationFixture, BusyProgressPortFailsEveryCameraWithOneMessage) {
+    QUdpSocket occupant;
+    ASSERT_TRUE(occupant.bind(QHostAddress::AnyIPv4, kTestProgressPort));
+    ASSERT_TRUE(update.StartUpdate({0, 1, 2}, firmwarePath));
+    EXPECT_EQ(prompts.messages,
+              std::vector<QString>{QStringLiteral("Update Socket Binding Failed!")});
+    for (std::uint8_t n = 1; n <= 3; ++n) {
+        EXPECT_EQ(UpdateText(n), "Fail");
+    }
+    EXPECT_FALSE(update.running());
+    QTest::qWait(50);
+    EXPECT_EQ(sinks[0]->connections(), 0) << "no firmware sent that nobody could follow";
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(OrchestrationFixture, SecondUpdateIsRefusedWhileOneRuns) {
+    ASSERT_TRUE(update.StartUpdate({0}, firmwarePath));
+    EXPECT_FALSE(update.StartUpdate({1, 2}, firmwarePath));
+    EXPECT_EQ(prompts.confirmations, std::vector<int>{1}) << "refused before asking";
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].toStdString(), kUpdateAlreadyRunning);
+    ASSERT_TRUE(WaitForText(1, "Writing.."));
+    SendProgress(CameraAddress(1), 100);
+    ASSERT_TRUE(WaitForText(1, "Finish"));
+    EXPECT_EQ(UpdateText(2), "Ready");
+    EXPECT_EQ(sinks[1]->connections(), 0);
+}
+
+TEST_F(OrchestrationFixture, ClosingAsksThenCancelsEveryUpload) {
+    EXPECT_TRUE(update.RequestClose()) << "nothing runs: no question";
+    EXPECT_EQ(prompts.cancelQuestions, 0);
+
+    const QString big = WriteFile("big.bin", 64u << 20);
+    auto& slowSink = sinks[2];
+    const quint16 port = slowSink->port();
+    slowSink.reset();
+    slowSink = std::make_unique<UploadSink>(CameraAddress(3), port, UploadSink::Mode::kNeverRead);
+    ASSERT_TRUE(slowSink->listening());
+    ASSERT_TRUE(update.StartUpdate({0, 2}, big));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slowSink->connections() == 1; }));
+
+    prompts.answerYes = false;
+    EXPECT_FALSE(update.RequestClose());
+    EXPECT_TRUE(update.running());
+
+    prompts.answerYes = true;
+    EXPECT_TRUE(update.RequestClose());
+    EXPECT_EQ(prompts.cancelQuestions, 2);
+    EXPECT_FALSE(update.running());
+    EXPECT_EQ(update.activeUploads(), 0);
+    const std::string textAfterCancel = UpdateText(3);
+    QTest::qWait(200);
+    EXPECT_EQ(UpdateText(3), textAfterCancel) << "no report after the cancel";
+    EXPECT_FALSE(locks.last().at(0).toBool());
+    SendProgress(CameraAddress(1), 100);
+    QTest::qWait(50);
+    EXPECT_NE(UpdateText(1), "Finish");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sinks[0]->peerClosed(); }));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -60,7 +60,7 @@ void BM_SortOrder(benchmark::State& state) {
     const CameraColumn column = model.columnAt(static_cast<int>(state.range(0)));
     bool ascending = true;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(SortOrder(model.cameras().rows(), column, ascending));
+        benchmark::DoNotOptimize(SortOrder(model.cameras(), column, ascending));
         ascending = !ascending;
     }
     state.SetItemsProcessed(state.iterations() * state.range(1));

@@ -9,13 +9,6 @@ bool IsRejectedVersion(const SearchPacket& packet) {
     return packet.firmwareVersion().starts_with("Ufi");
 }
 
-void Prefetch(const CameraRow& row) {
-    const auto* bytes = reinterpret_cast<const char*>(&row);
-    for (std::size_t offset = 0; offset < sizeof(CameraRow); offset += 64) {
-        __builtin_prefetch(bytes + offset);
-    }
-}
-
 }  // namespace
 
 IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet) {
@@ -23,21 +16,21 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet) {
         return IntakeVerdict::kRejected;
     }
     const std::uint64_t key = MacKey(packet.macAddress());
-    const std::size_t listed = m_rows.size() + m_staged.size();
+    const std::size_t listed = m_store.size() + m_staged.size();
     if (listed == 0) {
-        m_indexByMac.emplace(key, 0);
+        m_slotByMac.emplace(key, 0);
         m_staged.push_back(packet);
         return IntakeVerdict::kAcceptedFirst;
     }
-    if (const auto found = m_indexByMac.find(key); found != m_indexByMac.end()) {
-        const std::size_t at = found->second;
+    if (const auto found = m_slotByMac.find(key); found != m_slotByMac.end()) {
+        const std::size_t slot = found->second;
         SearchPacket& stored =
-            at < m_rows.size() ? m_rows[at].record : m_staged[at - m_rows.size()];
+            slot < m_store.size() ? m_store[slot].record : m_staged[slot - m_store.size()];
         stored.setTag(packet.tag());
         return IntakeVerdict::kRejected;
     }
     packet.setOp(PKT_ACK);
-    m_indexByMac.emplace(key, listed);
+    m_slotByMac.emplace(key, listed);
     m_staged.push_back(packet);
     return IntakeVerdict::kAcceptedAcknowledged;
 }
@@ -45,89 +38,80 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet) {
 std::size_t CameraList::CommitStaged() {
     const std::size_t count = m_staged.size();
     for (const SearchPacket& packet : m_staged) {
-        m_rows.push_back(CameraRow{packet, MakeRowTexts(packet, m_rows.size())});
+        const auto slot = static_cast<std::uint32_t>(m_store.size());
+        m_store.push_back(CameraRow{packet, MakeRowTexts(packet, m_order.size())});
+        m_placeOf.push_back(static_cast<std::uint32_t>(m_order.size()));
+        m_order.push_back(slot);
     }
     m_staged.clear();
     return count;
 }
 
 void CameraList::setText(std::size_t index, CameraColumn column, std::string text) {
-    m_rows[index].texts[static_cast<std::size_t>(column)] = std::move(text);
+    m_store[m_order[index]].texts[static_cast<std::size_t>(column)] = std::move(text);
 }
 
 std::size_t CameraList::FindByMac(const MacAddress& mac) const {
-    const auto found = m_indexByMac.find(MacKey(mac));
-    if (found == m_indexByMac.end() || found->second >= m_rows.size()) {
+    const auto found = m_slotByMac.find(MacKey(mac));
+    if (found == m_slotByMac.end() || found->second >= m_store.size()) {
         return npos;
     }
-    return found->second;
+    return m_placeOf[found->second];
 }
 
 void CameraList::Clear() {
-    m_rows.clear();
+    m_store.clear();
+    m_order.clear();
+    m_placeOf.clear();
     m_staged.clear();
-    m_indexByMac.clear();
+    m_slotByMac.clear();
 }
 
 void CameraList::RemoveRows(std::vector<std::size_t> indices) {
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    std::size_t next = 0;
+    std::vector<bool> removed(m_store.size(), false);
+    for (const std::size_t index : indices) {
+        if (index < m_order.size()) {
+            removed[m_order[index]] = true;
+        }
+    }
+    // Close the gaps in the store, keeping the listed order of what remains.
+    constexpr std::uint32_t kGone = static_cast<std::uint32_t>(-1);
+    std::vector<std::uint32_t> newSlot(m_store.size(), kGone);
     std::size_t out = 0;
-    for (std::size_t in = 0; in < m_rows.size(); ++in) {
-        if (next < indices.size() && indices[next] == in) {
-            ++next;
+    for (std::size_t slot = 0; slot < m_store.size(); ++slot) {
+        if (removed[slot]) {
+            m_slotByMac.erase(MacKey(m_store[slot].record.macAddress()));
             continue;
         }
-        if (out != in) {
-            m_rows[out] = std::move(m_rows[in]);
+        if (out != slot) {
+            m_store[out] = std::move(m_store[slot]);
         }
-        ++out;
+        newSlot[slot] = static_cast<std::uint32_t>(out++);
     }
-    m_rows.resize(out);
-    RebuildIndex();
+    m_store.resize(out);
+    std::vector<std::uint32_t> order;
+    order.reserve(out);
+    for (const std::uint32_t slot : m_order) {
+        if (newSlot[slot] != kGone) {
+            order.push_back(newSlot[slot]);
+        }
+    }
+    m_order = std::move(order);
+    for (auto& entry : m_slotByMac) {
+        if (entry.second < newSlot.size()) {
+            entry.second = newSlot[entry.second];
+        }
+    }
+    RebuildPlaces();
 }
 
 void CameraList::Reorder(const std::vector<std::size_t>& order) {
-    const std::size_t count = m_rows.size();
-    std::vector<std::size_t> newPlace(count);
-    for (std::size_t place = 0; place < count; ++place) {
-        newPlace[order[place]] = place;
+    std::vector<std::uint32_t> reordered(order.size());
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        reordered[place] = m_order[order[place]];
     }
-    // In place, cycle by cycle: a second table of this size would be fresh
-    // memory to fault in on every sort. Each row is read from a random place,
-    // so the rows a few steps further along the cycle are fetched ahead.
-    constexpr int kLookAhead = 6;
-    std::vector<bool> placed(count, false);
-    for (std::size_t start = 0; start < count; ++start) {
-        if (placed[start] || order[start] == start) {
-            continue;
-        }
-        std::size_t ahead = start;
-        for (int i = 0; i < kLookAhead && order[ahead] != start; ++i) {
-            ahead = order[ahead];
-            Prefetch(m_rows[ahead]);
-        }
-        CameraRow first = std::move(m_rows[start]);
-        std::size_t at = start;
-        while (order[at] != start) {
-            if (order[ahead] != start) {
-                ahead = order[ahead];
-                Prefetch(m_rows[ahead]);
-            }
-            m_rows[at] = std::move(m_rows[order[at]]);
-            placed[at] = true;
-            at = order[at];
-        }
-        m_rows[at] = std::move(first);
-        placed[at] = true;
-    }
-    // The same cameras, in new places.
-    for (auto& [mac, index] : m_indexByMac) {
-        if (index < count) {
-            index = newPlace[index];
-        }
-    }
+    m_order = std::move(reordered);
+    RebuildPlaces();
 }
 
 std::uint64_t CameraList::MacKey(const MacAddress& mac) {
@@ -138,14 +122,10 @@ std::uint64_t CameraList::MacKey(const MacAddress& mac) {
     return key;
 }
 
-void CameraList::RebuildIndex() {
-    m_indexByMac.clear();
-    m_indexByMac.reserve(m_rows.size() + m_staged.size());
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        m_indexByMac.emplace(MacKey(m_rows[i].record.macAddress()), i);
-    }
-    for (std::size_t i = 0; i < m_staged.size(); ++i) {
-        m_indexByMac.emplace(MacKey(m_staged[i].macAddress()), m_rows.size() + i);
+void CameraList::RebuildPlaces() {
+    m_placeOf.assign(m_store.size(), 0);
+    for (std::size_t place = 0; place < m_order.size(); ++place) {
+        m_placeOf[m_order[place]] = static_cast<std::uint32_t>(place);
     }
 }
 

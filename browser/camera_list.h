@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ranges>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,8 @@ enum class IntakeVerdict {
 // The rows of the camera table by value, with a MAC index kept in step so that
 // the duplicate check costs O(1) per answer. Accepted answers are staged and
 // appended together, so that a view can be told of a whole batch at once.
+// Rows stay where they were stored; the shown order is a list of slots, so a
+// sort moves four bytes per row instead of whole rows.
 class CameraList final {
   public:
     // Checks one answer against the listed and staged cameras. A repeat only
@@ -40,11 +43,16 @@ class CameraList final {
     // Appends the staged rows; returns how many.
     std::size_t CommitStaged();
 
-    std::size_t size() const { return m_rows.size(); }
-    bool empty() const { return m_rows.empty(); }
-    const CameraRow& row(std::size_t index) const { return m_rows[index]; }
-    const std::vector<CameraRow>& rows() const { return m_rows; }
-    SearchPacket& record(std::size_t index) { return m_rows[index].record; }
+    // Rows by their place in the shown order.
+    std::size_t size() const { return m_order.size(); }
+    bool empty() const { return m_order.empty(); }
+    const CameraRow& row(std::size_t index) const { return m_store[m_order[index]]; }
+    SearchPacket& record(std::size_t index) { return m_store[m_order[index]].record; }
+    // Every row in the shown order.
+    auto rows() const {
+        return std::views::iota(std::size_t{0}, size()) |
+               std::views::transform([this](std::size_t i) -> const CameraRow& { return row(i); });
+    }
     void setText(std::size_t index, CameraColumn column, std::string text);
 
     // Row of a listed camera, or npos.
@@ -59,11 +67,13 @@ class CameraList final {
 
   private:
     static std::uint64_t MacKey(const MacAddress& mac);
-    void RebuildIndex();
+    void RebuildPlaces();
 
-    std::vector<CameraRow> m_rows;
+    std::vector<CameraRow> m_store;        // by slot, in the order they were listed
+    std::vector<std::uint32_t> m_order;    // shown place -> slot
+    std::vector<std::uint32_t> m_placeOf;  // slot -> shown place
     std::vector<SearchPacket> m_staged;
-    std::unordered_map<std::uint64_t, std::size_t> m_indexByMac;  // row or staged position
+    std::unordered_map<std::uint64_t, std::size_t> m_slotByMac;  // slot, or past the end if staged
 };
 
 }  // namespace velmora

@@ -110,7 +110,7 @@ void CameraTableModel::sort(int section, Qt::SortOrder order) {
     if (section < 0 || section >= columnCount()) {
         return;
     }
-    ApplyOrder(SortOrder(m_cameras.rows(), columnAt(section), order == Qt::AscendingOrder));
+    ApplyOrder(SortOrder(m_cameras, columnAt(section), order == Qt::AscendingOrder));
 }
 
 void CameraTableModel::ApplyOrder(const std::vector<std::size_t>& order) {

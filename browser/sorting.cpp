@@ -85,7 +85,7 @@ std::size_t KeyWidth(CameraColumn column) {
     }
 }
 
-constexpr std::size_t kPrefetchDistance = 48;
+constexpr std::size_t kPrefetchDistance = 16;
 
 // Where in the record a column's field lies.
 std::size_t FieldOffset(CameraColumn column) {
@@ -260,11 +260,15 @@ int CompareRows(const SearchPacket& first, const SearchPacket& second, CameraCol
     return ascending ? order : -order;
 }
 
-std::vector<std::size_t> SortOrder(const std::vector<CameraRow>& rows, CameraColumn column,
-                                   bool ascending) {
+namespace {
+
+// The sort over any row storage: recordAt(i) is the record shown at place i.
+template <typename RecordAt>
+std::vector<std::size_t> SortOrderOf(std::size_t count, const RecordAt& recordAt,
+                                     CameraColumn column, bool ascending) {
     const std::size_t width = KeyWidth(column);
-    if (width == 0 || rows.size() < 2) {
-        std::vector<std::size_t> order(rows.size());
+    if (width == 0 || count < 2) {
+        std::vector<std::size_t> order(count);
         std::iota(order.begin(), order.end(), std::size_t{0});
         return order;
     }
@@ -273,23 +277,23 @@ std::vector<std::size_t> SortOrder(const std::vector<CameraRow>& rows, CameraCol
         const auto keyOf = [&](std::size_t i) {
             // A long table is far out of the caches and its rows are large: the
             // field of the row some way on is fetched while this one is read.
-            if (i + kPrefetchDistance < rows.size()) {
-                __builtin_prefetch(rows[i + kPrefetchDistance].record.bytes().data() + line);
+            if (i + kPrefetchDistance < count) {
+                __builtin_prefetch(recordAt(i + kPrefetchDistance).bytes().data() + line);
             }
-            return MakeSortKey(rows[i].record, column);
+            return MakeSortKey(recordAt(i), column);
         };
         if (width <= PackedEntry::kMaxWidth) {
-            return SortByKeys<PackedEntry>(rows.size(), ascending, width, keyOf);
+            return SortByKeys<PackedEntry>(count, ascending, width, keyOf);
         }
-        return SortByKeys<WideEntry<1>>(rows.size(), ascending, width, keyOf);
+        return SortByKeys<WideEntry<1>>(count, ascending, width, keyOf);
     }
     // Version texts are mostly short: the key words past the longest are zero
     // and need neither room nor passes.
     std::vector<SortKey> keys;
-    keys.reserve(rows.size());
+    keys.reserve(count);
     std::size_t words = 1;
-    for (const CameraRow& row : rows) {
-        const SortKey& key = keys.emplace_back(MakeSortKey(row.record, column));
+    for (std::size_t i = 0; i < count; ++i) {
+        const SortKey& key = keys.emplace_back(MakeSortKey(recordAt(i), column));
         while (words < key.words.size() && key.words[words] != 0) {
             ++words;
         }
@@ -304,6 +308,21 @@ std::vector<std::size_t> SortOrder(const std::vector<CameraRow>& rows, CameraCol
         default:
             return SortByKeys<WideEntry<3>>(keys.size(), ascending, used, keyOf);
     }
+}
+
+}  // namespace
+
+std::vector<std::size_t> SortOrder(const CameraList& rows, CameraColumn column, bool ascending) {
+    return SortOrderOf(
+        rows.size(), [&rows](std::size_t i) -> const SearchPacket& { return rows.row(i).record; },
+        column, ascending);
+}
+
+std::vector<std::size_t> SortOrder(const std::vector<CameraRow>& rows, CameraColumn column,
+                                   bool ascending) {
+    return SortOrderOf(
+        rows.size(), [&rows](std::size_t i) -> const SearchPacket& { return rows[i].record; },
+        column, ascending);
 }
 
 }  // namespace velmora

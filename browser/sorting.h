@@ -37,6 +37,7 @@ int CompareRows(const SearchPacket& first, const SearchPacket& second, CameraCol
 
 // The rows' new order: result[i] is the old index of the row that goes to place
 // i. Each row's key is built once; rows with equal keys keep their order.
+std::vector<std::size_t> SortOrder(const CameraList& rows, CameraColumn column, bool ascending);
 std::vector<std::size_t> SortOrder(const std::vector<CameraRow>& rows, CameraColumn column,
                                    bool ascending);
 

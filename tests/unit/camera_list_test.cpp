@@ -113,5 +113,25 @@ TEST(CameraList, IndexFollowsRemovalAndReorder) {
     EXPECT_EQ(Feed(list, Answer(4)), IntakeVerdict::kAcceptedFirst);
 }
 
+TEST(CameraList, RemovalAfterASortTakesTheShownRows) {
+    CameraList list;
+    for (std::uint8_t mac = 1; mac <= 5; ++mac) {
+        Feed(list, Answer(mac));
+    }
+    list.Reorder({4, 3, 2, 1, 0});  // shown: 5 4 3 2 1
+    list.setText(0, CameraColumn::kUpdate, "Finish");
+    list.RemoveRows({1, 3});  // cameras 4 and 2
+    ASSERT_EQ(list.size(), 3u);
+    const std::uint8_t shown[] = {5, 3, 1};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.row(i).record.macAddress()[5], shown[i]);
+        EXPECT_EQ(list.FindByMac(Answer(shown[i]).macAddress()), i);
+    }
+    EXPECT_EQ(list.row(0).text(CameraColumn::kUpdate), "Finish");
+    EXPECT_EQ(list.FindByMac(Answer(4).macAddress()), CameraList::npos);
+    EXPECT_EQ(Feed(list, Answer(2)), IntakeVerdict::kAcceptedAcknowledged);
+    EXPECT_EQ(list.row(3).text(CameraColumn::kNumber), "4");
+}
+
 }  // namespace
 }  // namespace velmora

@@ -168,15 +168,15 @@ TEST(SortOrder, RunTimesFollowTheirTexts) {
     EXPECT_EQ(sorted, (std::vector<std::uint32_t>{3600, 0, kDay, 10 * kDay, 2 * kDay}));
 }
 
-// Random rows from small value sets, so that many keys tie.
-std::vector<CameraRow> RandomRows(std::size_t count) {
+// Random rows from small value sets, so that many keys tie. The longest
+// version text decides how much of the key the sort has to look at.
+std::vector<CameraRow> RandomRows(std::size_t count, const char* longestVersion) {
     std::mt19937 random(7);
     auto pick = [&random](auto&& choices) {
         return choices[std::uniform_int_distribution<std::size_t>(0,
                                                                   std::size(choices) - 1)(random)];
     };
-    const char* const versions[] = {"",    "1",  "10",   "9",
-                                    "100", "Ab", "\xE9", "123456789012345678901"};
+    const char* const versions[] = {"", "1", "10", "9", "100", "Ab", "\xE9", longestVersion};
     const std::uint32_t ports[] = {80, 8080, 0, 0xFFFF'FFFF, 0x8000'0000, 554};
     const std::uint32_t times[] = {0, 59, 3600, kDay, 2 * kDay, 10 * kDay, 0xFFFF'FFFF};
     const std::uint8_t octets[] = {0, 9, 10, 192, 255};
@@ -198,22 +198,25 @@ std::vector<CameraRow> RandomRows(std::size_t count) {
 }
 
 TEST(SortOrder, AgreesWithCompareRowsAndKeepsTiesInPlace) {
-    const std::vector<CameraRow> rows = RandomRows(400);
-    for (const ColumnSpec& spec : VisibleColumns(true)) {
-        for (const bool ascending : {true, false}) {
-            SCOPED_TRACE(std::string(spec.title) + (ascending ? " ascending" : " descending"));
-            const std::vector<std::size_t> order = SortOrder(rows, spec.column, ascending);
-            std::vector<std::size_t> seen = order;
-            std::sort(seen.begin(), seen.end());
-            for (std::size_t i = 0; i < seen.size(); ++i) {
-                ASSERT_EQ(seen[i], i) << "not a permutation";
-            }
-            for (std::size_t i = 1; i < order.size(); ++i) {
-                const int c = CompareRows(rows[order[i - 1]].record, rows[order[i]].record,
-                                          spec.column, ascending);
-                ASSERT_LE(c, 0) << "places " << i - 1 << " and " << i;
-                if (c == 0) {
-                    ASSERT_LT(order[i - 1], order[i]) << "equal rows changed places";
+    for (const char* longest : {"12345678", "1234567890123456", "123456789012345678901"}) {
+        const std::vector<CameraRow> rows = RandomRows(400, longest);
+        for (const ColumnSpec& spec : VisibleColumns(true)) {
+            for (const bool ascending : {true, false}) {
+                SCOPED_TRACE(std::string(spec.title) +
+                             (ascending ? " ascending, " : " descending, ") + longest);
+                const std::vector<std::size_t> order = SortOrder(rows, spec.column, ascending);
+                std::vector<std::size_t> seen = order;
+                std::sort(seen.begin(), seen.end());
+                for (std::size_t i = 0; i < seen.size(); ++i) {
+                    ASSERT_EQ(seen[i], i) << "not a permutation";
+                }
+                for (std::size_t i = 1; i < order.size(); ++i) {
+                    const int c = CompareRows(rows[order[i - 1]].record, rows[order[i]].record,
+                                              spec.column, ascending);
+                    ASSERT_LE(c, 0) << "places " << i - 1 << " and " << i;
+                    if (c == 0) {
+                        ASSERT_LT(order[i - 1], order[i]) << "equal rows changed places";
+                    }
                 }
             }
         }

@@ -39,6 +39,10 @@ std::optional<std::string> ParseAppOptions(const QStringList& arguments, AppOpti
     const QCommandLineOption screenshot = HiddenOption(
         QStringLiteral("screenshot"),
         QStringLiteral("Save a picture of the window after one search."), QStringLiteral("FILE"));
+    const QCommandLineOption screenshotDialog =
+        HiddenOption(QStringLiteral("screenshot-dialog"),
+                     QStringLiteral("Save a picture of this dialog instead of the window."),
+                     QStringLiteral("NAME"));
     const QCommandLineOption searchMs =
         HiddenOption(QStringLiteral("search-ms"), QStringLiteral("Length of a whole search."),
                      QStringLiteral("MS"));
@@ -46,7 +50,7 @@ std::optional<std::string> ParseAppOptions(const QStringList& arguments, AppOpti
         QStringLiteral("quit-when-shown"),
         QStringLiteral("Print when the window is shown, then close it."));
     quitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({admin, interface, screenshot, searchMs, quitWhenShown});
+    parser.addOptions({admin, interface, screenshot, screenshotDialog, searchMs, quitWhenShown});
     parser.process(arguments);
 
     options.window.adminMode = parser.isSet(admin);
@@ -66,6 +70,7 @@ std::optional<std::string> ParseAppOptions(const QStringList& arguments, AppOpti
         options.window.timing = ScaledSearchTiming(total);
     }
     options.screenshotPath = parser.value(screenshot);
+    options.screenshotDialog = parser.value(screenshotDialog);
     options.quitWhenShown = parser.isSet(quitWhenShown);
     return std::nullopt;
 }

@@ -14,6 +14,9 @@ struct AppOptions {
     // Offscreen picture of the window after one search; used by the
     // screenshot script, hidden from --help.
     QString screenshotPath;
+    // With screenshotPath: a picture of this dialog (by its screenshot name)
+    // with a sample camera instead of the window. Hidden from --help.
+    QString screenshotDialog;
     // For the start-up benchmark: report when the window is first shown, then
     // close it. Hidden from --help.
     bool quitWhenShown = false;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "commands/ip_change_dlg.h"
 #include "commands/select_dlg.h"
 #include "mac/mac_change_dlg.h"
+#include "update/notify_dlg.h"
 
 namespace velmora {
 namespace {
@@ -37,6 +39,7 @@ const std::vector<ScreenshotDialog>& Dialogs() {
          [] { return std::make_unique<CIpChangeDlg>(1, SampleCamera()); }},
         {QStringLiteral("ip-change-several"),
          [] { return std::make_unique<CIpChangeDlg>(3, SampleCamera()); }},
+        {QStringLiteral("update"), [] { return std::make_unique<CNotifyDlg>(3); }},
         {QStringLiteral("dhcp"), [] { return std::make_unique<CSelectDlg>(4, SelectMode::kDhcp); }},
         {QStringLiteral("auto-ip"),
          [] { return std::make_unique<CSelectDlg>(4, SelectMode::kAutoIp); }},
@@ -44,6 +47,17 @@ const std::vector<ScreenshotDialog>& Dialogs() {
          [] { return std::make_unique<CMacChangeDlg>(1, SampleCamera()); }},
     };
     return dialogs;
+}
+
+int SaveDialog(const ScreenshotDialog& entry, const QString& path) {
+    const std::unique_ptr<QDialog> dialog = entry.make();
+    dialog->show();
+    QApplication::processEvents();
+    if (!dialog->grab().save(path, "PNG")) {
+        std::cerr << "velmora: cannot write " << path.toStdString() << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -57,17 +71,20 @@ QStringList ScreenshotDialogNames() {
 }
 
 int RunDialogScreenshot(const QString& name, const QString& path) {
-    for (const ScreenshotDialog& entry : Dialogs()) {
-        if (entry.name != name) {
-            continue;
+    if (name == QLatin1String("all")) {
+        int status = 0;
+        for (const ScreenshotDialog& entry : Dialogs()) {
+            status = std::max(status, SaveDialog(entry, path + u'/' + entry.name + u".png"));
         }
-        const std::unique_ptr<QDialog> dialog = entry.make();
-        dialog->show();
-        QApplication::processEvents();
-        return dialog->grab().save(path, "PNG") ? 0 : 1;
+        return status;
+    }
+    for (const ScreenshotDialog& entry : Dialogs()) {
+        if (entry.name == name) {
+            return SaveDialog(entry, path);
+        }
     }
     std::cerr << "velmora: no dialog '" << name.toStdString() << "'; one of "
-              << ScreenshotDialogNames().join(QStringLiteral(", ")).toStdString() << '\n';
+              << ScreenshotDialogNames().join(QStringLiteral(", ")).toStdString() << ", all\n";
     return 2;
 }
 

@@ -4,16 +4,6 @@
 
 namespace velmora {
 
-void ApplyDialogFont(QWidget& window) {
-    // The template's face was narrow; the first of these that is installed
-    // keeps every text inside its control's rectangle.
-    QFont font = window.font();
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans Condensed")});
-    font.setPointSize(8);
-    window.setFont(font);
-}
-
 void ApplyMainWindowLook(QWidget& window, const MainWindowControls& controls) {
     ApplyDarkBackground(window);
     SetTextColour(*controls.versionLabel(), kAccentColour);

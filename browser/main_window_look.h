@@ -3,11 +3,9 @@
 #include <QWidget>
 
 #include "browser/main_window_controls.h"
+#include "ui/dialog_font.h"
 
 namespace velmora {
-
-// The template's font: the toolkit's dialog face at 8 points.
-void ApplyDialogFont(QWidget& window);
 
 // The dark scheme of the main window: dark background, white text, the version
 // label in the accent colour, the mode label in the run-mode colour and a dark

@@ -6,12 +6,28 @@
 namespace velmora {
 namespace {
 
+// Nobody is there to answer: messages go to stderr, every question is declined.
 class StderrPrompter final : public Prompter {
   public:
     void ShowMessage(const QString& text) override {
         std::cerr << "velmora: " << text.toStdString() << '\n';
     }
     QString PickFirmwareFile() override { return {}; }
+    std::optional<IpChangeAnswer> AskIpChange(int, const SearchPacket&) override { return {}; }
+    std::optional<bool> AskSelect(SelectMode, int) override { return {}; }
+    std::optional<SearchPacket> AskMacChange(int, const SearchPacket&) override { return {}; }
+    std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>&) override {
+        return {};
+    }
+    bool ConfirmUpdate(int) override { return false; }
+    bool ConfirmCancelUpdate() override { return true; }
+};
+
+// Nothing is started from a screenshot run.
+class NoLauncher final : public Launcher {
+  public:
+    void OpenWebPage(const QString&) override {}
+    void FlushArpCache() override {}
 };
 
 constexpr int kIpAddressSection = 3;
@@ -20,7 +36,8 @@ constexpr int kIpAddressSection = 3;
 
 int RunForScreenshot(const WindowOptions& options, const QString& path) {
     StderrPrompter prompter;
-    CVelmoraDlg window(options, prompter);
+    NoLauncher launcher;
+    CVelmoraDlg window(options, prompter, launcher);
     int status = 1;
     QObject::connect(&window.searchCycle(), &SearchCycle::searchEnded, &window, [&] {
         window.OnColumnClick(kIpAddressSection);

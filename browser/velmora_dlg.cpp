@@ -23,22 +23,37 @@ QString ToQString(std::string_view text) {
 
 }  // namespace
 
-CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, QWidget* parent)
+CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& launcher,
+                         QWidget* parent)
     : QDialog(parent),
       m_options(std::move(options)),
       m_prompter(prompter),
-      m_sender(m_options.source),
+      m_launcher(launcher),
+      m_sender(m_options.source, m_options.requestPort),
       m_model(m_options.adminMode, [this](const SearchPacket& ack) { SendAcknowledgement(ack); }),
       m_cycle(m_sender, m_model, m_options.timing),
+      m_update(m_model, m_sender, m_prompter, m_options.update),
+      m_dispatch(
+          m_model, [this](const SearchPacket& packet) { return m_sender.SendPacket(packet); },
+          *this, m_prompter, m_launcher, m_options.repeatTiming),
       m_controls(*this) {
     InitDialog();
     ConnectControls();
 }
 
 CVelmoraDlg::~CVelmoraDlg() {
+    // Nothing reaches back into the window while it goes.
+    m_update.disconnect(this);
+    m_cycle.disconnect(this);
+    ShutdownActivity();
+    m_controls.table()->setModel(nullptr);
+}
+
+void CVelmoraDlg::ShutdownActivity() {
+    m_dispatch.Shutdown();
+    m_update.CancelUpdate();
     // The receive thread ends before anything it hands answers to is released.
     m_cycle.Shutdown();
-    m_controls.table()->setModel(nullptr);
 }
 
 void CVelmoraDlg::InitDialog() {
@@ -89,8 +104,14 @@ void CVelmoraDlg::ConnectControls() {
             connect(button, &QPushButton::clicked, this, [this, id] { OnCommandButton(id); });
         }
     }
-    connect(m_controls.table()->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    QTableView* table = m_controls.table();
+    connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &CVelmoraDlg::OnColumnClick);
+    connect(table, &QAbstractItemView::doubleClicked, this, &CVelmoraDlg::OnDoubleClick);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, &CVelmoraDlg::OnRightClick);
+    connect(&m_update, &UpdateOrchestration::controlsLocked, this,
+            &CVelmoraDlg::LockUpdateControls);
     connect(&m_cycle, &SearchCycle::searchStarted, this, &CVelmoraDlg::OnSearchStarted);
     connect(&m_cycle, &SearchCycle::stopRequested, this, &CVelmoraDlg::OnStopRequested);
     connect(&m_cycle, &SearchCycle::searchEnded, this, &CVelmoraDlg::OnSearchEnded);
@@ -101,39 +122,24 @@ void CVelmoraDlg::ConnectControls() {
 }
 
 void CVelmoraDlg::OnCommandButton(int id) {
-    switch (id) {
-        case IDC_START:
-            m_cycle.StartAction();
-            break;
-        case IDC_ALL_CLEAR:
-            m_model.RemoveAllRows();
-            break;
-        case IDC_DELETE:
-            m_model.RemoveRows(SelectedRows());
-            break;
-        // Commands on the selected cameras come with their dispatch; until
-        // then these buttons do nothing.
-        case IDC_IP_CHANGE:
-        case IDC_UPDATE:
-        case IDC_WEB:
-        case IDC_DHCP:
-        case IDC_REBOOT:
-        case IDC_AUTO_IP:
-        case IDC_MAC:
-        case IDC_FACTORY:
-            break;
-        // Hidden and without an action.
-        case IDC_NTSC_PAL:
-        default:
-            break;
+    if (id == IDC_START) {
+        StartAction();
+        return;
     }
+    m_dispatch.OnCommandButton(id);
 }
 
 void CVelmoraDlg::OnTimer(int id) {
-    if (id == kSearchTimerId) {
-        m_cycle.OnSearchTimer();
-    } else if (id == kStopTimerId) {
-        m_cycle.OnStopTimer();
+    switch (id) {
+        case kSearchTimerId:
+            m_cycle.OnSearchTimer();
+            break;
+        case kStopTimerId:
+            m_cycle.OnStopTimer();
+            break;
+        default:
+            m_dispatch.OnRepeatTimer(id);
+            break;
     }
 }
 
@@ -142,10 +148,15 @@ void CVelmoraDlg::OnColumnClick(int section) {
 }
 
 void CVelmoraDlg::OnBrowseButton() {
-    const QString path = m_prompter.PickFirmwareFile();
-    if (!path.isEmpty()) {
-        m_controls.firmwarePath()->setText(path);
-    }
+    m_dispatch.OnBrowseButton();
+}
+
+void CVelmoraDlg::OnDoubleClick() {
+    m_dispatch.OnDoubleClick();
+}
+
+void CVelmoraDlg::OnRightClick() {
+    m_dispatch.OnRightClick();
 }
 
 void CVelmoraDlg::EnableCommandButtons(bool enable) {
@@ -161,6 +172,12 @@ void CVelmoraDlg::BringToFront() {
     activateWindow();
 }
 
+void CVelmoraDlg::LockUpdateControls(bool locked) {
+    for (const ControlId id : kUpdateLockedControls) {
+        m_controls.button(id)->setEnabled(!locked);
+    }
+}
+
 std::vector<std::size_t> CVelmoraDlg::SelectedRows() const {
     std::vector<std::size_t> rows;
     for (const QModelIndex& index : m_controls.table()->selectionModel()->selectedRows()) {
@@ -170,9 +187,39 @@ std::vector<std::size_t> CVelmoraDlg::SelectedRows() const {
     return rows;
 }
 
+void CVelmoraDlg::StartAction() {
+    m_cycle.StartAction();
+}
+
+QString CVelmoraDlg::FirmwarePath() const {
+    return m_controls.firmwarePath()->text();
+}
+
+void CVelmoraDlg::SetFirmwarePath(const QString& path) {
+    m_controls.firmwarePath()->setText(path);
+}
+
+bool CVelmoraDlg::StartUpdate(const std::vector<std::size_t>& selectedRows, const QString& path) {
+    return m_update.StartUpdate(selectedRows, path);
+}
+
+bool CVelmoraDlg::SearchRunning() const {
+    return m_cycle.state() != SearchCycle::State::kIdle;
+}
+
+bool CVelmoraDlg::UpdateRunning() const {
+    return m_update.running();
+}
+
 void CVelmoraDlg::done(int result) {
-    // Closing ends the search at once: no timer and no receiver outlive the window.
-    m_cycle.Shutdown();
+    // A running update is cancelled only when the operator agrees; otherwise
+    // the window stays open.
+    if (!m_update.RequestClose()) {
+        return;
+    }
+    // Closing ends everything at once: no timer, upload or receiver outlives
+    // the window.
+    ShutdownActivity();
     QDialog::done(result);
 }
 

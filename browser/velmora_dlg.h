@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <vector>
 
 #include "browser/camera_table_model.h"
@@ -8,9 +9,13 @@
 #include "browser/main_window_controls.h"
 #include "browser/search_cycle.h"
 #include "browser/sort_state.h"
+#include "commands/command_dispatch.h"
+#include "commands/command_host.h"
+#include "commands/launcher.h"
 #include "protocol/local_addresses.h"
 #include "protocol/transport.h"
 #include "ui/prompter.h"
+#include "update/update_orchestration.h"
 
 namespace velmora {
 
@@ -19,26 +24,35 @@ struct WindowOptions {
     bool adminMode = false;
     LocalAddressSource source = LocalAddressSource::AllInterfaces();
     SearchTiming timing;
+    RepeatTiming repeatTiming;  // timers 300 to 600
+    UpdateSettings update;
+    // Where the requests go; tests move it away from the product's port.
+    std::uint16_t requestPort = kRequestPort;
 };
 
 // The main window: the command buttons, the search's progress, the firmware
 // path and the camera table. It wires the controls to the search cycle, the
-// model and the sorting; the protocol lives in those.
-class CVelmoraDlg final : public QDialog {
+// commands, the firmware update, the model and the sorting; the protocol and
+// the rules live in those. Everything it asks of the operator goes through the
+// prompter, and every program it starts through the launcher.
+class CVelmoraDlg final : public QDialog, public CommandHost {
     Q_OBJECT
 
   public:
-    CVelmoraDlg(WindowOptions options, Prompter& prompter, QWidget* parent = nullptr);
+    CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& launcher,
+                QWidget* parent = nullptr);
     ~CVelmoraDlg() override;
 
     // The one handler of buttons 1005 to 1017 (the browse button has its own).
     void OnCommandButton(int id);
-    // A tick of timer 100 (search) or 200 (end of the search); tests call it to
-    // step time.
+    // A tick of timer 100 (search), 200 (end of the search) or 300 to 600 (the
+    // repeated requests); tests call it to step time.
     void OnTimer(int id);
     void OnColumnClick(int section);
     void OnBrowseButton();
-    void EnableCommandButtons(bool enable);
+    void OnDoubleClick();
+    void OnRightClick();
+    void EnableCommandButtons(bool enable) override;
     // A later start of the program asks for this.
     void BringToFront();
 
@@ -46,10 +60,21 @@ class CVelmoraDlg final : public QDialog {
     const MainWindowControls& controls() const { return m_controls; }
     CameraTableModel& model() { return m_model; }
     SearchCycle& searchCycle() { return m_cycle; }
+    CommandDispatch& commands() { return m_dispatch; }
+    UpdateOrchestration& firmwareUpdate() { return m_update; }
+
     // Selected rows in list order, top row first.
-    std::vector<std::size_t> SelectedRows() const;
+    std::vector<std::size_t> SelectedRows() const override;
+    // The START action.
+    void StartAction() override;
+    QString FirmwarePath() const override;
+    void SetFirmwarePath(const QString& path) override;
+    bool StartUpdate(const std::vector<std::size_t>& selectedRows, const QString& path) override;
+    bool SearchRunning() const override;
+    bool UpdateRunning() const override;
 
   public slots:
+    // Closing: during an update only when the operator agrees to cancel it.
     void done(int result) override;
 
   protected:
@@ -64,14 +89,22 @@ class CVelmoraDlg final : public QDialog {
     void OnSearchStarted();
     void OnStopRequested();
     void OnSearchEnded();
+    void LockUpdateControls(bool locked);
+    // Stops the repetitions, the uploads and the search: nothing that sends or
+    // reports outlives the window.
+    void ShutdownActivity();
 
     WindowOptions m_options;
     Prompter& m_prompter;
-    // Declared before what uses it: the cycle goes first, so the receiver has
-    // ended before the model and the send socket are released.
+    Launcher& m_launcher;
+    // Declared before what uses them and so released after it: the commands,
+    // the update and the search go first, so that no repetition, upload or
+    // receiver is left holding the model or the send socket.
     SendSocket m_sender;
     CameraTableModel m_model;
     SearchCycle m_cycle;
+    UpdateOrchestration m_update;
+    CommandDispatch m_dispatch;
     SortState m_sortState;
     MainWindowControls m_controls;
 };

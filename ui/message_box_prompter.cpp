@@ -1,19 +1,67 @@
 #include "ui/message_box_prompter.h"
 
+#include <QCursor>
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "commands/command_dialogs.h"
+#include "commands/context_menu.h"
+#include "mac/mac_change_dlg.h"
+#include "update/notify_dlg.h"
+#include "update/update_messages.h"
+
 namespace velmora {
+namespace {
+
+const QString kTitle = QStringLiteral("Velmora");
+
+}  // namespace
 
 void MessageBoxPrompter::ShowMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora"), text, QMessageBox::Ok,
-                    m_window.data());
+    QMessageBox box(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, m_window.data());
     box.exec();
 }
 
 QString MessageBoxPrompter::PickFirmwareFile() {
     return QFileDialog::getOpenFileName(m_window.data(), {}, {},
                                         QStringLiteral("System Files(*.bin) (*.bin)"));
+}
+
+std::optional<IpChangeAnswer> MessageBoxPrompter::AskIpChange(int selectedCount,
+                                                              const SearchPacket& record) {
+    return ExecIpChangeDialog(m_window.data(), selectedCount, record);
+}
+
+std::optional<bool> MessageBoxPrompter::AskSelect(SelectMode mode, int selectedCount) {
+    return ExecSelectDialog(m_window.data(), mode, selectedCount);
+}
+
+std::optional<SearchPacket> MessageBoxPrompter::AskMacChange(int selectedCount,
+                                                             const SearchPacket& record) {
+    CMacChangeDlg dialog(selectedCount, record, m_window.data());
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.record();
+}
+
+std::optional<MenuCommand> MessageBoxPrompter::ChooseMenuEntry(
+    const std::vector<MenuEntry>& entries) {
+    return ExecContextMenu(m_window.data(), entries, QCursor::pos());
+}
+
+bool MessageBoxPrompter::ConfirmUpdate(int cameraCount) {
+    CNotifyDlg dialog(cameraCount, m_window.data());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool MessageBoxPrompter::ConfirmCancelUpdate() {
+    const QString question = QString::fromLatin1(
+        kCancelUpdateQuestion.data(), static_cast<qsizetype>(kCancelUpdateQuestion.size()));
+    QMessageBox box(QMessageBox::Warning, kTitle, question, QMessageBox::Yes | QMessageBox::No,
+                    m_window.data());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace velmora

@@ -7,7 +7,9 @@
 
 namespace velmora {
 
-// The operator's prompts as the system's own message box and file dialog.
+// The operator's prompts as the real thing: message boxes, the file dialog, the
+// command dialogs (202, 204, 205), the update confirmation (203) and the
+// table's pop-up menu at the mouse pointer.
 class MessageBoxPrompter final : public Prompter {
   public:
     // The window the prompts are modal to; may be set after construction,
@@ -16,6 +18,14 @@ class MessageBoxPrompter final : public Prompter {
 
     void ShowMessage(const QString& text) override;
     QString PickFirmwareFile() override;
+    std::optional<IpChangeAnswer> AskIpChange(int selectedCount,
+                                              const SearchPacket& record) override;
+    std::optional<bool> AskSelect(SelectMode mode, int selectedCount) override;
+    std::optional<SearchPacket> AskMacChange(int selectedCount,
+                                             const SearchPacket& record) override;
+    std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override;
+    bool ConfirmUpdate(int cameraCount) override;
+    bool ConfirmCancelUpdate() override;
 
   private:
     QPointer<QWidget> m_window;

@@ -2,19 +2,21 @@
 
 #include <QString>
 
+#include "commands/command_prompts.h"
+#include "update/update_prompts.h"
+
 namespace velmora {
 
 // Everything a window asks of the operator goes through here, so that tests can
-// answer in its place.
-class Prompter {
+// answer in its place: the messages, the file picker, the commands' dialogs and
+// menu, and the update's questions. One seam serves both the commands and the
+// firmware update.
+class Prompter : public CommandPrompts, public UpdatePrompts {
   public:
-    virtual ~Prompter() = default;
+    ~Prompter() override = default;
 
-    // A modal message titled with the application's name, with one OK button.
-    virtual void ShowMessage(const QString& text) = 0;
-    // The firmware file picker: the chosen file's full path, or empty when the
-    // operator cancels.
-    virtual QString PickFirmwareFile() = 0;
+    // The update's messages look like every other message.
+    void ShowUpdateMessage(const QString& text) final { ShowMessage(text); }
 };
 
 }  // namespace velmora

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QRadioButton>
 
-#include "browser/main_window_look.h"
 #include "ui/body_press.h"
 #include "ui/dark_palette.h"
+#include "ui/dialog_font.h"
 #include "ui/enter_escape_filter.h"
 
 namespace velmora {

@@ -96,15 +96,16 @@ inline void SendProgress(const QHostAddress& from, std::uint8_t percent,
     socket.writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), port);
 }
 
-// Collects the requests multicast by a SendSocket on the test request port.
+// Collects the requests multicast by a SendSocket on a test request port.
 class MulticastCapture final {
   public:
-    MulticastCapture() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+    explicit MulticastCapture(std::uint16_t port = kTestRequestPort)
+        : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
         const int on = 1;
         setsockopt(m_fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in any{};
         any.sin_family = AF_INET;
-        any.sin_port = htons(kTestRequestPort);
+        any.sin_port = htons(port);
         ::bind(m_fd.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any);
         ip_mreq group{};
         inet_pton(AF_INET, "239.255.255.250", &group.imr_multiaddr);

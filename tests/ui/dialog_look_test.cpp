@@ -15,6 +15,7 @@
 #include "ui/dark_palette.h"
 #include "ui/pictures.h"
 #include "ui/velmora_dialog.h"
+#include "update/notify_dlg.h"
 
 namespace velmora {
 namespace {
@@ -42,6 +43,12 @@ struct DialogCase {
 
 const std::vector<DialogCase>& Dialogs() {
     static const std::vector<DialogCase> dialogs = {
+        {"Notify",
+         [] { return std::make_unique<CNotifyDlg>(3); },
+         PictureId::kWarning,
+         {10, 15},
+         {"selectedCamerasLabel"},
+         {"questionLabel"}},
         {"MacChange",
          [] { return std::make_unique<CMacChangeDlg>(1, CameraRecord()); },
          PictureId::kWarning,
@@ -218,9 +225,9 @@ TEST(DialogLook, MovesItselfWhenTheSystemWillNot) {
     dialog->setWindowGestures(gestures);
     dialog->move(100, 100);
     const QPoint start = dialog->pos();
-    QTest::mousePress(dialog.get(), Qt::LeftButton, {}, QPoint(20, 100));
-    QTest::mouseMove(dialog.get(), QPoint(50, 130));
-    QTest::mouseRelease(dialog.get(), Qt::LeftButton, {}, QPoint(50, 130));
+    QTest::mousePress(dialog.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(dialog.get(), QPoint(35, 35));
+    QTest::mouseRelease(dialog.get(), Qt::LeftButton, {}, QPoint(35, 35));
     EXPECT_EQ(dialog->pos(), start + QPoint(30, 30));
 }
 

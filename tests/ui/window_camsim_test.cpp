@@ -22,7 +22,7 @@ TEST_F(WindowTest, WholeSearchListsTheSimulatedCameras) {
     WindowOptions options;
     options.source = LocalAddressSource::Interface("lo");
     options.timing = timing;
-    window = std::make_unique<CVelmoraDlg>(options, prompter);
+    window = std::make_unique<CVelmoraDlg>(options, prompter, launcher);
     window->show();
 
     Click("startButton");

@@ -5,16 +5,26 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStringList>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "browser/velmora_dlg.h"
 #include "protocol/unique_fd.h"
+
+// Failures show texts, not their bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace velmora::test {
 
@@ -22,14 +32,96 @@ namespace velmora::test {
 // product's fixed port.
 inline constexpr std::uint16_t kUiAnswerPort = 49174;
 
+// The window's requests and the cameras' write progress in these tests go
+// here, away from the product's ports.
+inline constexpr std::uint16_t kUiRequestPort = 49173;
+inline constexpr std::uint16_t kUiProgressPort = 49175;
+
+// Answers the window's prompts as each test arranges: messages are kept, and a
+// question without an answer set is declined. A test that wants the real
+// dialog answers with one that opens it (see OperateNextDialog).
 class FakePrompter final : public Prompter {
   public:
     void ShowMessage(const QString& text) override { messages << text; }
     QString PickFirmwareFile() override { return fileToPick; }
+    std::optional<IpChangeAnswer> AskIpChange(int count, const SearchPacket& record) override {
+        asked << QStringLiteral("ip-change %1").arg(count);
+        return ipChange ? ipChange(count, record) : std::nullopt;
+    }
+    std::optional<bool> AskSelect(SelectMode mode, int count) override {
+        asked << QStringLiteral("select %1").arg(count);
+        return select ? select(mode, count) : std::nullopt;
+    }
+    std::optional<SearchPacket> AskMacChange(int count, const SearchPacket& record) override {
+        asked << QStringLiteral("mac %1").arg(count);
+        return macChange ? macChange(count, record) : std::nullopt;
+    }
+    std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override {
+        menus.push_back(entries);
+        return menuChoice ? menuChoice(entries) : std::nullopt;
+    }
+    bool ConfirmUpdate(int count) override {
+        asked << QStringLiteral("update %1").arg(count);
+        return confirmUpdate ? confirmUpdate(count) : false;
+    }
+    bool ConfirmCancelUpdate() override {
+        asked << QStringLiteral("cancel update");
+        return cancelUpdate;
+    }
 
     QStringList messages;
     QString fileToPick;
+    QStringList asked;  // every question, in order
+    std::vector<std::vector<MenuEntry>> menus;
+    std::function<std::optional<IpChangeAnswer>(int, const SearchPacket&)> ipChange;
+    std::function<std::optional<bool>(SelectMode, int)> select;
+    std::function<std::optional<SearchPacket>(int, const SearchPacket&)> macChange;
+    std::function<std::optional<MenuCommand>(const std::vector<MenuEntry>&)> menuChoice;
+    std::function<bool(int)> confirmUpdate;
+    bool cancelUpdate = false;
 };
+
+class FakeLauncher final : public Launcher {
+  public:
+    void OpenWebPage(const QString& address) override { webPages << address; }
+    void FlushArpCache() override { ++arpFlushes; }
+
+    QStringList webPages;
+    int arpFlushes = 0;
+};
+
+// Acts on the next modal dialog (or pop-up menu) once it is on screen, as the
+// operator would, from inside its own event loop. A dialog the action leaves
+// open is a failure, and is closed so that the test goes on.
+inline void OperateNextDialog(std::function<void(QWidget&)> act) {
+    QTimer::singleShot(0, qApp, [act = std::move(act)] {
+        QWidget* dialog = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&dialog] {
+                dialog = QApplication::activeModalWidget();
+                if (dialog == nullptr) {
+                    dialog = QApplication::activePopupWidget();
+                }
+                return dialog != nullptr && dialog->isVisible();
+            },
+            5000);
+        if (!shown) {
+            ADD_FAILURE() << "no dialog opened";
+            return;
+        }
+        act(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog stayed open";
+            dialog->close();
+        }
+    });
+}
+
+inline void ClickChild(QWidget& parent, const char* objectName) {
+    auto* button = parent.findChild<QAbstractButton*>(QString::fromLatin1(objectName));
+    ASSERT_NE(button, nullptr) << objectName;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 inline SearchPacket Camera(std::uint8_t id) {
     SearchPacket p = SearchPacket::MakeSearchRequest(0);
@@ -60,7 +152,10 @@ class WindowTest : public testing::Test {
         options.adminMode = adminMode;
         options.source = LocalAddressSource::Fixed({{127, 0, 0, 1}});
         options.timing = timing;
-        window = std::make_unique<CVelmoraDlg>(options, prompter);
+        options.repeatTiming = RepeatTiming{std::chrono::hours(1)};
+        options.requestPort = kUiRequestPort;
+        options.update = updateSettings;
+        window = std::make_unique<CVelmoraDlg>(options, prompter, launcher);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -76,6 +171,15 @@ class WindowTest : public testing::Test {
     QHeaderView* Header() const { return Table()->horizontalHeader(); }
 
     void Click(const char* buttonName) { QTest::mouseClick(Button(buttonName), Qt::LeftButton); }
+    // A right click on the table: the press, the context menu request the
+    // window system makes of it, and the release.
+    void RightClick(QPoint at) {
+        QWidget* viewport = Table()->viewport();
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &request);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+    }
     void ClickTitle(int section) {
         QHeaderView* header = Header();
         const QPoint centre(
@@ -101,7 +205,9 @@ class WindowTest : public testing::Test {
         "dhcpButton",     "rebootButton", "autoIpButton",   "macButton",    "factoryButton"};
 
     SearchTiming timing{50, std::chrono::hours(1), std::chrono::hours(1), kUiAnswerPort};
+    UpdateSettings updateSettings{kUiProgressPort, {}};
     FakePrompter prompter;
+    FakeLauncher launcher;
     std::unique_ptr<CVelmoraDlg> window;
 };
 

@@ -1,0 +1,374 @@
+// The command buttons, the context menu and the double click as the window
+// wires them: real clicks, the real dialogs answered by a scripted operator,
+// and the repetitions stepped through the window's timer handler.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleOption>
+
+#include "commands/command_dialogs.h"
+#include "commands/context_menu.h"
+#include "e2e_support.h"
+#include "ui/message_box_prompter.h"
+#include "upload_fixtures.h"
+#include "window_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr int kDhcpTimer = 500;
+constexpr int kMacTimer = 600;
+
+SearchPacket DhcpCamera(std::uint8_t id) {
+    SearchPacket p = Camera(id);
+    p.setModeFlag(MODE_DHCP, true);
+    return p;
+}
+
+QString Text(const QWidget& dialog, const char* objectName) {
+    const QObject* child = dialog.findChild<QObject*>(QString::fromLatin1(objectName));
+    if (const auto* edit = qobject_cast<const QLineEdit*>(child)) {
+        return edit->text();
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(child)) {
+        return label->text();
+    }
+    ADD_FAILURE() << "no text control " << objectName;
+    return {};
+}
+
+// A check box without text takes clicks on its box only.
+void ClickCheckBox(QWidget& dialog, const char* objectName) {
+    auto* box = dialog.findChild<QCheckBox*>(QString::fromLatin1(objectName));
+    ASSERT_NE(box, nullptr) << objectName;
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
+QStringList MenuTexts(const std::vector<MenuEntry>& entries) {
+    QStringList texts;
+    for (const MenuEntry& entry : entries) {
+        texts << QString::fromLatin1(entry.text.data(), static_cast<qsizetype>(entry.text.size()));
+    }
+    return texts;
+}
+
+// Sends requests: only inside a private network.
+class CommandWindowTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        if (const auto problem = e2e::NetworkIsolationProblem()) {
+            GTEST_SKIP() << "not isolated from the network: " << *problem;
+        }
+    }
+
+    // Lists the cameras and makes the buttons usable, as the end of a search
+    // does; the acknowledgements of the intake are not the commands' requests.
+    void List(const std::vector<SearchPacket>& cameras) {
+        window->model().OnPacketsReceived(std::vector<SearchPacket>(cameras));
+        window->EnableCommandButtons(true);
+        Requests();
+    }
+
+    QPoint RowPoint(int row) const {
+        return {Table()->columnViewportPosition(3) + 10, Table()->rowViewportPosition(row) + 5};
+    }
+    // Selects exactly these rows with the mouse: a click, then Ctrl+clicks.
+    void SelectRows(std::initializer_list<int> rows) {
+        Table()->clearSelection();
+        Qt::KeyboardModifiers modifiers;
+        for (const int row : rows) {
+            QTest::mouseClick(Table()->viewport(), Qt::LeftButton, modifiers, RowPoint(row));
+            modifiers = Qt::ControlModifier;
+        }
+    }
+    void DoubleClick(QPoint at) {
+        QWidget* viewport = Table()->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    }
+
+    void ExpectCommandButtons(bool enabled) {
+        for (const char* name : kCommandButtons) {
+            EXPECT_EQ(Button(name)->isEnabled(), enabled) << name;
+        }
+    }
+
+    // (op, last MAC byte) of every request the window sent since the last call.
+    std::vector<std::pair<int, int>> Requests() {
+        QTest::qWait(20);
+        std::vector<std::pair<int, int>> requests;
+        for (const SearchPacket& p : capture.Take()) {
+            requests.emplace_back(p.op(), p.macAddress()[5]);
+        }
+        return requests;
+    }
+
+    MulticastCapture capture{kUiRequestPort};
+};
+
+TEST_F(CommandWindowTest, IpChangeRefusesACameraInDhcpModeAndOtherwiseAsks) {
+    Open();
+    List({Camera(1), Camera(2), DhcpCamera(3)});
+    SelectRows({0, 1, 2});
+    Click("ipChangeButton");
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Please Change DHCP Mode OFF")});
+    EXPECT_TRUE(prompter.asked.isEmpty()) << "no dialog opens";
+
+    // Without the DHCP camera the real dialog opens with the count; its
+    // "Cancel" gives the buttons back and sends nothing.
+    prompter.messages.clear();
+    QString shownCount;
+    prompter.ipChange = [&](int count, const SearchPacket& record) {
+        OperateNextDialog([&](QWidget& dialog) {
+            shownCount = Text(dialog, "selectedCountEdit");
+            ClickChild(dialog, "cancelButton");
+        });
+        return ExecIpChangeDialog(window.get(), count, record);
+    };
+    SelectRows({0, 1});
+    Click("ipChangeButton");
+    EXPECT_EQ(prompter.asked, QStringList{QStringLiteral("ip-change 2")});
+    EXPECT_EQ(shownCount, QStringLiteral("2"));
+    EXPECT_TRUE(prompter.messages.isEmpty());
+    ExpectCommandButtons(true);
+    EXPECT_FALSE(window->commands().repeating(300));
+    EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CommandWindowTest, UpdateChecksThePathFirstThenRepeatedAddresses) {
+    Open();
+    SearchPacket twin = Camera(2);
+    twin.setAddress(Ipv4Field::kIpAddress, {192, 168, 0, 1});
+    List({Camera(1), twin});
+    SelectRows({0});
+
+    Click("updateButton");
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral(" Not Found Update File Path ")});
+
+    prompter.messages.clear();
+    prompter.fileToPick = QStringLiteral("/firmware/cam.bin");
+    Click("browseButton");
+    Click("updateButton");
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Please Check Same IP or MAC")});
+    EXPECT_TRUE(prompter.asked.isEmpty()) << "no update question";
+    EXPECT_FALSE(window->UpdateRunning());
+    EXPECT_EQ(Column(11), (QStringList{QStringLiteral("Ready"), QStringLiteral("Ready")}));
+}
+
+TEST_F(CommandWindowTest, DhcpApplySendsFiveRoundsThenStartsASearch) {
+    Open();
+    List({DhcpCamera(1), Camera(2), Camera(3)});
+    SelectRows({0, 2});
+    QString label;
+    QString shownCount;
+    prompter.select = [&](SelectMode mode, int count) {
+        OperateNextDialog([&](QWidget& dialog) {
+            label = Text(dialog, "modeLabel");
+            shownCount = Text(dialog, "selectedCountEdit");
+            ClickChild(dialog, "onRadio");
+            ClickChild(dialog, "applyButton");
+        });
+        return ExecSelectDialog(window.get(), mode, count);
+    };
+    Click("dhcpButton");
+    EXPECT_EQ(label, QStringLiteral("DHCP Mode :"));
+    EXPECT_EQ(shownCount, QStringLiteral("2"));
+    ExpectCommandButtons(false);
+    ASSERT_TRUE(window->commands().repeating(kDhcpTimer));
+    EXPECT_TRUE(Requests().empty()) << "the first round goes out on the first tick";
+
+    const std::vector<std::pair<int, int>> round = {{PKT_DHCP, 1}, {PKT_DHCP, 3}};
+    for (int tick = 1; tick <= 5; ++tick) {
+        SCOPED_TRACE(tick);
+        window->OnTimer(kDhcpTimer);
+        EXPECT_EQ(Requests(), round);
+        EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
+    }
+    EXPECT_TRUE(window->model().record(2).hasModeFlag(MODE_DHCP)) << "the choice was ON";
+
+    window->OnTimer(kDhcpTimer);
+    EXPECT_FALSE(window->commands().repeating(kDhcpTimer));
+    EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
+    EXPECT_EQ(Button("startButton")->text(), QStringLiteral("STOP"));
+    EXPECT_EQ(window->model().rowCount(), 0) << "the new search starts with an empty table";
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST_F(CommandWindowTest, MacButtonOpensTheMacDialogAndRepeatsItsRequest) {
+    Open(true);
+    List({Camera(1), Camera(2)});
+    SelectRows({0, 1});
+    Click("macButton");
+    EXPECT_EQ(prompter.messages,
+              QStringList{QStringLiteral("MAC Change is possible just One Selected.")});
+    EXPECT_TRUE(prompter.asked.isEmpty());
+
+    // The real prompter's dialog, with the group preset chosen.
+    MessageBoxPrompter real;
+    real.setWindow(window.get());
+    prompter.macChange = [&](int count, const SearchPacket& record) {
+        OperateNextDialog([](QWidget& dialog) {
+            ClickCheckBox(dialog, "macGroupCheck");
+            ClickChild(dialog, "applyButton");
+        });
+        return real.AskMacChange(count, record);
+    };
+    SelectRows({1});
+    Click("macButton");
+    EXPECT_EQ(prompter.asked, QStringList{QStringLiteral("mac 1")});
+    EXPECT_EQ(launcher.arpFlushes, 1);
+    ASSERT_TRUE(window->commands().repeating(kMacTimer));
+    for (int tick = 1; tick <= 5; ++tick) {
+        window->OnTimer(kMacTimer);
+    }
+    const std::vector<SearchPacket> sent = capture.Take();
+    ASSERT_EQ(sent.size(), 5u);
+    for (const SearchPacket& p : sent) {
+        EXPECT_EQ(p.op(), PKT_MAC_CHANGE);
+        EXPECT_EQ(p.macAddress(), Camera(2).macAddress());
+        EXPECT_EQ(p.newMacAddress(), (MacAddress{0xA4, 0x6C, 0x13, 0xDF, 0xFF, 0xFF}));
+    }
+    window->OnTimer(kMacTimer);
+    EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
+}
+
+TEST_F(CommandWindowTest, ContextMenuOffersTheEntriesOfTheState) {
+    const QStringList selected = {QStringLiteral("IP Change"), QStringLiteral("Update"),
+                                  QStringLiteral("Delete"), QStringLiteral("DHCP"),
+                                  QStringLiteral("Reboot")};
+    const struct {
+        const char* name;
+        bool admin;
+        int rows;
+        std::vector<int> selection;
+        bool searching;
+        QStringList menu;  // empty: no menu opens
+    } cases[] = {
+        {"normal, rows selected", false, 3, {0, 2}, false, selected},
+        {"admin, rows selected",
+         true,
+         3,
+         {1},
+         false,
+         selected + QStringList{QStringLiteral("Auto IP")}},
+        {"nothing selected", false, 3, {}, false, {QStringLiteral("Clear")}},
+        {"empty table", false, 0, {}, false, {}},
+        {"during a search", true, 3, {0}, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.admin);
+        prompter.menus.clear();
+        if (c.searching) {
+            Click("startButton");
+            ASSERT_TRUE(window->SearchRunning());
+        }
+        std::vector<SearchPacket> cameras;
+        for (int id = 1; id <= c.rows; ++id) {
+            cameras.push_back(Camera(static_cast<std::uint8_t>(id)));
+        }
+        List(cameras);
+        Table()->clearSelection();
+        for (const int row : c.selection) {
+            QTest::mouseClick(Table()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              RowPoint(row));
+        }
+        RightClick(c.selection.empty() ? QPoint(20, Table()->viewport()->height() - 5)
+                                       : RowPoint(c.selection.front()));
+        if (c.menu.isEmpty()) {
+            EXPECT_TRUE(prompter.menus.empty());
+        } else {
+            ASSERT_EQ(prompter.menus.size(), 1u);
+            EXPECT_EQ(MenuTexts(prompter.menus.front()), c.menu);
+        }
+        EXPECT_EQ(window->SelectedRows().size(), c.selection.size());
+    }
+}
+
+TEST_F(CommandWindowTest, MenuNumbersRunTheirEntriesNotTheButtonsOfTheSameNumber) {
+    Open();
+    List({Camera(1), Camera(2), Camera(3)});
+    SelectRows({0, 1});
+
+    // "Update" is 1017, the FACTORY button's number: it checks the path and
+    // neither sends nor removes anything.
+    prompter.menuChoice = [](const std::vector<MenuEntry>&) { return ID_MENU_UPDATE; };
+    RightClick(RowPoint(0));
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral(" Not Found Update File Path ")});
+    EXPECT_EQ(window->model().rowCount(), 3);
+    EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
+
+    // "IP Change" is 1016, the hidden NTSC/PAL button's number.
+    prompter.menuChoice = [](const std::vector<MenuEntry>&) { return ID_MENU_IP_CHANGE; };
+    RightClick(RowPoint(1));
+    EXPECT_EQ(prompter.asked, QStringList{QStringLiteral("ip-change 2")});
+
+    // "Reboot" runs the button's code: requests, removal, then a search.
+    prompter.menuChoice = [](const std::vector<MenuEntry>&) { return ID_MENU_REBOOT; };
+    RightClick(RowPoint(1));
+    EXPECT_EQ(Requests(), (std::vector<std::pair<int, int>>{{PKT_REBOOT, 1}, {PKT_REBOOT, 2}}));
+    EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
+    EXPECT_EQ(window->model().rowCount(), 0);
+}
+
+TEST_F(CommandWindowTest, RealMenuDeletesAndClears) {
+    Open();
+    List({Camera(1), Camera(2), Camera(3)});
+    const auto choose = [this](const char* text) {
+        prompter.menuChoice = [this, text](const std::vector<MenuEntry>& entries) {
+            OperateNextDialog([text](QWidget& popup) {
+                auto* menu = qobject_cast<QMenu*>(&popup);
+                ASSERT_NE(menu, nullptr);
+                for (QAction* action : menu->actions()) {
+                    if (action->text() == QString::fromLatin1(text)) {
+                        QTest::mouseClick(menu, Qt::LeftButton, {},
+                                          menu->actionGeometry(action).center());
+                        return;
+                    }
+                }
+                ADD_FAILURE() << "no entry " << text;
+            });
+            return ExecContextMenu(window.get(), entries, QCursor::pos());
+        };
+    };
+    choose("Delete");
+    SelectRows({1});
+    RightClick(RowPoint(1));
+    EXPECT_EQ(Column(3),
+              (QStringList{QStringLiteral("192.168.0.1"), QStringLiteral("192.168.0.3")}));
+
+    choose("Clear");
+    Table()->clearSelection();
+    RightClick(QPoint(20, Table()->viewport()->height() - 5));
+    EXPECT_EQ(window->model().rowCount(), 0);
+}
+
+TEST_F(CommandWindowTest, DoubleClickAndWebOpenTheCamerasPages) {
+    Open();
+    SearchPacket other = Camera(2);
+    other.setHttpPort(8080);
+    List({Camera(1), other, Camera(3)});
+    SelectRows({0});
+    DoubleClick(RowPoint(1));
+    EXPECT_EQ(launcher.webPages, QStringList{QStringLiteral("http://192.168.0.2:8080")})
+        << "the click selected the row under the pointer alone";
+
+    launcher.webPages.clear();
+    SelectRows({2, 0});
+    Click("webButton");
+    EXPECT_EQ(launcher.webPages, (QStringList{QStringLiteral("http://192.168.0.1:80"),
+                                              QStringLiteral("http://192.168.0.3:80")}));
+    EXPECT_TRUE(Requests().empty());
+}
+
+}  // namespace
+}  // namespace velmora::test

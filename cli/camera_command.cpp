@@ -166,11 +166,7 @@ int RunCameraCommand(const CameraCommandOptions& options, CommandLinePrompts& pr
         return 2;
     }
     auto send = [&sender](const SearchPacket& packet) { return sender.SendPacket(packet); };
-    CameraTableModel model(options.settings.adminMode, [&](const SearchPacket& ack) {
-        if (const auto error = sender.SendPacket(ack)) {
-            std::cerr << *error << '\n';
-        }
-    });
+    CameraTableModel model(options.settings.adminMode, ReportingAckSender(sender));
     if (const auto error = RunSearchCycle(sender, model, options.settings.timing)) {
         std::cerr << *error << '\n';
         return 2;

@@ -58,6 +58,14 @@ std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
     return std::nullopt;
 }
 
+CameraTableModel::AckSender ReportingAckSender(const SendSocket& sender) {
+    return [&sender](const SearchPacket& ack) {
+        if (const auto error = sender.SendPacket(ack)) {
+            std::cerr << *error << '\n';
+        }
+    };
+}
+
 std::optional<std::string> RunSearchCycle(const SendSocket& sender, CameraTableModel& model,
                                           const SearchTiming& timing) {
     SearchCycle cycle(sender, model, timing);
@@ -107,11 +115,7 @@ int RunSearchCommand(const QStringList& arguments) {
         std::cerr << *error << '\n';
         return 2;
     }
-    CameraTableModel model(settings.adminMode, [&sender](const SearchPacket& ack) {
-        if (const auto error = sender.SendPacket(ack)) {
-            std::cerr << *error << '\n';
-        }
-    });
+    CameraTableModel model(settings.adminMode, ReportingAckSender(sender));
     QElapsedTimer clock;
     qint64 lastNewRowMs = -1;
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,

@@ -24,6 +24,10 @@ void AddSearchOptions(QCommandLineParser& parser);
 std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
                                               SearchSettings& settings);
 
+// Acknowledgements go out through the sender; a failure is written to stderr
+// and the intake goes on.
+CameraTableModel::AckSender ReportingAckSender(const SendSocket& sender);
+
 // Runs one whole search cycle against the model and returns when it has ended.
 // A receiver that cannot start is returned as the operator's message; send
 // failures on the way are written to stderr and the cycle goes on.

@@ -150,11 +150,7 @@ int RunUpdateCommand(const QStringList& arguments) {
         std::cerr << *error << '\n';
         return 2;
     }
-    CameraTableModel model(settings.adminMode, [&sender](const SearchPacket& ack) {
-        if (const auto error = sender.SendPacket(ack)) {
-            std::cerr << *error << '\n';
-        }
-    });
+    CameraTableModel model(settings.adminMode, ReportingAckSender(sender));
     if (const auto error = RunSearchCycle(sender, model, settings.timing)) {
         std::cerr << *error << '\n';
         return 2;

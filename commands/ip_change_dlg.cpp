@@ -2,12 +2,10 @@
 
 #include <QGroupBox>
 
-#include "browser/main_window_look.h"
 #include "commands/dialog_ids.h"
 #include "commands/ip_assignment.h"
 #include "protocol/address_text.h"
 #include "ui/dialog_units.h"
-#include "ui/enter_escape_filter.h"
 
 namespace velmora {
 namespace {
@@ -29,7 +27,7 @@ Widget* Place(Widget* widget, const QString& objectName, const QRect& geometry) 
 }  // namespace
 
 CIpChangeDlg::CIpChangeDlg(int selectedCount, const SearchPacket& record, QWidget* parent)
-    : QDialog(parent), m_selectedCount(selectedCount), m_record(record) {
+    : VelmoraDialog(parent), m_selectedCount(selectedCount), m_record(record) {
     CreateControls();
     InitDialog();
     connect(m_apply, &QPushButton::clicked, this, &CIpChangeDlg::OnApply);
@@ -39,23 +37,22 @@ CIpChangeDlg::CIpChangeDlg(int selectedCount, const SearchPacket& record, QWidge
 }
 
 void CIpChangeDlg::CreateControls() {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    ApplyDialogFont(*this);
-    new EnterEscapeFilter(*this);
-    setFixedSize(DluSize(161, 159));
+    resize(DluSize(161, 159));
 
     m_apply = Place(new QPushButton(QStringLiteral("Apply"), this), Name(kApplyButtonName),
                     DluRect(50, 137, 30, 14));
     m_apply->setDefault(true);
     m_cancel = Place(new QPushButton(QStringLiteral("Cancel"), this), Name(kCancelButtonName),
                      DluRect(81, 137, 30, 14));
-    Place(new QLabel(QStringLiteral("Select Cameras :"), this), Name(IDC_IP_SELECT_LABEL),
-          DluRect(72, 3, 58, 14));
+    UseAccentColour(*Place(new QLabel(QStringLiteral("Select Cameras :"), this),
+                           Name(IDC_IP_SELECT_LABEL), DluRect(72, 3, 58, 14)));
     m_count = Place(new QLineEdit(this), Name(IDC_IP_SELECTED_COUNT), DluRect(132, 3, 22, 14));
     m_count->setAlignment(Qt::AlignCenter);
     m_count->setEnabled(false);
-    Place(new QGroupBox(QStringLiteral("IP Setup"), this), Name(IDC_IP_SETUP_GROUP),
-          DluRect(4, 19, 151, 45));
+    auto* setupGroup = Place(new QGroupBox(QStringLiteral("IP Setup"), this),
+                             Name(IDC_IP_SETUP_GROUP), DluRect(4, 19, 151, 45));
+    UseAccentColour(*setupGroup);
+    setPicture(PictureId::kNetwork, QPoint(20, 52));
     // The template's 30 units include the drop-down list; the closed box is one line.
     m_mode = Place(new QComboBox(this), Name(IDC_IP_MODE_COMBO), DluRect(50, 30, 100, 13));
     m_ipAddress = Place(new IpAddressEdit(this), Name(IDC_IP_ADDRESS), DluRect(50, 44, 100, 15));
@@ -97,7 +94,7 @@ void CIpChangeDlg::UseSeveralCamerasForm() {
     m_continuous = true;
 
     // Only the count, the mode, the address and the gateway remain.
-    setFixedSize(width(), kSeveralCamerasHeight - (frameGeometry().height() - height()));
+    resize(width(), kSeveralCamerasHeight - (frameGeometry().height() - height()));
     const QRect client = rect();
     const int centre = client.width() / 2;
     const int top = client.height() - 10 - m_apply->height();

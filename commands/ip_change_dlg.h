@@ -1,20 +1,20 @@
 #pragma once
 
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "commands/ip_address_edit.h"
 #include "protocol/search_packet.h"
+#include "ui/velmora_dialog.h"
 
 namespace velmora {
 
 // Dialog 202: a complete IP setup for one camera, or the first address (and
 // the gateway) for several, consecutive ("Continuous") or all the same
 // ("Static"). Works on its own copy of the first selected camera's record.
-class CIpChangeDlg final : public QDialog {
+class CIpChangeDlg final : public VelmoraDialog {
     Q_OBJECT
 
   public:

@@ -2,10 +2,8 @@
 
 #include <QButtonGroup>
 
-#include "browser/main_window_look.h"
 #include "commands/dialog_ids.h"
 #include "ui/dialog_units.h"
-#include "ui/enter_escape_filter.h"
 
 namespace velmora {
 namespace {
@@ -24,7 +22,7 @@ Widget* Place(Widget* widget, std::string_view objectName, const QRect& geometry
 }  // namespace
 
 CSelectDlg::CSelectDlg(int selectedCount, SelectMode mode, QWidget* parent)
-    : QDialog(parent), m_selectedCount(selectedCount), m_mode(mode) {
+    : VelmoraDialog(parent), m_selectedCount(selectedCount), m_mode(mode) {
     CreateControls();
     InitDialog();
     connect(m_on, &QRadioButton::clicked, this, &CSelectDlg::OnRadioClicked);
@@ -34,18 +32,16 @@ CSelectDlg::CSelectDlg(int selectedCount, SelectMode mode, QWidget* parent)
 }
 
 void CSelectDlg::CreateControls() {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    ApplyDialogFont(*this);
-    new EnterEscapeFilter(*this);
-    setFixedSize(DluSize(146, 58));
+    resize(DluSize(146, 58));
+    setPicture(PictureId::kInformation, QPoint(10, 10));
 
     m_apply = Place(new QPushButton(QStringLiteral("Apply"), this), kApplyButtonName,
                     DluRect(39, 40, 32, 14));
     m_apply->setDefault(true);
     m_cancel = Place(new QPushButton(QStringLiteral("Cancel"), this), kCancelButtonName,
                      DluRect(75, 40, 32, 14));
-    Place(new QLabel(QStringLiteral("Selected Cameras :"), this),
-          DialogControlObjectName(IDC_SELECT_LABEL), DluRect(51, 4, 63, 14));
+    UseAccentColour(*Place(new QLabel(QStringLiteral("Selected Cameras :"), this),
+                           DialogControlObjectName(IDC_SELECT_LABEL), DluRect(51, 4, 63, 14)));
     m_count = Place(new QLineEdit(this), DialogControlObjectName(IDC_SELECT_COUNT),
                     DluRect(119, 4, 20, 14));
     m_count->setAlignment(Qt::AlignCenter);

@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "commands/command_prompts.h"
+#include "ui/velmora_dialog.h"
 
 namespace velmora {
 
 // Dialog 204: how many cameras are selected, and ON or OFF for their DHCP
 // client or their automatic address. OFF until the operator says otherwise.
-class CSelectDlg final : public QDialog {
+class CSelectDlg final : public VelmoraDialog {
     Q_OBJECT
 
   public:

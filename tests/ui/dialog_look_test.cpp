@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "commands/select_dlg.h"
 #include "mac/mac_change_dlg.h"
 #include "ui/colours.h"
 #include "ui/dark_palette.h"
@@ -55,6 +56,12 @@ const std::vector<DialogCase>& Dialogs() {
          {10, 15},
          {"selectCamerasLabel"},
          {"titleLabel", "macGroupLabel"}},
+        {"Select",
+         [] { return std::make_unique<CSelectDlg>(2, SelectMode::kDhcp); },
+         PictureId::kInformation,
+         {10, 10},
+         {"selectedCamerasLabel"},
+         {"modeLabel"}},
     };
     return dialogs;
 }

@@ -29,9 +29,9 @@ constexpr std::array<ColumnSpec, kCameraColumnCount> kAdminColumns = {{
 constexpr std::array<ColumnSpec, kCameraColumnCount - 1> kNormalColumns = [] {
     std::array<ColumnSpec, kCameraColumnCount - 1> columns{};
     std::size_t out = 0;
-    for (const ColumnSpec& spec : kAdminColumns) {
-        if (spec.column != CameraColumn::kAuto) {
-            columns[out++] = spec;
+    for (const ColumnSpec& entry : kAdminColumns) {
+        if (entry.column != CameraColumn::kAuto) {
+            columns[out++] = entry;
         }
     }
     return columns;

@@ -15,8 +15,8 @@ QString ToQString(std::string_view text) {
 
 CameraTableModel::CameraTableModel(bool adminMode, AckSender sendAck, QObject* parent)
     : QAbstractTableModel(parent), m_adminMode(adminMode), m_sendAck(std::move(sendAck)) {
-    for (const ColumnSpec& spec : VisibleColumns(m_adminMode)) {
-        m_titles.append(ToQString(spec.title));
+    for (const ColumnSpec& entry : VisibleColumns(m_adminMode)) {
+        m_titles.append(ToQString(entry.title));
     }
 }
 

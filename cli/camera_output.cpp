@@ -69,10 +69,10 @@ void WriteCsv(std::ostream& out, const CameraList& cameras, std::span<const Colu
 
 void WriteTable(std::ostream& out, const CameraList& cameras, std::span<const ColumnSpec> columns) {
     std::vector<std::size_t> widths;
-    for (const ColumnSpec& spec : columns) {
-        std::size_t width = spec.title.size();
+    for (const ColumnSpec& entry : columns) {
+        std::size_t width = entry.title.size();
         for (const CameraRow& row : cameras.rows()) {
-            width = std::max(width, row.text(spec.column).size());
+            width = std::max(width, row.text(entry.column).size());
         }
         widths.push_back(width);
     }

@@ -200,11 +200,11 @@ std::vector<CameraRow> RandomRows(std::size_t count, const char* longestVersion)
 TEST(SortOrder, AgreesWithCompareRowsAndKeepsTiesInPlace) {
     for (const char* longest : {"12345678", "1234567890123456", "123456789012345678901"}) {
         const std::vector<CameraRow> rows = RandomRows(400, longest);
-        for (const ColumnSpec& spec : VisibleColumns(true)) {
+        for (const ColumnSpec& entry : VisibleColumns(true)) {
             for (const bool ascending : {true, false}) {
-                SCOPED_TRACE(std::string(spec.title) +
+                SCOPED_TRACE(std::string(entry.title) +
                              (ascending ? " ascending, " : " descending, ") + longest);
-                const std::vector<std::size_t> order = SortOrder(rows, spec.column, ascending);
+                const std::vector<std::size_t> order = SortOrder(rows, entry.column, ascending);
                 std::vector<std::size_t> seen = order;
                 std::sort(seen.begin(), seen.end());
                 for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -212,7 +212,7 @@ TEST(SortOrder, AgreesWithCompareRowsAndKeepsTiesInPlace) {
                 }
                 for (std::size_t i = 1; i < order.size(); ++i) {
                     const int c = CompareRows(rows[order[i - 1]].record, rows[order[i]].record,
-                                              spec.column, ascending);
+                                              entry.column, ascending);
                     ASSERT_LE(c, 0) << "places " << i - 1 << " and " << i;
                     if (c == 0) {
                         ASSERT_LT(order[i - 1], order[i]) << "equal rows changed places";

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "commands/ip_change_dlg.h"
 #include "commands/select_dlg.h"
 #include "mac/mac_change_dlg.h"
 #include "ui/colours.h"
@@ -40,6 +41,9 @@ struct DialogCase {
     std::vector<const char*> accented;
     // Controls with the plain white text.
     std::vector<const char*> white;
+    // How far a pixel of the picture may be tinted by a control drawn over it
+    // (the IP change picture sits inside the "IP Setup" group box's frame).
+    int pictureTint = 0;
 };
 
 const std::vector<DialogCase>& Dialogs() {
@@ -56,6 +60,13 @@ const std::vector<DialogCase>& Dialogs() {
          {10, 15},
          {"selectCamerasLabel"},
          {"titleLabel", "macGroupLabel"}},
+        {"IpChange",
+         [] { return std::make_unique<CIpChangeDlg>(1, CameraRecord()); },
+         PictureId::kNetwork,
+         {20, 52},
+         {"selectCamerasLabel", "ipSetupGroup"},
+         {"gatewayLabel"},
+         24},
         {"Select",
          [] { return std::make_unique<CSelectDlg>(2, SelectMode::kDhcp); },
          PictureId::kInformation,
@@ -157,13 +168,32 @@ TEST(DialogLook, TextsAreDrawnInTheirColours) {
     }
 }
 
+// Pixels of the picture that differ from it by more than the tint allows.
+int Mismatches(const QImage& shown, const QImage& picture, int tint) {
+    if (shown.size() != picture.size()) {
+        return picture.width() * picture.height();
+    }
+    int mismatches = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor a = shown.pixelColor(x, y);
+            const QColor b = picture.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) > tint || std::abs(a.green() - b.green()) > tint ||
+                std::abs(a.blue() - b.blue()) > tint) {
+                ++mismatches;
+            }
+        }
+    }
+    return mismatches;
+}
+
 TEST(DialogLook, PictureIsDrawnAtItsPlaceAndStaysAfterAResize) {
     for (const DialogCase& c : Dialogs()) {
         SCOPED_TRACE(c.name);
         const auto dialog = Show(c);
         const QImage expected = DrawPicture(c.picture).convertToFormat(QImage::Format_RGB32);
         const QRect place(c.pictureAt, kPictureSize);
-        EXPECT_EQ(dialog->grab(place).toImage().convertToFormat(QImage::Format_RGB32), expected);
+        EXPECT_EQ(Mismatches(dialog->grab(place).toImage(), expected, c.pictureTint), 0);
 
         std::vector<QRect> before;
         for (const QWidget* child : dialog->findChildren<QWidget*>()) {
@@ -171,7 +201,7 @@ TEST(DialogLook, PictureIsDrawnAtItsPlaceAndStaysAfterAResize) {
         }
         dialog->resize(dialog->size() + QSize(40, 30));
         QApplication::processEvents();
-        EXPECT_EQ(dialog->grab(place).toImage().convertToFormat(QImage::Format_RGB32), expected);
+        EXPECT_EQ(Mismatches(dialog->grab(place).toImage(), expected, c.pictureTint), 0);
         std::vector<QRect> after;
         for (const QWidget* child : dialog->findChildren<QWidget*>()) {
             after.push_back(child->geometry());

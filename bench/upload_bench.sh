@@ -33,19 +33,12 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# Everything below runs in a private network namespace with loopback only.
 if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "upload_bench.sh: needs root to make a private network namespace (unshare -n);" \
-         "refusing to run on this machine's network" >&2
-    exit 2
-  fi
-  exec unshare -n env VELMORA_E2E_NETNS=1 bash "$0" --bin "$bin" --size-mib "$size_mib" \
+  exec env VELMORA_E2E_NETNS=1 "$(dirname "$0")/../scripts/in-private-network" \
+       bash "$0" --bin "$bin" --size-mib "$size_mib" \
        --counts "$counts" --hash "$hash"
 fi
-
-ip link set lo up
-ip link set lo multicast on
-ip route add 224.0.0.0/4 dev lo
 if [ "$(ip -o link show | wc -l)" -ne 1 ]; then
   echo "upload_bench.sh: the namespace has more than lo; stopping" >&2
   exit 2

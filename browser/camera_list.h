@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ranges>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,11 +47,28 @@ class CameraList final {
     bool empty() const { return m_order.empty(); }
     const CameraRow& row(std::size_t index) const { return m_store[m_order[index]]; }
     SearchPacket& record(std::size_t index) { return m_store[m_order[index]].record; }
-    // Every row in the shown order.
-    auto rows() const {
-        return std::views::iota(std::size_t{0}, size()) |
-               std::views::transform([this](std::size_t i) -> const CameraRow& { return row(i); });
-    }
+    // Every row in the shown order, for range-for.
+    class RowIterator final {
+      public:
+        RowIterator(const CameraList& list, std::size_t index) : m_list(&list), m_index(index) {}
+        const CameraRow& operator*() const { return m_list->row(m_index); }
+        RowIterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        bool operator!=(const RowIterator& other) const { return m_index != other.m_index; }
+
+      private:
+        const CameraList* m_list;
+        std::size_t m_index;
+    };
+    struct RowRange {
+        const CameraList& list;
+        RowIterator begin() const { return {list, 0}; }
+        RowIterator end() const { return {list, list.size()}; }
+    };
+    RowRange rows() const { return {*this}; }
+
     void setText(std::size_t index, CameraColumn column, std::string text);
 
     // Row of a listed camera, or npos.

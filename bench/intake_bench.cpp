@@ -62,9 +62,9 @@ void BM_ModelIntake(benchmark::State& state) {
             state.SkipWithError("rows lost");
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count * 2));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count) * 2);
     state.counters["ns_per_answer"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * count * 2),
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count) * 2,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ModelIntake)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
@@ -115,7 +115,7 @@ void BM_ReceivePath(benchmark::State& state) {
         lost += count - static_cast<std::size_t>(model.rowCount());
         state.SetIterationTime(seconds);
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
     state.counters["lost"] = static_cast<double>(lost);
 }
 BENCHMARK(BM_ReceivePath)

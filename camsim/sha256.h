@@ -1,14 +1,18 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
+struct evp_md_ctx_st;
+
 namespace velmora::camsim {
 
-// SHA-256 fed in pieces, so an upload is hashed as it arrives.
+// SHA-256 fed in pieces, so an upload is hashed as it arrives. OpenSSL's
+// libcrypto does the hashing; this keeps its context owned and its errors out
+// of the callers.
 class Sha256 final {
   public:
     Sha256();
@@ -18,12 +22,10 @@ class Sha256 final {
     std::string FinishHex();
 
   private:
-    void Block(const std::uint8_t* block);
-
-    std::array<std::uint32_t, 8> m_state;
-    std::array<std::uint8_t, 64> m_buffer{};
-    std::size_t m_buffered = 0;
-    std::uint64_t m_length = 0;
+    struct FreeContext {
+        void operator()(evp_md_ctx_st* context) const;
+    };
+    std::unique_ptr<evp_md_ctx_st, FreeContext> m_context;
 };
 
 }  // namespace velmora::camsim

@@ -160,7 +160,7 @@ void UpdateOrchestration::OnUpdateProgress(const UpdateProgress& progress) {
             m_model.setUpdateText(row, *text);
         }
         emit cameraReported(
-            CameraUpdateReport{job.mac, job.host, progress, QString::fromStdString(*text)});
+            CameraUpdateReport{job.mac, job.host, progress, QString::fromStdString(*text), {}});
     }
     if (progress.state == UPDATE_SENDING && progress.value == 100) {
         SendRequest(job, PKT_UPDATE_NOTICE);

@@ -34,7 +34,8 @@ struct CameraUpdateReport {
     MacAddress mac{};
     QString host;
     UpdateProgress progress;
-    QString text;  // the UPDATE column's text
+    QString text;    // the UPDATE column's text
+    QString reason;  // why it failed, for a Fail; empty otherwise
 };
 
 // The window's side of a firmware update: one uploader per selected camera,

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "--jitter-ms takes a whole number"},
         BadArguments{"MissingValue", {"--count", "5", "--seed"}, "--seed needs a value"},
         BadArguments{"UnknownOption", {"--count", "5", "--loud"}, "unknown option '--loud'"}),
-    [](const testing::TestParamInfo<BadArguments>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BadArguments>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace velmora::e2e

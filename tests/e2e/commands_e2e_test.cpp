@@ -200,7 +200,8 @@ TEST_F(CameraCommands, SeveralCamerasContinuousOrStatic) {
     };
     std::vector<ProgramResult> results;
     for (std::size_t c = 0; c < 2; ++c) {
-        const std::vector<QJsonObject> three(cameras.begin() + 3 * c, cameras.begin() + 3 * c + 3);
+        const auto first = cameras.begin() + static_cast<std::ptrdiff_t>(3 * c);
+        const std::vector<QJsonObject> three(first, first + 3);
         results.push_back(Command({QStringLiteral("set-ip"), QString::fromUtf8(cases[c].mode),
                                    QStringLiteral("--ip"), QString::fromUtf8(cases[c].ip),
                                    QStringLiteral("--gateway"), QStringLiteral("10.0.0.1")},

@@ -204,7 +204,7 @@ TEST_F(DispatchTest, DhcpRepeatsFiveTimesToTheSelectionThenStartsASearch) {
     Tick(kDhcpTimerId, 5);
     EXPECT_EQ(host.startActions, 0);
     ASSERT_EQ(sent.size(), 10u);
-    for (const std::uint8_t id : {1, 4}) {
+    for (const std::uint8_t id : {std::uint8_t{1}, std::uint8_t{4}}) {
         const auto to = SentTo(id);
         ASSERT_EQ(to.size(), 5u);
         SearchPacket expected = Answer(id, id == 4 ? MODE_DHCP | MODE_AUTO_IP : 0);

@@ -238,7 +238,7 @@ TEST_F(UpdaterFixture, CancelEndsWithoutAReport) {
     QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
     updater->Run();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.connections() == 1; }));
-    const int before = spy.count();
+    const auto before = spy.count();
     updater->Cancel();
     QTest::qWait(100);
     EXPECT_EQ(spy.count(), before);

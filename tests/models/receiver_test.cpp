@@ -44,7 +44,7 @@ TEST(Receiver, HandsOverOnlyWellSizedDatagramsInOrder) {
     Receiver receiver;
     ASSERT_FALSE(receiver.StartReceiver(collector.Handler(), test::kTestAnswerPort));
     // Only the 235- and 231-byte ones may pass; the last one marks the end.
-    for (const std::size_t length : {231, 234, 236, 0, 100, 300, 235}) {
+    for (const std::size_t length : {231u, 234u, 236u, 0u, 100u, 300u, 235u}) {
         test::SendToLoopback(Datagram(length, static_cast<std::uint8_t>(length)),
                              test::kTestAnswerPort);
     }

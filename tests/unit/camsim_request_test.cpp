@@ -126,7 +126,7 @@ TEST(CamsimRequest, NoticesUninterpretedBytesThatWereNotCarriedBack) {
     request.setModeFlags(0);
     request.setAddress(Ipv4Field::kNewIpAddress, {1, 2, 3, 4});
     EXPECT_TRUE(KeepsUninterpretedBytes(request, stored)) << "named fields may change";
-    for (const std::size_t offset : {2, 31, 52, 195}) {
+    for (const std::size_t offset : {2u, 31u, 52u, 195u}) {
         SearchPacket::Bytes changed = request.bytes();
         changed[offset] ^= 1;
         EXPECT_FALSE(KeepsUninterpretedBytes(SearchPacket(changed), stored)) << offset;

@@ -11,6 +11,14 @@ QString ToQString(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+std::uint64_t MacKey(const MacAddress& mac) {
+    std::uint64_t key = 0;
+    for (const std::uint8_t byte : mac) {
+        key = (key << 8) | byte;
+    }
+    return key;
+}
+
 }  // namespace
 
 CameraTableModel::CameraTableModel(bool adminMode, AckSender sendAck, QObject* parent)
@@ -38,6 +46,14 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(Qt::AlignCenter);
+    }
+    if (role == Qt::ToolTipRole) {
+        if (m_updateReasons.empty() || columnAt(index.column()) != CameraColumn::kUpdate) {
+            return {};
+        }
+        const auto found = m_updateReasons.find(
+            MacKey(m_cameras.row(static_cast<std::size_t>(index.row())).record.macAddress()));
+        return found == m_updateReasons.end() ? QVariant() : QVariant(found->second);
     }
     if (role != Qt::DisplayRole) {
         return {};
@@ -85,6 +101,7 @@ void CameraTableModel::RemoveAllRows() {
     }
     beginResetModel();
     m_cameras.Clear();
+    m_updateReasons.clear();  // a camera listed again starts with a fresh UPDATE cell
     endResetModel();
 }
 
@@ -99,6 +116,9 @@ void CameraTableModel::RemoveRows(std::vector<std::size_t> rows) {
         }
         const std::vector<std::size_t> run(rows.begin() + static_cast<std::ptrdiff_t>(first),
                                            rows.end());
+        for (const std::size_t row : run) {
+            m_updateReasons.erase(MacKey(m_cameras.row(row).record.macAddress()));
+        }
         beginRemoveRows({}, static_cast<int>(run.front()), static_cast<int>(run.back()));
         m_cameras.RemoveRows(run);
         endRemoveRows();
@@ -135,14 +155,21 @@ void CameraTableModel::ApplyOrder(const std::vector<std::size_t>& order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void CameraTableModel::setUpdateText(std::size_t row, const std::string& text) {
+void CameraTableModel::setUpdateText(std::size_t row, const std::string& text,
+                                     const QString& reason) {
     m_cameras.setText(row, CameraColumn::kUpdate, text);
+    const std::uint64_t mac = MacKey(m_cameras.row(row).record.macAddress());
+    if (reason.isEmpty()) {
+        m_updateReasons.erase(mac);
+    } else {
+        m_updateReasons[mac] = reason;
+    }
     int section = 0;
     while (columnAt(section) != CameraColumn::kUpdate) {
         ++section;
     }
     const QModelIndex cell = index(static_cast<int>(row), section);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void CameraTableModel::setHeaderTitle(int section, const QString& title) {

@@ -2,7 +2,9 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "browser/camera_columns.h"
@@ -41,7 +43,8 @@ class CameraTableModel final : public QAbstractTableModel {
     CameraColumn columnAt(int section) const;
     const CameraList& cameras() const { return m_cameras; }
     SearchPacket& record(std::size_t row) { return m_cameras.record(row); }
-    void setUpdateText(std::size_t row, const std::string& text);
+    // The UPDATE cell's text and, for a Fail, why: shown as the cell's tooltip.
+    void setUpdateText(std::size_t row, const std::string& text, const QString& reason = {});
     void setHeaderTitle(int section, const QString& title);
 
   private:
@@ -51,6 +54,8 @@ class CameraTableModel final : public QAbstractTableModel {
     AckSender m_sendAck;
     CameraList m_cameras;
     QStringList m_titles;
+    // By camera, so that the reason stays with its camera when rows move.
+    std::unordered_map<std::uint64_t, QString> m_updateReasons;
 };
 
 }  // namespace velmora

@@ -26,13 +26,16 @@ constexpr std::size_t kReadBuffer = 256 * 1024;
 // Read per session and wake-up, so that one fast upload cannot starve the rest.
 constexpr std::size_t kReadRound = 4 * 1024 * 1024;
 constexpr std::size_t kSlowReadPiece = 4096;
+// The early-100 camera's receive buffer: small, so that the uploader's kernel
+// cannot run far ahead of what the camera has read.
+constexpr int kEarly100ReceiveBuffer = 16 * 1024;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view kResponse =
     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: "
     "close\r\n\r\nOK";
 
 constexpr std::string_view kFaultNames[kUploadFaultCount] = {"drop", "no-finish", "stranger",
-                                                             "slow-read"};
+                                                             "slow-read", "early-100"};
 
 sockaddr_in MakeAddress(const Ipv4Address& address, std::uint16_t port) {
     sockaddr_in in{};
@@ -67,9 +70,12 @@ const char* const kUploadUsage =
     "                          (default 256; 0: none)\n"
     "  --progress-port PORT    where write progress goes on the uploader (default 59165)\n"
     "  --write-step-ms MS      between two write-progress datagrams (default 20)\n"
-    "  --slow-read-bps N       reading speed of the slow-read fault (default 1048576)\n"
+    "  --slow-read-bps N       reading speed of the slow-read and early-100 faults\n"
+    "                          (default 1048576)\n"
     "  --upload-hash on|off    hash each upload for the log (default on)\n"
-    "  --upload-fault F[@I,..] misbehave on uploads: drop, no-finish, stranger or slow-read,\n"
+    "  --upload-fault F[@I,..] misbehave on uploads: drop, no-finish, stranger, slow-read or\n"
+    "                          early-100 (reports 100 on the request head, then reads the\n"
+    "                          body slowly through a 16 KiB window and reports 10, 60, 100),\n"
     "                          on every camera or on the listed camera indices (from 0)\n";
 
 bool UploadServerOptions::HasFault(UploadFault fault, std::size_t camera) const {
@@ -111,7 +117,7 @@ bool ParseUploadOption(std::string_view name, std::string_view value, UploadServ
         const std::string_view faultName = value.substr(0, at);
         const auto found = std::find(std::begin(kFaultNames), std::end(kFaultNames), faultName);
         if (found == std::end(kFaultNames)) {
-            error = "--upload-fault takes drop, no-finish, stranger or slow-read";
+            error = "--upload-fault takes drop, no-finish, stranger, slow-read or early-100";
             return true;
         }
         std::vector<std::size_t> cameras;
@@ -208,10 +214,17 @@ HttpUploadServer::~HttpUploadServer() {
 }
 
 std::optional<std::string> HttpUploadServer::Start() {
-    for (const UploadCamera& camera : m_cameras) {
+    for (std::size_t i = 0; i < m_cameras.size(); ++i) {
+        const UploadCamera& camera = m_cameras[i];
         UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         const int on = 1;
         setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (m_options.HasFault(UploadFault::kEarly100, i)) {
+            // Before listen: accepted connections take it, and the window they
+            // announce stays small from the handshake on.
+            setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kEarly100ReceiveBuffer,
+                       sizeof kEarly100ReceiveBuffer);
+        }
         const sockaddr_in address = MakeAddress(camera.address, camera.httpPort);
         if (!fd.valid() ||
             ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
@@ -323,7 +336,8 @@ void HttpUploadServer::Accept(std::size_t camera) {
 }
 
 bool HttpUploadServer::Read(Session& session, Clock::time_point now) {
-    const bool slow = m_options.HasFault(UploadFault::kSlowRead, session.camera);
+    const bool slow = m_options.HasFault(UploadFault::kSlowRead, session.camera) ||
+                      m_options.HasFault(UploadFault::kEarly100, session.camera);
     std::size_t round = 0;
     while (round < kReadRound) {
         std::size_t want = m_buffer.size();
@@ -421,6 +435,9 @@ bool HttpUploadServer::OnHead(Session& session) {
     }
     session.contentLength = head.contentLength;
     session.body.emplace(std::move(head), m_options.hash);
+    if (m_options.HasFault(UploadFault::kEarly100, session.camera)) {
+        SendProgress(session.camera, session.peer, 100, true, Clock::now());
+    }
     return true;
 }
 
@@ -457,7 +474,9 @@ void HttpUploadServer::OnBodyDone(Session& session, Clock::time_point now) {
             std::chrono::duration_cast<std::chrono::milliseconds>(now - session.accepted).count());
     m_log->Write(json.str());
     if (check.ok) {
-        m_reports.push_back({session.camera, session.peer, 0, now + m_options.writeStep});
+        const bool early = m_options.HasFault(UploadFault::kEarly100, session.camera);
+        m_reports.push_back(
+            {session.camera, session.peer, early ? 10 : 0, now + m_options.writeStep});
     }
 }
 
@@ -485,30 +504,7 @@ void HttpUploadServer::SendDueReports(Clock::time_point now) {
             ++i;
             continue;
         }
-        const UploadCamera& camera = m_cameras[report.camera];
-        const bool stranger = m_options.HasFault(UploadFault::kStranger, report.camera);
-        const Ipv4Address from = stranger ? m_options.strangerAddress : camera.address;
-        if (report.percent == 100) {
-            const std::lock_guard lock(m_finishedMutex);
-            m_finished.insert(MacKey(camera.mac));
-        }
-        // Logged before it is sent, so that the log shows it before any reboot it causes.
-        JsonObject json;
-        json.text("event", "write_progress")
-            .number("t_ms", ElapsedMs(now))
-            .text("mac", FormatMacColumn(camera.mac))
-            .text("ip", FormatDottedAddress(camera.address))
-            .text("from", FormatDottedAddress(from))
-            .text("to", FormatDottedAddress(report.to))
-            .number("percent", report.percent);
-        m_log->Write(json.str());
-        const std::uint8_t datagram[4] = {static_cast<std::uint8_t>(report.percent), 0, 0, 0};
-        const sockaddr_in to = MakeAddress(report.to, m_options.progressPort);
-        const int fd = SocketFrom(from);
-        if (fd >= 0) {
-            ::sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to),
-                     sizeof to);
-        }
+        SendProgress(report.camera, report.to, report.percent, false, now);
         const bool last =
             report.percent == 100 ||
             (report.percent == 90 && m_options.HasFault(UploadFault::kNoFinish, report.camera));
@@ -516,9 +512,41 @@ void HttpUploadServer::SendDueReports(Clock::time_point now) {
             m_reports.erase(m_reports.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        report.percent += 10;
+        const bool early = m_options.HasFault(UploadFault::kEarly100, report.camera);
+        report.percent = early ? (report.percent == 10 ? 60 : 100) : report.percent + 10;
         report.due = now + m_options.writeStep;
         ++i;
+    }
+}
+
+void HttpUploadServer::SendProgress(std::size_t cameraIndex, const Ipv4Address& to, int percent,
+                                    bool early, Clock::time_point now) {
+    const UploadCamera& camera = m_cameras[cameraIndex];
+    const bool stranger = m_options.HasFault(UploadFault::kStranger, cameraIndex);
+    const Ipv4Address from = stranger ? m_options.strangerAddress : camera.address;
+    // An early 100 claims what the camera does not have: a reboot after it
+    // would not be after a finished write.
+    if (percent == 100 && !early) {
+        const std::lock_guard lock(m_finishedMutex);
+        m_finished.insert(MacKey(camera.mac));
+    }
+    // Logged before it is sent, so that the log shows it before any reboot it causes.
+    JsonObject json;
+    json.text("event", "write_progress")
+        .number("t_ms", ElapsedMs(now))
+        .text("mac", FormatMacColumn(camera.mac))
+        .text("ip", FormatDottedAddress(camera.address))
+        .text("from", FormatDottedAddress(from))
+        .text("to", FormatDottedAddress(to))
+        .number("percent", percent)
+        .boolean("early", early);
+    m_log->Write(json.str());
+    const std::uint8_t datagram[4] = {static_cast<std::uint8_t>(percent), 0, 0, 0};
+    const sockaddr_in address = MakeAddress(to, m_options.progressPort);
+    const int fd = SocketFrom(from);
+    if (fd >= 0) {
+        ::sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&address),
+                 sizeof address);
     }
 }
 

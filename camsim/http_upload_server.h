@@ -23,8 +23,11 @@ enum class UploadFault : std::uint8_t {
     kNoFinish,  // reports write progress up to 90 and never 100
     kStranger,  // reports write progress from an address that is not its own
     kSlowRead,  // reads the upload slowly
+    // Reports 100 as soon as the request head arrives, then reads the body
+    // slowly through a small receive window and reports 10, 60, 100 after it.
+    kEarly100,
 };
-inline constexpr std::size_t kUploadFaultCount = 4;
+inline constexpr std::size_t kUploadFaultCount = 5;
 
 struct UploadServerOptions {
     std::size_t cameraLimit = 256;  // the first cameras that take uploads
@@ -94,6 +97,9 @@ class HttpUploadServer final {
     bool OnHead(Session& session);
     void OnBodyDone(Session& session, Clock::time_point now);
     void SendDueReports(Clock::time_point now);
+    // Logs one write-progress datagram and sends it to the uploader.
+    void SendProgress(std::size_t camera, const Ipv4Address& to, int percent, bool early,
+                      Clock::time_point now);
     int SocketFrom(const Ipv4Address& address);
     std::int64_t ElapsedMs(Clock::time_point now) const;
 

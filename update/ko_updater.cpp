@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 
+#include "update/fail_reasons.h"
 #include "update/update_log.h"
 
 namespace velmora {
@@ -11,9 +12,13 @@ namespace {
 // connection busy between two turns of the event loop, small enough that
 // memory does not grow with the number of cameras.
 constexpr qint64 kQueueAhead = 512 * 1024;
-// Write progress that arrives before the last write was confirmed; a camera
-// sends a few, one per step of its flash writing.
-constexpr std::size_t kMaxEarlyPercents = 256;
+// How often the acknowledgements are looked at once every byte is with the
+// kernel: short against a camera's flash writing, long against the event loop.
+constexpr std::chrono::milliseconds kAckPoll{10};
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace
 
@@ -33,10 +38,12 @@ CKOUpdater::CKOUpdater(std::int32_t slot, std::int32_t row,
     m_connectTimer.setInterval(m_timeouts.connect);
     m_stallTimer.setInterval(m_timeouts.stall);
     m_progressTimer.setInterval(m_timeouts.progress);
-    connect(&m_connectTimer, &QTimer::timeout, this, [this] { Fail("connect timed out"); });
+    m_ackPoll.setInterval(kAckPoll);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] { Fail(kReasonConnectTimeout); });
     connect(&m_stallTimer, &QTimer::timeout, this, &CKOUpdater::OnStall);
     connect(&m_progressTimer, &QTimer::timeout, this,
-            [this] { Fail("no write progress from the camera"); });
+            [this] { Fail(NoWriteProgressReason(m_timeouts.progress)); });
+    connect(&m_ackPoll, &QTimer::timeout, this, &CKOUpdater::CheckAcks);
     connect(&m_socket, &QTcpSocket::connected, this, &CKOUpdater::OnConnected);
     connect(&m_socket, &QTcpSocket::bytesWritten, this, &CKOUpdater::OnBytesWritten);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &CKOUpdater::OnSocketError);
@@ -73,23 +80,25 @@ void CKOUpdater::Connect() {
     m_hostIpv4 = address.toIPv4Address(&isIpv4);
     if (!isIpv4 || m_host.count(QLatin1Char('.')) != 3) {
         qCDebug(lcUpdate, "CKOUpdater::Connect DNS address resolve error");
-        Fail("not a dotted IPv4 address");
+        Fail(kReasonNotDotted);
         return;
     }
     if (m_port <= 0 || m_port > 65535) {
-        Fail("no usable HTTP port");
+        Fail(kReasonNoHttpPort);
         return;
     }
     if (!m_file) {
-        Fail("no firmware file");
+        Fail(kReasonFileCannotBeOpened);
         return;
     }
-    // Listening starts before the first byte goes out: the camera may have read
-    // the whole request, and begun reporting, before this side has heard that
-    // its last write went out.
-    if (!m_listener.isOpen() ||
-        !m_listener.Subscribe(m_hostIpv4, [this](int percent) { OnWritePercent(percent); })) {
-        Fail("no write-progress listener for this camera");
+    // Listening starts before the first byte goes out, so that nothing the
+    // camera says about its flash is missed once it has the whole request.
+    if (!m_listener.isOpen()) {
+        Fail(kReasonProgressPortUnavailable);
+        return;
+    }
+    if (!m_listener.Subscribe(m_hostIpv4, [this](int percent) { OnWritePercent(percent); })) {
+        Fail(kReasonAddressTaken);
         return;
     }
     m_subscribed = true;
@@ -101,6 +110,7 @@ void CKOUpdater::Connect() {
 void CKOUpdater::OnConnected() {
     m_connectTimer.stop();
     m_phase = Phase::kSending;
+    m_acks = UnackedBytesWatch(m_socket.socketDescriptor());
     const std::span<const std::uint8_t> bytes(m_file->bytes);
     m_request.emplace(FormatUploadHead(m_host.toStdString(), bytes.size(), m_file->name), bytes);
     const std::string host = m_host.toStdString();
@@ -132,6 +142,10 @@ void CKOUpdater::SendRequest() {
     }
 }
 
+bool CKOUpdater::AllHandedOver() const {
+    return m_request && m_nextWrite == m_request->writeCount() && m_socket.bytesToWrite() == 0;
+}
+
 void CKOUpdater::OnBytesWritten(qint64) {
     if (m_phase != Phase::kSending) {
         return;
@@ -139,26 +153,89 @@ void CKOUpdater::OnBytesWritten(qint64) {
     // Counted from what the socket still holds rather than summed from the
     // signals, which a socket may fold together.
     m_bytesSent = m_bytesQueued - static_cast<std::uint64_t>(m_socket.bytesToWrite());
+    SampleUnacked();       // kept for the reason, should the camera reset
     m_stallTimer.start();  // progress: the wait starts again
     ReportProgress(m_request->layout().fileLength, m_bytesSent);
-    if (m_bytesSent >= m_request->size()) {
-        m_stallTimer.stop();
-        EnterWriting();
+    if (AllHandedOver()) {
+        EnterAwaitingAcks();
         return;
     }
     SendRequest();
 }
 
+void CKOUpdater::EnterAwaitingAcks() {
+    m_phase = Phase::kAwaitingAcks;
+    m_bytesSent = m_bytesQueued;
+    m_stallTimer.start();
+    m_ackPoll.start();
+    CheckAcks();
+}
+
+bool CKOUpdater::SampleUnacked() {
+    const auto unacked = m_acks.count();
+    if (unacked) {
+        m_unacked = *unacked;
+    }
+    return unacked.has_value();
+}
+
+std::uint64_t CKOUpdater::Unacknowledged() const {
+    const std::uint64_t total = m_request ? m_request->size() : m_bytesSent;
+    return total - std::min(total, m_bytesSent) + m_unacked;
+}
+
+void CKOUpdater::CheckAcks() {
+    if (m_phase != Phase::kAwaitingAcks) {
+        return;
+    }
+    const std::uint64_t before = m_unacked;
+    if (!SampleUnacked()) {
+        Fail(ConnectionResetReason(Unacknowledged()));
+        return;
+    }
+    if (m_unacked == 0) {
+        OnAllAcknowledged();
+    } else if (m_unacked < before) {
+        m_stallTimer.start();  // the camera is still taking bytes
+    }
+}
+
+void CKOUpdater::OnAllAcknowledged() {
+    m_ackPoll.stop();
+    m_stallTimer.stop();
+    m_acks.reset();
+    m_phase = Phase::kWriting;
+    // The file is no longer needed by this upload.
+    m_request.reset();
+    m_file.reset();
+    if (m_percent.last() < 100) {
+        m_percent.setLast(100);
+        Report(UPDATE_SENDING, 100);
+    }
+    Report(UPDATE_WRITING, m_percent.last());
+    m_progressTimer.start();
+    if (const auto held = std::exchange(m_heldPercent, std::nullopt)) {
+        OnWritePercent(*held);
+    }
+}
+
 void CKOUpdater::OnStall() {
-    if (m_phase == Phase::kSending && m_nextWrite == m_request->writeCount() &&
-        m_socket.bytesToWrite() == 0) {
+    if (m_phase == Phase::kSending && AllHandedOver()) {
         OnBytesWritten(0);  // all of it went out; only its report was missed
         return;
     }
-    Fail("write made no progress");
+    if (m_phase == Phase::kAwaitingAcks && SampleUnacked() && m_unacked == 0) {
+        OnAllAcknowledged();
+        return;
+    }
+    Fail(kReasonWriteStalled);
 }
 
 bool CKOUpdater::ReportProgress(std::uint64_t total, std::uint64_t sent) {
+    // "100 %" waits for the camera to acknowledge the last byte.
+    if (UploadPercentRule::Percent(sent, total) >= 100) {
+        return false;
+    }
     const auto percent = m_percent.Rise(sent, total);
     if (percent) {
         Report(UPDATE_SENDING, *percent);
@@ -166,30 +243,30 @@ bool CKOUpdater::ReportProgress(std::uint64_t total, std::uint64_t sent) {
     return percent.has_value();
 }
 
-void CKOUpdater::EnterWriting() {
-    m_phase = Phase::kWriting;
-    // The file is no longer needed by this upload.
-    m_request.reset();
-    m_file.reset();
-    Report(UPDATE_WRITING, m_percent.last());
-    m_progressTimer.start();
-    std::vector<int> early;
-    early.swap(m_earlyPercents);
-    for (const int percent : early) {
-        OnWritePercent(percent);
-    }
-}
-
 void CKOUpdater::OnWritePercent(int percent) {
-    if (m_phase == Phase::kConnecting || m_phase == Phase::kSending) {
-        // Kept for when the request is known to be written, in arrival order.
-        if (m_earlyPercents.size() < kMaxEarlyPercents) {
-            m_earlyPercents.push_back(percent);
-        }
-        return;
+    // Judged by what this side has done when the report arrives, not by which
+    // notification came first: a fast camera's report may be read before the
+    // last write's own notification.
+    if (m_phase == Phase::kSending && AllHandedOver()) {
+        OnBytesWritten(0);
     }
-    if (m_phase != Phase::kWriting) {
-        return;
+    switch (m_phase) {
+        case Phase::kConnecting:
+        case Phase::kSending:
+            // The camera cannot have the whole file yet: this report means nothing.
+            qCDebug(lcUpdate, "[%s] write progress %d before the upload went out: dropped",
+                    m_host.toStdString().c_str(), percent);
+            return;
+        case Phase::kAwaitingAcks:
+            if (m_heldPercent != kWriteFinished) {
+                m_heldPercent = percent;
+            }
+            return;
+        case Phase::kWriting:
+            break;
+        case Phase::kIdle:
+        case Phase::kEnded:
+            return;
     }
     if (percent == kWriteFinished) {
         Report(UPDATE_FINISH, 100);
@@ -202,33 +279,52 @@ void CKOUpdater::OnWritePercent(int percent) {
 }
 
 void CKOUpdater::OnSocketError(QAbstractSocket::SocketError error) {
-    // Once the request is written the answer is never read: the camera may close.
-    if (m_phase != Phase::kConnecting && m_phase != Phase::kSending) {
+    if (m_phase == Phase::kConnecting) {
+        Fail(error == QAbstractSocket::ConnectionRefusedError
+                 ? std::string(kReasonConnectionRefused)
+                 : "cannot connect: " + m_socket.errorString().toStdString());
+        return;
+    }
+    // Once every byte is acknowledged the answer is never read: the camera may close.
+    if (m_phase != Phase::kSending && m_phase != Phase::kAwaitingAcks) {
         return;
     }
     const std::string host = m_host.toStdString();
     const std::string text = m_socket.errorString().toStdString();
     if (m_phase == Phase::kSending && m_nextWrite <= 1) {
         qCDebug(lcUpdate, "[%s] HTML POST SEND ERROR(%s) ", host.c_str(), text.c_str());
-    } else if (m_phase == Phase::kSending) {
-        qCDebug(lcUpdate, "[%s] while Data Send Error ", host.c_str());
+    } else {
+        qCDebug(lcUpdate, "[%s] while Data Send Error (%s)", host.c_str(), text.c_str());
     }
-    Q_UNUSED(error);
-    Fail("socket error");
+    // A camera that closes in order acknowledges, in the same segment, all it
+    // read: when that was everything, the upload went through.
+    if (m_phase == Phase::kSending && AllHandedOver()) {
+        OnBytesWritten(0);
+    }
+    if (m_phase == Phase::kAwaitingAcks && error == QAbstractSocket::RemoteHostClosedError &&
+        SampleUnacked() && m_unacked == 0) {
+        OnAllAcknowledged();
+        return;
+    }
+    if (m_phase == Phase::kSending || m_phase == Phase::kAwaitingAcks) {
+        SampleUnacked();
+        Fail(ConnectionResetReason(Unacknowledged()));
+    }
 }
 
-void CKOUpdater::Fail(const char* reason) {
+void CKOUpdater::Fail(std::string_view reason) {
     if (m_phase == Phase::kEnded) {
         return;
     }
-    qCDebug(lcUpdate, "[%s] upload failed: %s", m_host.toStdString().c_str(), reason);
-    Report(UPDATE_FAIL, m_percent.last());
+    qCDebug(lcUpdate, "[%s] upload failed: %.*s", m_host.toStdString().c_str(),
+            static_cast<int>(reason.size()), reason.data());
+    Report(UPDATE_FAIL, m_percent.last(), Utf8(reason));
     End();
 }
 
-void CKOUpdater::Report(UpdateState state, std::int32_t value) {
+void CKOUpdater::Report(UpdateState state, std::int32_t value, const QString& reason) {
     if (m_reportFlag) {
-        emit progressReported(UpdateProgress{state, m_slot, m_row, value});
+        emit progressReported(UpdateProgress{state, m_slot, m_row, value}, reason);
     }
 }
 
@@ -237,6 +333,7 @@ void CKOUpdater::End() {
     m_connectTimer.stop();
     m_stallTimer.stop();
     m_progressTimer.stop();
+    m_ackPoll.stop();
     if (m_subscribed) {
         m_listener.Unsubscribe(m_hostIpv4);
         m_subscribed = false;
@@ -244,6 +341,7 @@ void CKOUpdater::End() {
     m_request.reset();
     m_file.reset();
     m_socket.abort();
+    m_acks.reset();
 }
 
 }  // namespace velmora

@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <string_view>
 
 #include "update/firmware_file.h"
 #include "update/progress_listener.h"
+#include "update/unacked_bytes.h"
 #include "update/update_progress.h"
 #include "update/upload_request.h"
 
@@ -30,7 +31,24 @@ struct UploadTimeouts {
 // Uploads one firmware file to one camera by HTTP POST and then follows the
 // camera's write progress through the shared listener. Event-driven on the
 // thread that owns it; reports go out as `progressReported`, which receivers
-// connect queued, the way a posted message arrives.
+// connect queued, the way a posted message arrives. A Fail carries its reason.
+//
+// The upload counts as sent only when the camera's TCP stack has acknowledged
+// every byte: a camera may claim 100 before it has the file, and a notice or
+// reboot sent then would ruin it. States, in order:
+//   idle           made, target set
+//   connecting     until the camera accepts (connect time-out)
+//   sending        the request is handed to the socket a little ahead of the
+//                  kernel; write progress that arrives now is dropped, since
+//                  the camera cannot have the whole file
+//   awaiting acks  every byte is with the kernel; the unacknowledged count is
+//                  polled until it is zero (stall time-out while it does not
+//                  fall); the last write progress that arrives now is held
+//   writing        "100 %" and "Writing.." reported; follows the camera's write
+//                  progress (progress time-out); the camera may close the
+//                  connection, and a held 100 finishes at once
+//   ended          after Finish, Fail or Cancel
+// A reset or close by the camera before every byte is acknowledged fails at once.
 class CKOUpdater final : public QObject {
     Q_OBJECT
 
@@ -51,23 +69,32 @@ class CKOUpdater final : public QObject {
     const QString& host() const { return m_host; }
 
   signals:
-    void progressReported(velmora::UpdateProgress progress);
+    // reason: why it failed, for UPDATE_FAIL; empty otherwise.
+    void progressReported(velmora::UpdateProgress progress, QString reason);
 
   private:
-    enum class Phase { kIdle, kConnecting, kSending, kWriting, kEnded };
+    enum class Phase { kIdle, kConnecting, kSending, kAwaitingAcks, kWriting, kEnded };
 
     void Connect();
     void OnConnected();
     void OnBytesWritten(qint64 bytes);
     void OnStall();
     void OnSocketError(QAbstractSocket::SocketError error);
+    // Every write queued and none left in the socket: the kernel has them all.
+    bool AllHandedOver() const;
+    void EnterAwaitingAcks();
+    // Samples the unacknowledged count; true when it is known.
+    bool SampleUnacked();
+    void CheckAcks();
+    void OnAllAcknowledged();
+    std::uint64_t Unacknowledged() const;
     // Hands the socket the next writes while little is queued.
     void SendRequest();
     bool ReportProgress(std::uint64_t total, std::uint64_t sent);
     void EnterWriting();
     void OnWritePercent(int percent);
-    void Fail(const char* reason);
-    void Report(UpdateState state, std::int32_t value);
+    void Fail(std::string_view reason);
+    void Report(UpdateState state, std::int32_t value, const QString& reason = {});
     void End();
 
     std::int32_t m_slot;
@@ -86,8 +113,11 @@ class CKOUpdater final : public QObject {
     std::uint64_t m_bytesSent = 0;
     UploadPercentRule m_percent;
     bool m_subscribed = false;
-    std::vector<int> m_earlyPercents;
+    std::uint64_t m_unacked = 0;       // of the bytes with the kernel, at the last sample
+    std::optional<int> m_heldPercent;  // reported while awaiting acks; a 100 stays
     QTcpSocket m_socket;
+    UnackedBytesWatch m_acks;  // from connected until every byte is acknowledged
+    QTimer m_ackPoll;
     QTimer m_connectTimer;
     QTimer m_stallTimer;
     QTimer m_progressTimer;

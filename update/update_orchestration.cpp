@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cctype>
 
+#include "update/fail_reasons.h"
 #include "update/update_log.h"
 #include "update/update_messages.h"
 #include "update/update_progress.h"
@@ -105,12 +106,12 @@ bool UpdateOrchestration::Start(const std::vector<std::size_t>& selectedRows, Lo
 
     if (firmware.error == FirmwareError::kCannotOpen) {
         qCWarning(lcUpdate) << "firmware file:" << QString::fromStdString(firmware.message);
-        FailEveryCamera();
+        FailEveryCamera(kReasonFileCannotBeOpened);
         return true;
     }
     if (const auto message = m_listener.Open()) {
         m_prompts.ShowUpdateMessage(*message);
-        FailEveryCamera();
+        FailEveryCamera(kReasonProgressPortUnavailable);
         return true;
     }
     for (std::size_t slot = 0; slot < m_jobs.size(); ++slot) {
@@ -121,9 +122,9 @@ bool UpdateOrchestration::Start(const std::vector<std::size_t>& selectedRows, Lo
         const std::uint64_t generation = m_generation;
         connect(
             job.uploader.get(), &CKOUpdater::progressReported, this,
-            [this, generation](const UpdateProgress& progress) {
+            [this, generation](const UpdateProgress& progress, const QString& reason) {
                 if (generation == m_generation) {
-                    OnUpdateProgress(progress);
+                    OnUpdateProgress(progress, reason);
                 }
             },
             Qt::QueuedConnection);
@@ -134,15 +135,17 @@ bool UpdateOrchestration::Start(const std::vector<std::size_t>& selectedRows, Lo
     return true;
 }
 
-void UpdateOrchestration::FailEveryCamera() {
+void UpdateOrchestration::FailEveryCamera(std::string_view reason) {
+    const QString text = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
     for (std::size_t slot = 0; slot < m_jobs.size(); ++slot) {
         OnUpdateProgress(
-            UpdateProgress{UPDATE_FAIL, static_cast<std::int32_t>(slot), m_jobs[slot].row, 0});
+            UpdateProgress{UPDATE_FAIL, static_cast<std::int32_t>(slot), m_jobs[slot].row, 0},
+            text);
     }
     CheckUpdateDone();
 }
 
-void UpdateOrchestration::OnUpdateProgress(const UpdateProgress& progress) {
+void UpdateOrchestration::OnUpdateProgress(const UpdateProgress& progress, const QString& reason) {
     if (!m_running || progress.slot < 0 ||
         static_cast<std::size_t>(progress.slot) >= m_jobs.size()) {
         return;
@@ -154,13 +157,15 @@ void UpdateOrchestration::OnUpdateProgress(const UpdateProgress& progress) {
     const bool ends = progress.state == UPDATE_FINISH || progress.state == UPDATE_FAIL;
     const auto text = UpdateColumnText(progress.state, progress.value);
     if (text) {
+        // Only a Fail has a reason; other reports clear an earlier one.
+        const QString why = progress.state == UPDATE_FAIL ? reason : QString();
         // The camera may have moved, left the table or come back in a new search.
         const std::size_t row = m_model.cameras().FindByMac(job.mac);
         if (row != CameraList::npos) {
-            m_model.setUpdateText(row, *text);
+            m_model.setUpdateText(row, *text, why);
         }
         emit cameraReported(
-            CameraUpdateReport{job.mac, job.host, progress, QString::fromStdString(*text), {}});
+            CameraUpdateReport{job.mac, job.host, progress, QString::fromStdString(*text), why});
     }
     if (progress.state == UPDATE_SENDING && progress.value == 100) {
         SendRequest(job, PKT_UPDATE_NOTICE);

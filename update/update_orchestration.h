@@ -67,7 +67,8 @@ class UpdateOrchestration final : public QObject {
     // before it searches).
     bool StartUpdate(const std::vector<std::size_t>& selectedRows, FirmwareLoad firmware);
 
-    void OnUpdateProgress(const UpdateProgress& progress);
+    // reason: why it failed, for UPDATE_FAIL.
+    void OnUpdateProgress(const UpdateProgress& progress, const QString& reason = {});
     void CheckUpdateDone();
 
     // The window is closing: true when it may close, having cancelled a running
@@ -100,7 +101,7 @@ class UpdateOrchestration final : public QObject {
 
     template <class LoadFirmware>
     bool Start(const std::vector<std::size_t>& selectedRows, LoadFirmware&& load);
-    void FailEveryCamera();
+    void FailEveryCamera(std::string_view reason);
     void SendRequest(const Job& job, PacketOp op);
     void ShowMessage(std::string_view text);
 

@@ -164,6 +164,63 @@ TEST_F(UpdateAgainstCameras, MisbehavingCamerasFailAndAreNotRebooted) {
     EXPECT_FALSE(run.events("upload", dropped)[0].value(QStringLiteral("ok")).toBool());
 }
 
+TEST_F(UpdateAgainstCameras, EarlyHundredIsNotTakenForTheEndOfTheUpload) {
+    // The camera says 100 on the request head, then reads the 8 MB body at about
+    // 2 MB/s through a small window, and only then writes and reports 10, 60, 100.
+    const QString firmware = WriteFirmware(8'000'000);
+    const UpdateRun run = Run(
+        {QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--upload-fault"),
+         QStringLiteral("early-100"), QStringLiteral("--slow-read-bps"), QStringLiteral("2000000")},
+        firmware);
+    ASSERT_EQ(run.cameras.size(), 1u);
+    EXPECT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+    const QString mac = Text(run.cameras[0], "mac");
+
+    std::vector<qint64> early;
+    std::vector<qint64> real;
+    for (const QJsonObject& line : run.events("write_progress", mac)) {
+        if (line.value(QStringLiteral("percent")).toInt() == 100) {
+            (line.value(QStringLiteral("early")).toBool() ? early : real)
+                .push_back(line.value(QStringLiteral("t_ms")).toInteger());
+        }
+    }
+    ASSERT_EQ(early.size(), 1u) << "the camera did say 100 early";
+    ASSERT_EQ(real.size(), 1u);
+    const auto uploads = run.events("upload", mac);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_TRUE(uploads[0].value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(Text(uploads[0], "sha256"), m_sha256);
+    const qint64 bodyDone = uploads[0].value(QStringLiteral("t_ms")).toInteger();
+    EXPECT_GT(bodyDone - early[0], 1000) << "the early 100 came long before the body";
+
+    const auto reboots = run.events("reboot", mac);
+    ASSERT_EQ(reboots.size(), 1u) << "rebooted exactly once";
+    EXPECT_TRUE(reboots[0].value(QStringLiteral("after_finish")).toBool());
+    EXPECT_GE(reboots[0].value(QStringLiteral("t_ms")).toInteger(), real[0]);
+
+    // The notice leaves once the camera's stack has acknowledged the last byte,
+    // a moment before the camera itself has read its small buffer.
+    std::vector<qint64> notices;
+    for (const QJsonObject& line : run.log) {
+        if (line.value(QStringLiteral("op")).toInt(-1) == 15 && Text(line, "mac") == mac) {
+            notices.push_back(line.value(QStringLiteral("t_ms")).toInteger());
+        }
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_GT(notices[0], bodyDone - 250);
+
+    // The command line said "Finish" once, as its last word on the camera.
+    QStringList texts;
+    for (const QByteArray& line : run.cli.out.split('\n')) {
+        if (line.startsWith(QByteArray(mac.toLatin1() + ' '))) {
+            texts << QString::fromLatin1(line.mid(line.indexOf(' ', 18) + 1));
+        }
+    }
+    EXPECT_EQ(texts.count(QStringLiteral("Finish")), 1);
+    EXPECT_EQ(texts.value(texts.size() - 1), QStringLiteral("Finish"));
+    EXPECT_EQ(texts.count(QStringLiteral("Writing..")), 1);
+}
+
 TEST_F(UpdateAgainstCameras, EmptyFileIsRefusedBeforeAnythingIsSent) {
     const QString empty = m_dir.filePath(QStringLiteral("empty.bin"));
     QFile(empty).open(QIODevice::WriteOnly);

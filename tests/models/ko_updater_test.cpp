@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <cstring>
 
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
@@ -12,6 +14,7 @@
 namespace velmora {
 namespace {
 
+using test::FakeCamera;
 using test::kTestProgressPort;
 using test::SendProgress;
 using test::UploadSink;
@@ -69,6 +72,18 @@ struct UpdaterFixture : testing::Test {
                 return !spy.isEmpty() && spy.last().at(0).value<UpdateProgress>().state == state;
             },
             ms);
+    }
+    static QString LastReason(const QSignalSpy& spy) { return spy.last().at(1).toString(); }
+
+    // Every datagram sent to the listener so far has been handed out: a probe
+    // sent after them has arrived.
+    void DrainListener() {
+        const QHostAddress probe(QStringLiteral("127.0.0.3"));
+        bool seen = false;
+        ASSERT_TRUE(listener.Subscribe(probe.toIPv4Address(), [&seen](int) { seen = true; }));
+        SendProgress(probe, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen; }));
+        listener.Unsubscribe(probe.toIPv4Address());
     }
 };
 
@@ -129,26 +144,94 @@ TEST_F(UpdaterFixture, OneHundredFirstGivesWritingThenFinish) {
     EXPECT_EQ(Reports(spy)[1].value, 100) << "a short file still reports 100 once";
 }
 
-TEST_F(UpdaterFixture, ProgressBeforeTheLastWriteIsConfirmedIsKept) {
-    // The camera may read everything and report before this side learns that its
-    // last write went out: those reports count, in order, after "Writing..".
+TEST_F(UpdaterFixture, ProgressBeforeTheRequestIsAcknowledgedIsDropped) {
+    // A camera that has not taken the request cannot have written it: what it
+    // reports meanwhile is dropped, never kept for later.
     UploadSink sink(kCamera, 0, UploadSink::Mode::kNeverRead);
     auto updater = MakeUpdater(Firmware(16u << 20), QStringLiteral("127.0.0.1"), sink.port());
     QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
     updater->Run();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.connections() == 1; }));
-    SendProgress(kStranger, 100);
     SendProgress(kCamera, 30);
     SendProgress(kCamera, 100);
-    QTest::qWait(100);
+    DrainListener();
     EXPECT_EQ(spy.last().at(0).value<UpdateProgress>().state, UPDATE_SENDING);
     sink.StartReading();
+    ASSERT_TRUE(WaitForState(spy, UPDATE_WRITING));
+    SendProgress(kCamera, 50);
+    SendProgress(kCamera, 100);
     ASSERT_TRUE(WaitForState(spy, UPDATE_FINISH));
     const auto reports = Reports(spy);
     ASSERT_GE(reports.size(), 4u);
     EXPECT_EQ(reports[reports.size() - 3].state, UPDATE_WRITING);
-    EXPECT_EQ(reports[reports.size() - 2], (UpdateProgress{UPDATE_WRITE_PROGRESS, 2, 5, 30}));
+    EXPECT_EQ(reports[reports.size() - 2], (UpdateProgress{UPDATE_WRITE_PROGRESS, 2, 5, 50}))
+        << "the early 30 is not replayed";
     EXPECT_EQ(reports.back().state, UPDATE_FINISH);
+}
+
+TEST_F(UpdaterFixture, OnlyATrueHundredFinishesAndOnlyAcknowledgedBytesCountAsSent) {
+    struct Case {
+        const char* name;
+        FakeCamera::Behaviour behaviour;
+        std::size_t fileLength;
+        std::int32_t end;
+        const char* reasonStart;
+    };
+    const Case cases[] = {
+        {"early 100, slow body", FakeCamera::Behaviour::kEarly100, 2u << 20, UPDATE_FINISH, ""},
+        {"fast camera", FakeCamera::Behaviour::kFast, 4u << 20, UPDATE_FINISH, ""},
+        {"closes, then 100", FakeCamera::Behaviour::kCloseThen100, 1u << 20, UPDATE_FINISH, ""},
+        {"reset mid-body", FakeCamera::Behaviour::kResetMidBody, 8u << 20, UPDATE_FAIL,
+         "connection reset with "},
+    };
+    // Long enough that a time-out cannot be what ends any of them here.
+    timeouts.stall = std::chrono::milliseconds(60000);
+    timeouts.progress = std::chrono::milliseconds(60000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCamera camera(kCamera, c.behaviour);
+        ASSERT_TRUE(camera.listening());
+        auto updater =
+            MakeUpdater(Firmware(c.fileLength), QStringLiteral("127.0.0.1"), camera.port());
+        QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
+        // What the camera had when each report went out.
+        int sentBeforeTheCameraHadIt = 0;
+        int finishBeforeTheRealHundred = 0;
+        QObject::connect(updater.get(), &CKOUpdater::progressReported, updater.get(),
+                         [&](const UpdateProgress& p, const QString&) {
+                             const bool sent = (p.state == UPDATE_SENDING && p.value == 100) ||
+                                               p.state == UPDATE_WRITING;
+                             sentBeforeTheCameraHadIt += sent && !camera.stackHasWholeRequest();
+                             finishBeforeTheRealHundred +=
+                                 p.state == UPDATE_FINISH && !camera.realHundredSent();
+                         });
+        updater->Run();
+        ASSERT_TRUE(WaitForState(spy, c.end, 20000));
+        DrainListener();
+        const auto reports = Reports(spy);
+        EXPECT_EQ(reports.back().state, c.end) << "nothing after the end";
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                                [](const UpdateProgress& p) {
+                                    return p.state == UPDATE_FINISH || p.state == UPDATE_FAIL;
+                                }),
+                  1);
+        EXPECT_EQ(sentBeforeTheCameraHadIt, 0);
+        EXPECT_EQ(finishBeforeTheRealHundred, 0);
+        if (c.end == UPDATE_FAIL) {
+            const QString reason = LastReason(spy);
+            EXPECT_TRUE(reason.startsWith(QString::fromLatin1(c.reasonStart)))
+                << reason.toStdString();
+            const qlonglong unacknowledged =
+                reason.mid(static_cast<qsizetype>(std::strlen(c.reasonStart)))
+                    .section(QLatin1Char(' '), 0, 0)
+                    .toLongLong();
+            EXPECT_GT(unacknowledged, 0);
+            EXPECT_LT(camera.bytesRead(), static_cast<qint64>(c.fileLength));
+        } else {
+            EXPECT_TRUE(camera.bodyRead());
+            EXPECT_TRUE(LastReason(spy).isEmpty());
+        }
+    }
 }
 
 TEST_F(UpdaterFixture, FailuresEndWithFail) {
@@ -158,13 +241,18 @@ TEST_F(UpdaterFixture, FailuresEndWithFail) {
         std::size_t fileLength;
         bool sendProgress;
         std::int32_t lastStateBeforeFail;
+        QString reasonStart;
     };
     // A sink that never reads stalls the writes; one that closes midway breaks
     // them; one that reads all but never reports leaves the wait to its time-out.
     const Case cases[] = {
-        {"stall", UploadSink::Mode::kNeverRead, 64u << 20, false, UPDATE_SENDING},
-        {"dropped", UploadSink::Mode::kCloseAfter, 64u << 20, false, UPDATE_SENDING},
-        {"silent camera", UploadSink::Mode::kReadAll, 100000, false, UPDATE_WRITING},
+        {"stall", UploadSink::Mode::kNeverRead, 64u << 20, false, UPDATE_SENDING,
+         QStringLiteral("write stalled")},
+        {"dropped", UploadSink::Mode::kCloseAfter, 64u << 20, false, UPDATE_SENDING,
+         QStringLiteral("connection reset with ")},
+        {"silent camera", UploadSink::Mode::kReadAll, 100000, false, UPDATE_WRITING,
+         QString::fromUtf8("no write progress for 0.3 s \u2014 the camera may still be writing; "
+                           "do not power it off; search again in a few minutes")},
     };
     timeouts.stall = std::chrono::milliseconds(300);
     timeouts.progress = std::chrono::milliseconds(300);
@@ -181,10 +269,13 @@ TEST_F(UpdaterFixture, FailuresEndWithFail) {
         EXPECT_EQ(reports[reports.size() - 2].state, c.lastStateBeforeFail);
         EXPECT_EQ(reports.back().value, reports[reports.size() - 2].value)
             << "Fail carries the last percentage";
+        EXPECT_TRUE(LastReason(spy).startsWith(c.reasonStart)) << LastReason(spy).toStdString();
         EXPECT_TRUE(updater->ended());
         EXPECT_EQ(listener.subscriberCount(), 0u);
-        QTest::qWait(50);
-        EXPECT_EQ(spy.last().at(0).value<UpdateProgress>().state, UPDATE_FAIL) << "nothing after";
+        const auto count = spy.count();
+        SendProgress(kCamera, 100);
+        DrainListener();
+        EXPECT_EQ(spy.count(), count) << "nothing after";
     }
 }
 
@@ -217,18 +308,21 @@ TEST_F(UpdaterFixture, UnreachableTargetsFail) {
     struct Case {
         QString host;
         int port;
+        const char* reason;
     };
-    for (const Case& c :
-         {Case{QStringLiteral("127.0.0.1"), fullPort},
-          Case{QStringLiteral("127.0.0.1"), refusedPort}, Case{QStringLiteral("localhost"), 80},
-          Case{QStringLiteral("127.1"), 80}, Case{QStringLiteral("127.0.0.1"), 0},
-          Case{QStringLiteral("127.0.0.1"), 65536}}) {
+    for (const Case& c : {Case{QStringLiteral("127.0.0.1"), fullPort, "connect time-out"},
+                          Case{QStringLiteral("127.0.0.1"), refusedPort, "connection refused"},
+                          Case{QStringLiteral("localhost"), 80, "no dotted IPv4 address"},
+                          Case{QStringLiteral("127.1"), 80, "no dotted IPv4 address"},
+                          Case{QStringLiteral("127.0.0.1"), 0, "no HTTP port"},
+                          Case{QStringLiteral("127.0.0.1"), 65536, "no HTTP port"}}) {
         SCOPED_TRACE(c.host.toStdString() + ":" + std::to_string(c.port));
         auto updater = MakeUpdater(Firmware(1000), c.host, c.port);
         QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
         updater->Run();
         ASSERT_TRUE(WaitForState(spy, UPDATE_FAIL, 5000));
         EXPECT_EQ(StatesOf(Reports(spy)), (std::vector<std::int32_t>{UPDATE_SENDING, UPDATE_FAIL}));
+        EXPECT_EQ(LastReason(spy), QString::fromLatin1(c.reason));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
@@ -14,6 +15,7 @@
 namespace velmora {
 namespace {
 
+using test::FakeCamera;
 using test::kTestProgressPort;
 using test::kTestRequestPort;
 using test::MulticastCapture;
@@ -99,6 +101,16 @@ struct OrchestrationFixture : testing::Test {
                                        : model.cameras().row(row).text(CameraColumn::kUpdate);
     }
 
+    // The UPDATE cell's tooltip: why the camera failed.
+    QString Tooltip(std::uint8_t n) const {
+        const std::size_t row = model.cameras().FindByMac({0x02, 0, 0, 0, 0, n});
+        int section = 0;
+        while (model.columnAt(section) != CameraColumn::kUpdate) {
+            ++section;
+        }
+        return model.data(model.index(static_cast<int>(row), section), Qt::ToolTipRole).toString();
+    }
+
     bool WaitForText(std::uint8_t n, const std::string& text) {
         return QTest::qWaitFor([&] { return UpdateText(n) == text; }, 10000);
     }
@@ -152,6 +164,14 @@ TEST_F(OrchestrationFixture, ReportsFollowTheCameraWhateverHappensToTheRows) {
     // Camera 3 never reports 100: its wait times out, and it gets no reboot.
     ASSERT_TRUE(WaitForText(3, "Fail"));
     EXPECT_TRUE(Requests().empty());
+    const QString quiet = QString::fromUtf8(
+        "no write progress for 3 s \u2014 the camera may still be writing; do not power it off; "
+        "search again in a few minutes");
+    EXPECT_EQ(Tooltip(3), quiet);
+    EXPECT_EQ(Tooltip(1), QString()) << "a finished camera has no reason";
+    model.sort(3, Qt::DescendingOrder);
+    EXPECT_EQ(Tooltip(3), quiet) << "the reason stays with its camera";
+    EXPECT_EQ(Tooltip(1), QString());
     EXPECT_FALSE(update.running());
     ASSERT_EQ(locks.count(), 2);
     EXPECT_FALSE(locks.at(1).at(0).toBool());
@@ -199,9 +219,16 @@ TEST_F(OrchestrationFixture, RefusalsBeforeAnythingIsSent) {
 }
 
 TEST_F(OrchestrationFixture, UnreadableFileFailsEveryCameraAtOnce) {
+    QSignalSpy reported(&update, &UpdateOrchestration::cameraReported);
     ASSERT_TRUE(update.StartUpdate({0, 1, 2}, dir.filePath(QStringLiteral("missing.bin"))));
     for (std::uint8_t n = 1; n <= 3; ++n) {
         EXPECT_EQ(UpdateText(n), "Fail");
+        EXPECT_EQ(Tooltip(n), QStringLiteral("firmware file cannot be opened"));
+    }
+    ASSERT_EQ(reported.count(), 3);
+    for (const QList<QVariant>& call : reported) {
+        EXPECT_EQ(call.at(0).value<CameraUpdateReport>().reason,
+                  QStringLiteral("firmware file cannot be opened"));
     }
     EXPECT_FALSE(update.running());
     ASSERT_EQ(locks.count(), 2);
@@ -217,11 +244,47 @@ TEST_F(OrchestrationFixture, BusyProgressPortFailsEveryCameraWithOneMessage) {
               std::vector<QString>{QStringLiteral("Update Socket Binding Failed!")});
     for (std::uint8_t n = 1; n <= 3; ++n) {
         EXPECT_EQ(UpdateText(n), "Fail");
+        EXPECT_EQ(Tooltip(n), QStringLiteral("progress port unavailable"));
     }
     EXPECT_FALSE(update.running());
-    QTest::qWait(50);
+    EXPECT_EQ(update.activeUploads(), 0) << "no uploader was made that could still connect";
     EXPECT_EQ(sinks[0]->connections(), 0) << "no firmware sent that nobody could follow";
     EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(OrchestrationFixture, NoticeAndRebootOnlyOnceTheCameraHasTheWholeFile) {
+    // Camera 1 says 100 as soon as the request head arrives and then takes the
+    // body slowly: its notice and reboot must wait for the file.
+    const quint16 port = sinks[0]->port();
+    sinks[0].reset();
+    FakeCamera camera(CameraAddress(1), FakeCamera::Behaviour::kEarly100, port);
+    ASSERT_TRUE(camera.listening());
+    const QString file = WriteFile("big.bin", 2u << 20);
+    struct Seen {
+        int op;
+        bool cameraHadTheFile;
+        bool afterTheRealHundred;
+    };
+    std::vector<Seen> seen;
+    QSocketNotifier arrivals(static_cast<qintptr>(capture.fd()), QSocketNotifier::Read);
+    QObject::connect(&arrivals, &QSocketNotifier::activated, [&] {
+        for (const SearchPacket& p : capture.Take()) {
+            if (p.macAddress()[5] == 1) {
+                seen.push_back({p.op(), camera.stackHasWholeRequest(), camera.realHundredSent()});
+            }
+        }
+    });
+    ASSERT_TRUE(update.StartUpdate({0}, file));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !update.running(); }, 20000));
+    EXPECT_EQ(UpdateText(1), "Finish");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 2; }));
+    ASSERT_EQ(seen.size(), 2u) << "one notice and one reboot";
+    EXPECT_EQ(seen[0].op, PKT_UPDATE_NOTICE);
+    EXPECT_TRUE(seen[0].cameraHadTheFile);
+    EXPECT_EQ(seen[1].op, PKT_REBOOT);
+    EXPECT_TRUE(seen[1].cameraHadTheFile);
+    EXPECT_TRUE(seen[1].afterTheRealHundred);
+    EXPECT_TRUE(camera.bodyRead());
 }
 
 TEST_F(OrchestrationFixture, SecondUpdateIsRefusedWhileOneRuns) {

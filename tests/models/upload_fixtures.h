@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 #include <cstdint>
 #include <memory>
@@ -96,6 +99,146 @@ inline void SendProgress(const QHostAddress& from, std::uint8_t percent,
     socket.writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), port);
 }
 
+// A camera written for these tests alone, to show what a real camera may do
+// around the end of an upload. It reads the request itself, knows where the
+// body ends, and reports write progress from its own address.
+class FakeCamera final : public QObject {
+  public:
+    enum class Behaviour {
+        kEarly100,      // 100 on the head, a slow read through a small window, then 10, 60, 100
+        kFast,          // reads at once and reports 100 the moment it has the body
+        kResetMidBody,  // resets the connection halfway through the body
+        kCloseThen100,  // closes once it has everything, then reports 100
+    };
+    static constexpr int kReceiveBuffer = 16 * 1024;
+    static constexpr qint64 kSlowPiece = 20 * 1024;  // every 10 ms: about 2 MB/s
+
+    FakeCamera(const QHostAddress& address, Behaviour behaviour, quint16 port = 0,
+               std::uint16_t progressPort = kTestProgressPort)
+        : m_address(address), m_behaviour(behaviour), m_progressPort(progressPort) {
+        // The listening socket is made here so that its receive buffer is small
+        // before listen: accepted connections announce a small window from the start.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (behaviour == Behaviour::kEarly100) {
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
+        }
+        sockaddr_in in{};
+        in.sin_family = AF_INET;
+        in.sin_port = htons(port);
+        in.sin_addr.s_addr = htonl(address.toIPv4Address());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0 ||
+            ::listen(fd, 4) != 0 || !m_server.setSocketDescriptor(fd)) {
+            ::close(fd);
+        }
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { Accept(); });
+        m_slowTimer.setInterval(10);
+        QObject::connect(&m_slowTimer, &QTimer::timeout, this, [this] { Read(); });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    bool listening() const { return m_server.isListening(); }
+    // The whole request has reached this camera's TCP stack, read or not.
+    bool stackHasWholeRequest() const {
+        if (m_expected < 0) {
+            return false;
+        }
+        qint64 queued = 0;
+        if (m_socket) {
+            int inKernel = 0;
+            if (m_socket->socketDescriptor() >= 0 &&
+                ::ioctl(static_cast<int>(m_socket->socketDescriptor()), FIONREAD, &inKernel) == 0) {
+                queued = inKernel;
+            }
+            queued += m_socket->bytesAvailable();
+        }
+        return m_read.size() + queued >= m_expected;
+    }
+    bool bodyRead() const { return m_expected >= 0 && m_read.size() >= m_expected; }
+    bool realHundredSent() const { return m_realHundredSent; }
+    qint64 bytesRead() const { return m_read.size(); }
+
+  private:
+    void Accept() {
+        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+            socket->setParent(this);
+            m_socket = socket;
+            if (m_behaviour == Behaviour::kEarly100) {
+                // Qt must not drain the kernel for us: the window stays small.
+                socket->setReadBufferSize(kReceiveBuffer);
+                m_slowTimer.start();
+            } else {
+                QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { Read(); });
+            }
+        }
+    }
+
+    void Read() {
+        if (!m_socket) {
+            return;
+        }
+        const bool slow = m_behaviour == Behaviour::kEarly100;
+        m_read += slow ? m_socket->read(kSlowPiece) : m_socket->readAll();
+        if (m_expected < 0) {
+            const qsizetype end = m_read.indexOf("\r\n\r\n");
+            if (end < 0) {
+                return;
+            }
+            const qsizetype at = m_read.indexOf("Content-Length: ");
+            const qsizetype eol = m_read.indexOf("\r\n", at);
+            m_expected = end + 4 + m_read.mid(at + 16, eol - at - 16).toLongLong();
+            if (m_behaviour == Behaviour::kEarly100) {
+                SendProgress(m_address, 100, m_progressPort);
+            }
+        }
+        if (m_behaviour == Behaviour::kResetMidBody && m_read.size() > m_expected / 2) {
+            const linger reset{1, 0};
+            ::setsockopt(static_cast<int>(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                         &reset, sizeof reset);
+            m_socket->abort();
+            m_socket = nullptr;
+            return;
+        }
+        if (m_read.size() < m_expected || m_finishedBody) {
+            return;
+        }
+        m_finishedBody = true;
+        m_slowTimer.stop();
+        switch (m_behaviour) {
+            case Behaviour::kEarly100:
+                for (const int percent : {10, 60, 100}) {
+                    SendProgress(m_address, static_cast<std::uint8_t>(percent), m_progressPort);
+                }
+                break;
+            case Behaviour::kFast:
+                SendProgress(m_address, 100, m_progressPort);
+                break;
+            case Behaviour::kCloseThen100:
+                QObject::connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+                    SendProgress(m_address, 100, m_progressPort);
+                    m_realHundredSent = true;
+                });
+                m_socket->disconnectFromHost();
+                return;
+            case Behaviour::kResetMidBody:
+                break;
+        }
+        m_realHundredSent = true;
+    }
+
+    QHostAddress m_address;
+    Behaviour m_behaviour;
+    std::uint16_t m_progressPort;
+    QTcpServer m_server;
+    QTcpSocket* m_socket = nullptr;
+    QTimer m_slowTimer;
+    QByteArray m_read;
+    qint64 m_expected = -1;
+    bool m_finishedBody = false;
+    bool m_realHundredSent = false;
+};
+
 // Collects the requests multicast by a SendSocket on a test request port.
 class MulticastCapture final {
   public:
@@ -112,6 +255,8 @@ class MulticastCapture final {
         group.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
         setsockopt(m_fd.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group);
     }
+
+    int fd() const { return m_fd.get(); }
 
     // Everything that arrived since the last call.
     std::vector<SearchPacket> Take() {

@@ -46,6 +46,11 @@ class WindowUpdateAgainstCameras : public WindowTest {
         const qsizetype row = macs.indexOf(mac);
         return row < 0 ? QStringLiteral("<not listed>") : Column(11).value(row);
     }
+    // The UPDATE cell's tooltip as the table shows it.
+    QString UpdateTooltipOf(const QString& mac) const {
+        const auto row = static_cast<int>(Column(2).indexOf(mac));
+        return Table()->model()->index(row, 11).data(Qt::ToolTipRole).toString();
+    }
 
     QTemporaryDir dir;
     QString sha256;
@@ -155,7 +160,10 @@ TEST_F(WindowUpdateAgainstCameras, ThreeCamerasFinishAndOnlyTheyAreRebooted) {
             EXPECT_EQ(requests(PKT_UPDATE_NOTICE, mac), 1) << "one update notice";
             ASSERT_EQ(reboots.size(), 1u);
             EXPECT_TRUE(reboots[0].value(QStringLiteral("after_finish")).toBool());
+            EXPECT_EQ(UpdateTooltipOf(mac), QString());
         } else {
+            EXPECT_TRUE(UpdateTooltipOf(mac).startsWith(QStringLiteral("connection reset with ")))
+                << UpdateTooltipOf(mac).toStdString();
             EXPECT_FALSE(uploads[0].value(QStringLiteral("ok")).toBool());
             EXPECT_TRUE(reboots.empty()) << "a camera that did not finish gets no reboot";
         }

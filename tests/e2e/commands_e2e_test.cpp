@@ -333,9 +333,16 @@ TEST_F(CameraCommands, RefusalsSendNothing) {
         {QStringLiteral("set-ip"), QStringLiteral("--ip"), QStringLiteral("127.0.60.1")}, two);
     const QString missing1 = QStringLiteral("02:00:00:00:00:99");
     const QString missing2 = QStringLiteral("02:00:00:00:00:98");
-    const ProgramResult unknown = Command(
-        {QStringLiteral("reboot")}, {QJsonObject{{QStringLiteral("mac"), missing1}}, m_cameras[0],
-                                     QJsonObject{{QStringLiteral("mac"), missing2}}});
+    const std::vector<QJsonObject> named = {QJsonObject{{QStringLiteral("mac"), missing1}},
+                                            m_cameras[0],
+                                            QJsonObject{{QStringLiteral("mac"), missing2}}};
+    const ProgramResult unknown = Command({QStringLiteral("reboot")}, named);
+    QStringList csvArguments = QStringList{QStringLiteral("reboot")} + SearchOptions() +
+                               QStringList{QStringLiteral("--format"), QStringLiteral("csv")};
+    for (const QJsonObject& camera : named) {
+        csvArguments << QStringLiteral("--mac") << Text(camera, "mac");
+    }
+    const ProgramResult unknownCsv = RunProgram(ProgramPath("velmora-cli"), csvArguments);
     Stop();
     EXPECT_EQ(dhcpOn.exitCode, 1);
     EXPECT_TRUE(dhcpOn.err.contains("Please Change DHCP Mode OFF")) << dhcpOn.err.toStdString();
@@ -350,6 +357,16 @@ TEST_F(CameraCommands, RefusalsSendNothing) {
     ASSERT_EQ(refused.results.size(), 3U);
     for (const QJsonObject& result : refused.results) {
         EXPECT_EQ(Text(result, "status"), QStringLiteral("refused"));
+    }
+    // As CSV, stdout is the results table alone, one line per --mac in order.
+    EXPECT_EQ(unknownCsv.exitCode, 1);
+    const QList<QByteArray> lines = unknownCsv.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << unknownCsv.out.toStdString();
+    EXPECT_EQ(lines[0], "mac,ip,status,detail");
+    for (qsizetype k = 1; k < 4; ++k) {
+        const QByteArray mac = Text(named[static_cast<std::size_t>(k - 1)], "mac").toLatin1() + ",";
+        EXPECT_TRUE(lines[k].startsWith(mac)) << lines[k].toStdString();
+        EXPECT_TRUE(lines[k].contains(",refused,")) << lines[k].toStdString();
     }
     EXPECT_EQ(CountOp(4), 0);
     EXPECT_EQ(CountOp(8), 0);

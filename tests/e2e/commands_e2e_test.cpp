@@ -137,7 +137,10 @@ class CameraCommands : public E2eTest {
             EXPECT_TRUE(received[i].value(QStringLiteral("magic_ok")).toBool());
             if (i > 0) {
                 const int gap = Number(received[i], "t_ms") - Number(received[i - 1], "t_ms");
-                EXPECT_GE(gap, 150) << "request " << i;
+                // The timer keeps its schedule: after a tick late on a loaded
+                // machine the next comes on time, so a gap can fall short of
+                // 200 ms by that lateness; a burst would show gaps near 0.
+                EXPECT_GE(gap, 100) << "request " << i;
                 EXPECT_LE(gap, 400) << "request " << i;
             }
         }

@@ -100,6 +100,7 @@ SimCamera MakeCamera(const CamsimOptions& options, std::size_t index, const Ipv4
     const std::size_t ordinal = index + 1;
     camera.shortAnswer = options.shortEvery != 0 && ordinal % options.shortEvery == 0;
     record.setRunTime(camera.shortAnswer ? 0 : 1 + random.below(400 * 86400));
+    camera.ignoresRequests = options.ignoreEvery != 0 && ordinal % options.ignoreEvery == 0;
     if (options.badEvery != 0 && ordinal % options.badEvery == 0) {
         camera.fault = static_cast<AnswerFault>((ordinal / options.badEvery) % kAnswerFaultCount);
     }
@@ -200,7 +201,8 @@ std::string DescribeCamera(const SimCamera& camera) {
         .text("version", r.firmwareVersion())
         .number("mode_flags", r.modeFlags())
         .number("run_time", r.runTime())
-        .boolean("short", camera.shortAnswer);
+        .boolean("short", camera.shortAnswer)
+        .boolean("ignores_requests", camera.ignoresRequests);
     if (camera.fault) {
         json.text("fault", FaultName(*camera.fault))
             .text("fault_mac", FormatMacColumn(FaultMac(r.macAddress())));

@@ -43,6 +43,7 @@ struct SimCamera {
     Ipv4Address address{};  // every datagram of the camera comes from here
     SearchPacket record;    // its answer; the request's tag is written in per answer
     bool shortAnswer = false;
+    bool ignoresRequests = false;      // answers searches, changes for nothing
     std::optional<AnswerFault> fault;  // a corrupt answer sent alongside the good one
     SimClock::time_point quietUntil{};
 };

@@ -76,7 +76,8 @@ void CameraSimulator::OnDatagram(const ReceivedDatagram& datagram, SimClock::tim
             OnAcknowledgement(*request, now);
             break;
         case PKT_REBOOT:
-            if (SimCamera* camera = FindCamera(request->macAddress()); camera && m_onReboot) {
+            if (SimCamera* camera = FindCamera(request->macAddress());
+                camera && !camera->ignoresRequests && m_onReboot) {
                 m_onReboot(*camera);
             }
             OnConfigRequest(ConfigRequest::kReboot, *request, now);
@@ -100,13 +101,17 @@ void CameraSimulator::OnConfigRequest(ConfigRequest kind, const SearchPacket& re
     SimCamera& camera = m_cameras[index];
     const SearchPacket before = camera.record;
     ApplyLog applied{kind, addressed, KeepsUninterpretedBytes(request, before), {}};
-    ApplyRequest(kind, request, {m_startup[index], now, m_rebootQuiet}, camera);
-    if (camera.record.macAddress() != addressed &&
-        !Rekey(index, addressed, camera.record.macAddress())) {
-        camera.record = before;
-        applied.refused = "mac_in_use";
+    if (camera.ignoresRequests) {
+        applied.refused = "ignores_requests";  // logged, and the camera stays as it was
     } else {
-        ++m_stats.requestsApplied;
+        ApplyRequest(kind, request, {m_startup[index], now, m_rebootQuiet}, camera);
+        if (camera.record.macAddress() != addressed &&
+            !Rekey(index, addressed, camera.record.macAddress())) {
+            camera.record = before;
+            applied.refused = "mac_in_use";
+        } else {
+            ++m_stats.requestsApplied;
+        }
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start);
     if (!m_log.WriteLine(FormatApplyLine(applied, camera, elapsed.count()))) {

@@ -9,13 +9,16 @@ namespace velmora::camsim {
 
 const char* const kUsage =
     "usage: velmora-camsim --count N [--first-ip 127.0.10.1] [--interface lo]\n"
-    "                      [--short-every K] [--bad-every K] [--jitter-ms J]\n"
+    "                      [--short-every K] [--bad-every K] [--ignore-requests-every K]\n"
+    "                      [--jitter-ms J]\n"
     "                      [--ack-quiet-ms MS] [--reboot-quiet-ms MS] [--log FILE]\n"
     "                      [--seed S] [--print-cameras]\n"
     "Simulates N cameras on loopback, each answering search requests from its own\n"
     "127.x address, until SIGINT or SIGTERM.\n"
     "  --short-every K    every K-th camera sends the 231-byte answer (no run time)\n"
     "  --bad-every K      every K-th camera also sends a corrupt answer with a MAC of its own\n"
+    "  --ignore-requests-every K  every K-th camera ignores every configuration request\n"
+    "                     (IP change, DHCP, Auto IP, reboot, factory set, MAC change)\n"
     "  --jitter-ms J      each answer waits a random 0..J ms\n"
     "  --ack-quiet-ms MS  an acknowledged camera stays silent for MS ms\n"
     "  --reboot-quiet-ms MS  a rebooted camera stays silent for MS ms (3000)\n"
@@ -41,8 +44,17 @@ bool IsLoopback(const Ipv4Address& address) {
 }
 
 constexpr std::string_view kValueOptions[] = {
-    "--count",     "--first-ip",     "--interface", "--short-every", "--bad-every",
-    "--jitter-ms", "--ack-quiet-ms", "--log",       "--seed",        "--reboot-quiet-ms",
+    "--count",
+    "--first-ip",
+    "--interface",
+    "--short-every",
+    "--bad-every",
+    "--jitter-ms",
+    "--ack-quiet-ms",
+    "--log",
+    "--seed",
+    "--reboot-quiet-ms",
+    "--ignore-requests-every",
 };
 
 bool TakesValue(std::string_view name) {
@@ -115,12 +127,15 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
                 return "--interface needs a name";
             }
             options.interfaceName = value;
-        } else if (name == "--short-every" || name == "--bad-every") {
+        } else if (name == "--short-every" || name == "--bad-every" ||
+                   name == "--ignore-requests-every") {
             const auto every = number(kMaxCameraCount);
             if (!every) {
                 return badNumber(0, kMaxCameraCount);
             }
-            (name == "--short-every" ? options.shortEvery : options.badEvery) = *every;
+            (name == "--short-every" ? options.shortEvery
+             : name == "--bad-every" ? options.badEvery
+                                     : options.ignoreEvery) = *every;
         } else if (name == "--jitter-ms" || name == "--ack-quiet-ms" ||
                    name == "--reboot-quiet-ms") {
             const auto ms = number(kMaxMs);

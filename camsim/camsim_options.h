@@ -19,8 +19,9 @@ struct CamsimOptions {
     std::size_t count = 0;
     Ipv4Address firstIp = {127, 0, 10, 1};
     std::string interfaceName = "lo";
-    std::size_t shortEvery = 0;  // every K-th camera sends the 231-byte answer; 0: none
-    std::size_t badEvery = 0;    // every K-th camera also sends a corrupt answer; 0: none
+    std::size_t shortEvery = 0;   // every K-th camera sends the 231-byte answer; 0: none
+    std::size_t badEvery = 0;     // every K-th camera also sends a corrupt answer; 0: none
+    std::size_t ignoreEvery = 0;  // every K-th camera ignores configuration requests; 0: none
     std::chrono::milliseconds jitter{0};
     std::chrono::milliseconds ackQuiet{0};
     std::chrono::milliseconds rebootQuiet{3000};  // a rebooted camera's silence

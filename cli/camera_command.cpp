@@ -1,28 +1,33 @@
 #include "cli/camera_command.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <algorithm>
 #include <iostream>
-#include <set>
 
+#include "browser/camera_columns.h"
 #include "browser/control_ids.h"
+#include "cli/command_line.h"
 #include "cli/update_command.h"
 #include "commands/command_dispatch.h"
+#include "protocol/address_text.h"
 
 namespace velmora::cli {
 namespace {
 
-// The named cameras stay selected as rows come and go, as a view's selection does.
+constexpr std::int64_t kDefaultBackWithinMs = 180'000;
+
+// The named cameras are the selection, walked in the order of --mac (the
+// window walks its list order); they stay selected as rows come and go.
 class CommandLineHost final : public CommandHost {
   public:
     CommandLineHost(const CameraTableModel& model, const std::vector<MacAddress>& macs)
-        : m_model(model), m_macs(macs.begin(), macs.end()) {}
+        : m_model(model), m_macs(macs) {}
 
     std::vector<std::size_t> SelectedRows() const override {
         std::vector<std::size_t> rows;
-        const CameraList& cameras = m_model.cameras();
-        for (std::size_t row = 0; row < cameras.size(); ++row) {
-            if (m_macs.count(cameras.row(row).record.macAddress()) != 0) {
+        for (const MacAddress& mac : m_macs) {
+            if (const std::size_t row = m_model.cameras().FindByMac(mac); row != CameraList::npos) {
                 rows.push_back(row);
             }
         }
@@ -48,7 +53,7 @@ class CommandLineHost final : public CommandHost {
 
   private:
     const CameraTableModel& m_model;
-    std::set<MacAddress> m_macs;
+    const std::vector<MacAddress>& m_macs;
     bool m_startRequested = false;
     QEventLoop m_loop;
 };
@@ -60,50 +65,147 @@ class NoLauncher final : public Launcher {
     void FlushArpCache() override {}
 };
 
-bool ReadOnOff(const QCommandLineParser& parser, bool& on) {
-    const QStringList words = parser.positionalArguments();
-    if (words.size() != 1) {
-        return false;
-    }
-    if (words[0] == QStringLiteral("on")) {
-        on = true;
-    } else if (words[0] == QStringLiteral("off")) {
-        on = false;
-    } else {
-        return false;
-    }
-    return true;
+const SearchPacket* RecordOf(const CameraList& cameras, const MacAddress& mac) {
+    const std::size_t row = cameras.FindByMac(mac);
+    return row == CameraList::npos ? nullptr : &cameras.row(row).record;
 }
 
-int RunSimpleCommand(const QStringList& arguments, const QString& description, int button,
-                     bool takesOnOff) {
+// One request per poll, and a short listen: enough to see who is back.
+SearchTiming LightTiming(SearchTiming timing) {
+    timing.requests = 1;
+    timing.grace = std::min(timing.grace, std::chrono::milliseconds(1000));
+    return timing;
+}
+
+std::string OnOff(bool on) {
+    return on ? "ON" : "OFF";
+}
+
+std::string NotAnsweredDetail() {
+    return "did not answer the search after the command";
+}
+
+// The mode bit as asked, from the camera's answer after the command.
+CameraCommandSteps::Judge ModeFlagJudge(ModeFlag flag, std::string name, bool choice,
+                                        const std::vector<MacAddress>& macs) {
+    return
+        [flag, name, choice, &macs](std::size_t k, const SearchPacket&, const SearchPacket* after) {
+            if (after == nullptr) {
+                return ResultFor(macs[k], after, kNotVerified, NotAnsweredDetail());
+            }
+            const bool on = after->hasModeFlag(flag);
+            if (on != choice) {
+                return ResultFor(macs[k], after, kNotVerified,
+                                 name + " is " + OnOff(on) + ", asked " + OnOff(choice));
+            }
+            return ResultFor(macs[k], after, kVerified, name + " " + OnOff(on));
+        };
+}
+
+// Rebooted: it answers again with a run time lower than before.
+CameraCommandSteps::Judge RebootJudge(const std::vector<MacAddress>& macs,
+                                      std::chrono::milliseconds within) {
+    return [&macs, within](std::size_t k, const SearchPacket& before, const SearchPacket* after) {
+        if (before.runTime() == 0) {
+            return ResultFor(macs[k], after, kNotVerified,
+                             "its answers carry no run time, so a restart cannot be seen");
+        }
+        if (after == nullptr) {
+            return ResultFor(macs[k], after, kNotBack,
+                             "no answer within " + std::to_string(within.count()) + " ms");
+        }
+        if (after->runTime() >= before.runTime()) {
+            return ResultFor(macs[k], after, kNotBack,
+                             "still answers with run time " + std::to_string(after->runTime()) +
+                                 " s (before: " + std::to_string(before.runTime()) + " s)");
+        }
+        return ResultFor(macs[k], after, kVerified,
+                         "back with run time " + std::to_string(after->runTime()) + " s");
+    };
+}
+
+CameraCommandSteps::Judge AnswersAgainJudge(const std::vector<MacAddress>& macs,
+                                            std::chrono::milliseconds within) {
+    return [&macs, within](std::size_t k, const SearchPacket&, const SearchPacket* after) {
+        if (after == nullptr) {
+            return ResultFor(macs[k], after, kNotBack,
+                             "no answer within " + std::to_string(within.count()) + " ms");
+        }
+        return ResultFor(macs[k], after, kVerified, "answers again");
+    };
+}
+
+enum class CommandKind { kDhcp, kAutoIp, kReboot, kFactory };
+
+int RunSimpleCommand(const QStringList& arguments, const QString& name, const QString& description,
+                     CommandKind kind) {
+    const bool takesOnOff = kind == CommandKind::kDhcp || kind == CommandKind::kAutoIp;
+    const bool waitsForReturn = !takesOnOff;
     QCommandLineParser parser;
     parser.setApplicationDescription(description);
-    parser.addHelpOption();
     AddCameraCommandOptions(parser);
     if (takesOnOff) {
         parser.addPositionalArgument(QStringLiteral("on|off"), QStringLiteral("The new state."));
     }
-    parser.process(arguments);
+    if (waitsForReturn) {
+        parser.addOption({QStringLiteral("back-within-ms"),
+                          QStringLiteral("How long each camera has to answer again, 1 to "
+                                         "86400000 ms."),
+                          QStringLiteral("MS"), QString::number(kDefaultBackWithinMs)});
+    }
+    if (const auto exit = ParseCommandLine(parser, arguments, name,
+                                           takesOnOff ? QStringLiteral("on|off") : QString())) {
+        return *exit;
+    }
     CameraCommandOptions options;
-    if (const auto error = ReadCameraCommandOptions(parser, options)) {
-        std::cerr << "velmora-cli: " << *error << '\n';
-        return 2;
-    }
     CommandLinePrompts prompts;
-    if (takesOnOff) {
-        bool on = false;
-        if (!ReadOnOff(parser, on)) {
-            std::cerr << "velmora-cli: say on or off\n";
-            return 2;
-        }
-        prompts.selectAnswer = on;
-    } else if (!parser.positionalArguments().isEmpty()) {
-        std::cerr << "velmora-cli: unexpected '" << parser.positionalArguments()[0].toStdString()
-                  << "'\n";
-        return 2;
+    std::int64_t backWithinMs = 0;
+    auto usageError = StrayWords(parser, takesOnOff ? 1 : 0);
+    if (!usageError) {
+        usageError = ReadCameraCommandOptions(parser, options);
     }
-    return RunCameraCommand(options, prompts, {button, {}, {}});
+    if (!usageError && waitsForReturn) {
+        usageError =
+            ReadInRange(parser, QStringLiteral("back-within-ms"), 1, kMaxTimeoutMs, backWithinMs);
+    }
+    if (!usageError && takesOnOff) {
+        const QStringList words = parser.positionalArguments();
+        if (words.size() == 1 && words[0] == QStringLiteral("on")) {
+            prompts.selectAnswer = true;
+        } else if (words.size() == 1 && words[0] == QStringLiteral("off")) {
+            prompts.selectAnswer = false;
+        } else {
+            usageError = "say on or off";
+        }
+    }
+    if (usageError) {
+        std::cerr << "velmora-cli: " << *usageError << '\n';
+        return kExitBadUsage;
+    }
+    CameraCommandSteps steps;
+    const std::chrono::milliseconds within(backWithinMs);
+    switch (kind) {
+        case CommandKind::kDhcp:
+            steps.button = IDC_DHCP;
+            steps.judge = ModeFlagJudge(MODE_DHCP, "DHCP", *prompts.selectAnswer, options.macs);
+            break;
+        case CommandKind::kAutoIp:
+            steps.button = IDC_AUTO_IP;
+            steps.judge =
+                ModeFlagJudge(MODE_AUTO_IP, "Auto IP", *prompts.selectAnswer, options.macs);
+            break;
+        case CommandKind::kReboot:
+            steps.button = IDC_REBOOT;
+            steps.judge = RebootJudge(options.macs, within);
+            steps.backWithin = within;
+            break;
+        case CommandKind::kFactory:
+            steps.button = IDC_FACTORY;
+            steps.judge = AnswersAgainJudge(options.macs, within);
+            steps.backWithin = within;
+            break;
+    }
+    return RunCameraCommand(options, prompts, steps);
 }
 
 }  // namespace
@@ -113,9 +215,11 @@ void AddCameraCommandOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("mac"),
                       QStringLiteral("A camera to act on, by MAC address (repeatable)."),
                       QStringLiteral("MAC")});
-    parser.addOption({QStringLiteral("format"),
-                      QStringLiteral("table, json or csv, for the cameras found afterwards."),
-                      QStringLiteral("FORMAT"), QStringLiteral("table")});
+    parser.addOption(
+        {QStringLiteral("format"),
+         QStringLiteral("table, json or csv. json: {\"results\": [...], \"cameras\": [...]}; csv: "
+                        "the results alone; progress goes to stderr with json or csv."),
+         QStringLiteral("FORMAT"), QStringLiteral("table")});
 }
 
 std::optional<std::string> ReadCameraCommandOptions(const QCommandLineParser& parser,
@@ -141,9 +245,80 @@ std::optional<std::string> ReadCameraCommandOptions(const QCommandLineParser& pa
     return std::nullopt;
 }
 
+CameraSession::CameraSession(const CameraCommandOptions& options)
+    : m_options(options),
+      m_sender(options.settings.source),
+      m_model(options.settings.adminMode, ReportingAckSender(m_sender)) {}
+
+std::optional<int> CameraSession::Start() {
+    if (const auto error = m_sender.OpenSendSocket()) {
+        std::cerr << *error << '\n';
+        return kExitBadUsage;
+    }
+    return SearchAgain(m_options.settings.timing);
+}
+
+std::optional<int> CameraSession::SearchAgain(const SearchTiming& timing) {
+    if (const auto error = RunSearchCycle(m_sender, m_model, timing)) {
+        std::cerr << *error << '\n';
+        return kExitBadUsage;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CameraSession::FindNamed(std::vector<std::size_t>& rows) {
+    rows.clear();
+    std::string missing;
+    for (const MacAddress& mac : m_options.macs) {
+        const std::size_t row = m_model.cameras().FindByMac(mac);
+        if (row == CameraList::npos) {
+            missing += (missing.empty() ? "" : ", ") + FormatMacColumn(mac);
+        } else {
+            rows.push_back(row);
+        }
+    }
+    if (missing.empty()) {
+        return std::nullopt;
+    }
+    std::cerr << "velmora-cli: no answer from " << missing << "; nothing was sent\n";
+    return Refuse("not sent: " + missing + " did not answer the search");
+}
+
+int CameraSession::Refuse(std::string_view message) {
+    std::vector<CameraResult> results;
+    for (const MacAddress& mac : m_options.macs) {
+        const SearchPacket* record = RecordOf(m_model.cameras(), mac);
+        results.push_back(ResultFor(mac, record, kRefused,
+                                    record ? std::string(message) : "did not answer the search"));
+    }
+    Finish(results);
+    return kExitNotDone;
+}
+
+int CameraSession::Finish(const std::vector<CameraResult>& results) {
+    WriteResults(std::cout, results, m_model.cameras(), m_options.settings.adminMode,
+                 m_options.format);
+    std::cout.flush();
+    return ExitCodeOf(results);
+}
+
+std::ostream& CameraSession::progress() const {
+    return m_options.format == OutputFormat::kTable ? std::cout : std::cerr;
+}
+
+CameraResult ResultFor(const MacAddress& mac, const SearchPacket* record, std::string_view status,
+                       std::string detail) {
+    CameraResult result;
+    result.mac = FormatMacColumn(mac);
+    result.ip = record ? FormatDottedAddress(record->ipAddress()) : std::string();
+    result.status = status;
+    result.detail = std::move(detail);
+    return result;
+}
+
 void CommandLinePrompts::ShowMessage(const QString& text) {
-    ++messageCount;
-    std::cerr << text.toStdString() << '\n';
+    lastMessage = text.toStdString();
+    std::cerr << lastMessage << '\n';
 }
 
 std::optional<IpChangeAnswer> CommandLinePrompts::AskIpChange(int selectedCount,
@@ -160,75 +335,98 @@ std::optional<bool> CommandLinePrompts::AskSelect(SelectMode, int) {
 
 int RunCameraCommand(const CameraCommandOptions& options, CommandLinePrompts& prompts,
                      const CameraCommandSteps& steps) {
-    SendSocket sender(options.settings.source);
-    if (const auto error = sender.OpenSendSocket()) {
-        std::cerr << *error << '\n';
-        return 2;
+    CameraSession session(options);
+    if (const auto exit = session.Start()) {
+        return *exit;
     }
-    auto send = [&sender](const SearchPacket& packet) { return sender.SendPacket(packet); };
-    CameraTableModel model(options.settings.adminMode, ReportingAckSender(sender));
-    if (const auto error = RunSearchCycle(sender, model, options.settings.timing)) {
-        std::cerr << *error << '\n';
-        return 2;
+    std::vector<std::size_t> rows;
+    if (const auto exit = session.FindNamed(rows)) {
+        return *exit;
     }
-    for (const MacAddress& mac : options.macs) {
-        if (model.cameras().FindByMac(mac) == CameraList::npos) {
-            std::cerr << "velmora-cli: camera " << FormatMacColumn(mac) << " did not answer\n";
-            return 2;
-        }
+    CameraTableModel& model = session.model();
+    std::vector<SearchPacket> before;
+    for (const std::size_t row : rows) {
+        before.push_back(model.cameras().row(row).record);
     }
 
     CommandLineHost host(model, options.macs);
     NoLauncher launcher;
+    const SendSocket& sender = session.sender();
+    auto send = [&sender](const SearchPacket& packet) { return sender.SendPacket(packet); };
     CommandDispatch dispatch(model, send, host, prompts, launcher);
     if (steps.beforeButton) {
-        steps.beforeButton(model.cameras(), host.SelectedRows());
+        steps.beforeButton(model.cameras(), rows);
     }
-    const int messagesBefore = prompts.messageCount;
+    prompts.lastMessage.clear();
     dispatch.OnCommandButton(steps.button);
     const bool running = dispatch.repeating(kIpChangeTimerId) ||
                          dispatch.repeating(kAutoIpTimerId) || dispatch.repeating(kDhcpTimerId) ||
                          dispatch.repeating(kMacChangeTimerId);
     if (!running && !host.startRequested()) {
-        return 1;  // refused: its message is on stderr
+        // A check refused it; its message is on stderr.
+        return session.Refuse(prompts.lastMessage.empty() ? "refused"
+                                                          : "not sent: " + prompts.lastMessage);
     }
     host.WaitForStartAction();
-    const bool sendFailed = prompts.messageCount != messagesBefore;
 
-    if (const auto error = RunSearchCycle(sender, model, options.settings.timing)) {
-        std::cerr << *error << '\n';
-        return 2;
+    auto judgeAll = [&] {
+        std::vector<CameraResult> results;
+        for (std::size_t k = 0; k < options.macs.size(); ++k) {
+            results.push_back(
+                steps.judge(k, before[k], RecordOf(model.cameras(), options.macs[k])));
+        }
+        return results;
+    };
+    if (steps.backWithin.count() == 0) {
+        if (const auto exit = session.SearchAgain(options.settings.timing)) {
+            return *exit;
+        }
+        return session.Finish(judgeAll());
     }
-    const int verdict = steps.afterSearch ? steps.afterSearch(model.cameras()) : 0;
-    WriteCameras(std::cout, model.cameras(), options.settings.adminMode, options.format);
-    return verdict != 0 ? verdict : (sendFailed ? 1 : 0);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<CameraResult> results;
+    do {
+        if (const auto exit = session.SearchAgain(LightTiming(options.settings.timing))) {
+            return *exit;
+        }
+        results = judgeAll();
+    } while (clock.elapsed() < steps.backWithin.count() &&
+             std::any_of(results.begin(), results.end(),
+                         [](const CameraResult& result) { return result.status == kNotBack; }));
+    return session.Finish(results);
 }
 
 int RunDhcpCommand(const QStringList& arguments) {
     return RunSimpleCommand(
-        arguments,
-        QStringLiteral("Switches the DHCP client of the named cameras on or off, as DHCP does."),
-        IDC_DHCP, true);
+        arguments, QStringLiteral("dhcp"),
+        QStringLiteral("Switches the DHCP client of the named cameras on or off, as DHCP does, "
+                       "then searches again and checks each camera's DHCP flag."),
+        CommandKind::kDhcp);
 }
 
 int RunAutoIpCommand(const QStringList& arguments) {
     return RunSimpleCommand(
-        arguments,
-        QStringLiteral(
-            "Switches the automatic address of the named cameras on or off, as AUTO-IP does."),
-        IDC_AUTO_IP, true);
+        arguments, QStringLiteral("auto-ip"),
+        QStringLiteral("Switches the automatic address of the named cameras on or off, as "
+                       "AUTO-IP does, then searches again and checks each camera's Auto IP flag."),
+        CommandKind::kAutoIp);
 }
 
 int RunRebootCommand(const QStringList& arguments) {
-    return RunSimpleCommand(arguments, QStringLiteral("Reboots the named cameras, as REBOOT does."),
-                            IDC_REBOOT, false);
+    return RunSimpleCommand(
+        arguments, QStringLiteral("reboot"),
+        QStringLiteral("Reboots the named cameras, as REBOOT does, then searches lightly until "
+                       "each answers again with a lower run time, or --back-within-ms passes."),
+        CommandKind::kReboot);
 }
 
 int RunFactoryResetCommand(const QStringList& arguments) {
     return RunSimpleCommand(
-        arguments,
-        QStringLiteral("Resets the named cameras to their factory settings, as FACTORY does."),
-        IDC_FACTORY, false);
+        arguments, QStringLiteral("factory-reset"),
+        QStringLiteral("Resets the named cameras to their factory settings, as FACTORY does, then "
+                       "searches lightly until each answers again, or --back-within-ms passes."),
+        CommandKind::kFactory);
 }
 
 }  // namespace velmora::cli

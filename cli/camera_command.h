@@ -2,13 +2,16 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser/camera_table_model.h"
 #include "cli/camera_output.h"
+#include "cli/command_results.h"
 #include "cli/search_command.h"
 #include "commands/command_prompts.h"
 #include "protocol/search_packet.h"
@@ -16,7 +19,7 @@
 namespace velmora::cli {
 
 // What every command on named cameras shares: the search, the cameras by MAC
-// and the listing's format.
+// and the format of stdout.
 struct CameraCommandOptions {
     SearchSettings settings;
     OutputFormat format = OutputFormat::kTable;
@@ -26,6 +29,41 @@ struct CameraCommandOptions {
 void AddCameraCommandOptions(QCommandLineParser& parser);
 std::optional<std::string> ReadCameraCommandOptions(const QCommandLineParser& parser,
                                                     CameraCommandOptions& options);
+
+// The socket, the table and the first search of one command on named cameras,
+// and the one document it leaves on stdout.
+class CameraSession {
+  public:
+    explicit CameraSession(const CameraCommandOptions& options);
+
+    // Opens the socket and runs the first search; the exit code when it cannot.
+    std::optional<int> Start();
+    // The named cameras' rows, in the order of --mac. When any did not answer
+    // the command is refused, naming every missing one, and the exit code is
+    // returned.
+    std::optional<int> FindNamed(std::vector<std::size_t>& rows);
+    // A new search with this timing; the exit code when it cannot run.
+    std::optional<int> SearchAgain(const SearchTiming& timing);
+    // Nothing was sent: every named camera is refused with the message.
+    int Refuse(std::string_view message);
+    // Writes the document and returns the exit code.
+    int Finish(const std::vector<CameraResult>& results);
+
+    CameraTableModel& model() { return m_model; }
+    const SendSocket& sender() const { return m_sender; }
+    const CameraCommandOptions& options() const { return m_options; }
+    // Progress lines: stdout keeps one document when it carries json or csv.
+    std::ostream& progress() const;
+
+  private:
+    const CameraCommandOptions& m_options;
+    SendSocket m_sender;
+    CameraTableModel m_model;
+};
+
+// A camera as the table shows it, for a result.
+CameraResult ResultFor(const MacAddress& mac, const SearchPacket* record, std::string_view status,
+                       std::string detail);
 
 // The command line is its own dialog: the answers are given up front, and
 // messages go to stderr.
@@ -47,23 +85,28 @@ class CommandLinePrompts final : public CommandPrompts {
 
     IpChangeAnswerer ipChange;
     std::optional<bool> selectAnswer;
-    int messageCount = 0;
+    std::string lastMessage;
 };
 
 struct CameraCommandSteps {
     int button = 0;  // the window's button the command presses
-    // After the first search, with the named cameras' rows in list order.
+    // After the first search, with the named cameras' rows in --mac order.
     std::function<void(const CameraList& cameras, const std::vector<std::size_t>& rows)>
         beforeButton;
-    // After the search that follows the command; returns the exit code.
-    std::function<int(const CameraList& cameras)> afterSearch;
+    // The k-th named camera: its answer before the command and after it (null
+    // when it did not answer).
+    using Judge = std::function<CameraResult(std::size_t k, const SearchPacket& before,
+                                             const SearchPacket* after)>;
+    Judge judge;
+    // Search lightly again and again until no camera is "not back", or this
+    // time has passed since the requests went out; zero: one search after.
+    std::chrono::milliseconds backWithin{0};
 };
 
-// Searches, selects the named cameras, presses the button as the window does
-// (dialogs answered by `prompts`, requests repeated on the window's timers),
-// and when the command ends with the START action searches again and lists
-// what answered. Exit 0, 1 when the command was refused or a check failed, 2
-// when it could not run.
+// Searches, selects the named cameras (in the order of --mac), presses the
+// button as the window does (dialogs answered by `prompts`, requests repeated
+// on the window's timers), and when the command ends with the START action
+// searches again and judges every named camera.
 int RunCameraCommand(const CameraCommandOptions& options, CommandLinePrompts& prompts,
                      const CameraCommandSteps& steps);
 

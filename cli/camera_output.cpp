@@ -1,26 +1,9 @@
 #include "cli/camera_output.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace velmora::cli {
 namespace {
-
-void WriteJsonString(std::ostream& out, std::string_view text) {
-    out << '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out << '\\' << c;
-        } else if (byte < 0x20) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out << "\\u00" << kHex[byte >> 4] << kHex[byte & 0xF];
-        } else {
-            out << c;
-        }
-    }
-    out << '"';
-}
 
 void WriteCsvField(std::ostream& out, std::string_view text) {
     if (text.find_first_of(",\"\n") == std::string_view::npos) {
@@ -37,59 +20,25 @@ void WriteCsvField(std::ostream& out, std::string_view text) {
     out << '"';
 }
 
-void WriteJson(std::ostream& out, const CameraList& cameras, std::span<const ColumnSpec> columns) {
-    out << '[';
-    for (std::size_t r = 0; r < cameras.size(); ++r) {
-        out << (r == 0 ? "\n  {" : ",\n  {");
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            out << (c == 0 ? "" : ", ");
-            WriteJsonString(out, columns[c].jsonKey);
-            out << ": ";
-            WriteJsonString(out, cameras.row(r).text(columns[c].column));
-        }
-        out << '}';
-    }
-    out << (cameras.size() == 0 ? "]\n" : "\n]\n");
-}
-
-void WriteCsv(std::ostream& out, const CameraList& cameras, std::span<const ColumnSpec> columns) {
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        out << (c == 0 ? "" : ",");
-        WriteCsvField(out, columns[c].title);
-    }
-    out << '\n';
-    for (const CameraRow& row : cameras.rows()) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            out << (c == 0 ? "" : ",");
-            WriteCsvField(out, row.text(columns[c].column));
-        }
-        out << '\n';
-    }
-}
-
-void WriteTable(std::ostream& out, const CameraList& cameras, std::span<const ColumnSpec> columns) {
-    std::vector<std::size_t> widths;
+std::vector<std::string> Titles(std::span<const ColumnSpec> columns) {
+    std::vector<std::string> titles;
     for (const ColumnSpec& entry : columns) {
-        std::size_t width = entry.title.size();
-        for (const CameraRow& row : cameras.rows()) {
-            width = std::max(width, row.text(entry.column).size());
-        }
-        widths.push_back(width);
+        titles.emplace_back(entry.title);
     }
-    auto line = [&](auto textOf) {
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            const std::string_view text = textOf(c);
-            out << text;
-            if (c + 1 < columns.size()) {
-                out << std::string(widths[c] - text.size() + 2, ' ');
-            }
-        }
-        out << '\n';
-    };
-    line([&](std::size_t c) { return columns[c].title; });
+    return titles;
+}
+
+std::vector<std::vector<std::string>> Texts(const CameraList& cameras,
+                                            std::span<const ColumnSpec> columns) {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(cameras.size());
     for (const CameraRow& row : cameras.rows()) {
-        line([&](std::size_t c) -> std::string_view { return row.text(columns[c].column); });
+        std::vector<std::string>& texts = rows.emplace_back();
+        for (const ColumnSpec& entry : columns) {
+            texts.push_back(row.text(entry.column));
+        }
     }
+    return rows;
 }
 
 }  // namespace
@@ -107,18 +56,71 @@ bool ParseOutputFormat(std::string_view text, OutputFormat& format) {
     return true;
 }
 
+nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode) {
+    const auto columns = VisibleColumns(adminMode);
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const CameraRow& row : cameras.rows()) {
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        for (const ColumnSpec& entry : columns) {
+            object[std::string(entry.jsonKey)] = row.text(entry.column);
+        }
+        rows.push_back(std::move(object));
+    }
+    return rows;
+}
+
+void WriteJson(std::ostream& out, const nlohmann::ordered_json& document) {
+    out << document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
+void WriteCsvLine(std::ostream& out, const std::vector<std::string>& fields) {
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+        out << (c == 0 ? "" : ",");
+        WriteCsvField(out, fields[c]);
+    }
+    out << '\n';
+}
+
+void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
+                       const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths;
+    for (std::size_t c = 0; c < titles.size(); ++c) {
+        std::size_t width = titles[c].size();
+        for (const auto& row : rows) {
+            width = std::max(width, row[c].size());
+        }
+        widths.push_back(width);
+    }
+    auto line = [&](const std::vector<std::string>& texts) {
+        for (std::size_t c = 0; c < texts.size(); ++c) {
+            out << texts[c];
+            if (c + 1 < texts.size()) {
+                out << std::string(widths[c] - texts[c].size() + 2, ' ');
+            }
+        }
+        out << '\n';
+    };
+    line(titles);
+    for (const auto& row : rows) {
+        line(row);
+    }
+}
+
 void WriteCameras(std::ostream& out, const CameraList& cameras, bool adminMode,
                   OutputFormat format) {
     const auto columns = VisibleColumns(adminMode);
     switch (format) {
         case OutputFormat::kJson:
-            WriteJson(out, cameras, columns);
+            WriteJson(out, CamerasJson(cameras, adminMode));
             break;
         case OutputFormat::kCsv:
-            WriteCsv(out, cameras, columns);
+            WriteCsvLine(out, Titles(columns));
+            for (const auto& row : Texts(cameras, columns)) {
+                WriteCsvLine(out, row);
+            }
             break;
         case OutputFormat::kTable:
-            WriteTable(out, cameras, columns);
+            WriteAlignedTable(out, Titles(columns), Texts(cameras, columns));
             break;
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser/camera_list.h"
 
@@ -10,8 +13,20 @@ namespace velmora::cli {
 enum class OutputFormat { kTable, kJson, kCsv };
 
 bool ParseOutputFormat(std::string_view text, OutputFormat& format);
+
+// The rows as the window shows them: one object per row, the visible columns'
+// texts under their JSON keys, in list order.
+nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode);
+// Text from the wire is not always UTF-8: such bytes are replaced, not thrown on.
+void WriteJson(std::ostream& out, const nlohmann::ordered_json& document);
+
 // The rows as the window shows them: the same column texts, in list order.
 void WriteCameras(std::ostream& out, const CameraList& cameras, bool adminMode,
                   OutputFormat format);
+
+// Plain-text building blocks shared with the results.
+void WriteCsvLine(std::ostream& out, const std::vector<std::string>& fields);
+void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
+                       const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace velmora::cli

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: velmora-cli <command> [options]\n"
+    "usage: velmora-cli COMMAND [options]\n"
     "commands:\n"
     "  search          find the cameras and list them (--help for its options)\n"
     "  update          upload a firmware file to cameras named by MAC (--help for its options)\n"
@@ -17,7 +17,12 @@ constexpr const char* kUsage =
     "  dhcp on|off     switch the DHCP client of cameras named by MAC\n"
     "  auto-ip on|off  switch the automatic address of cameras named by MAC\n"
     "  reboot          reboot cameras named by MAC\n"
-    "  factory-reset   reset cameras named by MAC to their factory settings\n";
+    "  factory-reset   reset cameras named by MAC to their factory settings\n"
+    "Each command's --help lists its options. Every command but search checks what it\n"
+    "asked for with a search afterwards.\n"
+    "Exit status: 0 every camera done and verified; 1 a check refused the command\n"
+    "(nothing sent), or a camera is not verified, failed or not back; 2 bad usage or\n"
+    "input, or the sockets could not start (nothing sent).\n";
 
 }  // namespace
 
@@ -54,6 +59,10 @@ int main(int argc, char** argv) {
     }
     if (command == QStringLiteral("--help") || command == QStringLiteral("-h")) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (command == QStringLiteral("--version")) {
+        std::cout << "velmora-cli " << VELMORA_VERSION_TEXT << '\n';
         return 0;
     }
     std::cerr << "velmora-cli: unknown command '" << command.toStdString() << "'\n" << kUsage;

@@ -3,50 +3,44 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <iostream>
+#include <tuple>
 
 #include "cli/camera_output.h"
+#include "cli/command_line.h"
 
 namespace velmora::cli {
-namespace {
-
-std::optional<int> ReadCount(const QCommandLineParser& parser, const QString& name, int minimum) {
-    bool ok = false;
-    const int value = parser.value(name).toInt(&ok);
-    if (!ok || value < minimum) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-}  // namespace
-
 void AddSearchOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("interface"),
                       QStringLiteral("Send only from this interface's IPv4 addresses."),
                       QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("requests"), QStringLiteral("Search requests to send."),
-                      QStringLiteral("N"), QStringLiteral("50")});
+    parser.addOption({QStringLiteral("requests"),
+                      QStringLiteral("Search requests to send, 1 to 1000."), QStringLiteral("N"),
+                      QStringLiteral("50")});
     parser.addOption({QStringLiteral("interval-ms"),
-                      QStringLiteral("Milliseconds between requests."), QStringLiteral("MS"),
-                      QStringLiteral("200")});
-    parser.addOption({QStringLiteral("grace-ms"),
-                      QStringLiteral("Milliseconds of listening after the last request."),
-                      QStringLiteral("MS"), QStringLiteral("4000")});
+                      QStringLiteral("Milliseconds between requests, 1 to 60000."),
+                      QStringLiteral("MS"), QStringLiteral("200")});
+    parser.addOption(
+        {QStringLiteral("grace-ms"),
+         QStringLiteral("Milliseconds of listening after the last request, 0 to 600000."),
+         QStringLiteral("MS"), QStringLiteral("4000")});
     parser.addOption({QStringLiteral("admin"), QStringLiteral("Include the AUTO column.")});
 }
 
 std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
                                               SearchSettings& settings) {
-    const auto requests = ReadCount(parser, QStringLiteral("requests"), 1);
-    const auto interval = ReadCount(parser, QStringLiteral("interval-ms"), 1);
-    const auto grace = ReadCount(parser, QStringLiteral("grace-ms"), 0);
-    if (!requests || !interval || !grace) {
-        return "--requests and --interval-ms take a whole number of at least 1, --grace-ms of at "
-               "least 0";
+    std::int64_t requests = 0;
+    std::int64_t interval = 0;
+    std::int64_t grace = 0;
+    for (const auto& [name, low, high, value] : {std::tuple{"requests", 1, 1000, &requests},
+                                                 std::tuple{"interval-ms", 1, 60'000, &interval},
+                                                 std::tuple{"grace-ms", 0, 600'000, &grace}}) {
+        if (auto error = ReadInRange(parser, QString::fromLatin1(name), low, high, *value)) {
+            return error;
+        }
     }
-    settings.timing.requests = *requests;
-    settings.timing.interval = std::chrono::milliseconds(*interval);
-    settings.timing.grace = std::chrono::milliseconds(*grace);
+    settings.timing.requests = static_cast<int>(requests);
+    settings.timing.interval = std::chrono::milliseconds(interval);
+    settings.timing.grace = std::chrono::milliseconds(grace);
     settings.adminMode = parser.isSet(QStringLiteral("admin"));
     if (parser.isSet(QStringLiteral("interface"))) {
         const std::string name = parser.value(QStringLiteral("interface")).toStdString();
@@ -91,29 +85,34 @@ int RunSearchCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Finds the cameras on the local network and lists them."));
-    parser.addHelpOption();
     AddSearchOptions(parser);
     parser.addOption({QStringLiteral("format"), QStringLiteral("table, json or csv."),
                       QStringLiteral("FORMAT"), QStringLiteral("table")});
     parser.addOption({QStringLiteral("stats"),
                       QStringLiteral("Write timing figures to stderr when the search ends.")});
-    parser.process(arguments);
+    if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("search"))) {
+        return *exit;
+    }
 
     SearchSettings settings;
-    if (const auto error = ReadSearchSettings(parser, settings)) {
-        std::cerr << "velmora-cli: " << *error << '\n';
-        return 2;
+    auto usageError = StrayWords(parser, 0);
+    if (!usageError) {
+        usageError = ReadSearchSettings(parser, settings);
+    }
+    if (usageError) {
+        std::cerr << "velmora-cli: " << *usageError << '\n';
+        return kExitBadUsage;
     }
     OutputFormat format{};
     if (!ParseOutputFormat(parser.value(QStringLiteral("format")).toStdString(), format)) {
         std::cerr << "velmora-cli: --format takes table, json or csv\n";
-        return 2;
+        return kExitBadUsage;
     }
 
     SendSocket sender(settings.source);
     if (const auto error = sender.OpenSendSocket()) {
         std::cerr << *error << '\n';
-        return 2;
+        return kExitBadUsage;
     }
     CameraTableModel model(settings.adminMode, ReportingAckSender(sender));
     QElapsedTimer clock;
@@ -123,7 +122,7 @@ int RunSearchCommand(const QStringList& arguments) {
     clock.start();
     if (const auto error = RunSearchCycle(sender, model, settings.timing)) {
         std::cerr << *error << '\n';
-        return 2;
+        return kExitBadUsage;
     }
     WriteCameras(std::cout, model.cameras(), settings.adminMode, format);
     if (parser.isSet(QStringLiteral("stats"))) {

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <map>
 
+#include "cli/command_line.h"
+
 #include "browser/camera_columns.h"
 #include "browser/control_ids.h"
 #include "cli/camera_command.h"
@@ -89,20 +91,68 @@ IpChangeAnswer AnswerDialog(const SetIpOptions& options, const SearchPacket& rec
     return {edited, options.continuous};
 }
 
+// What a camera must answer with after the change.
+struct ExpectedSetup {
+    Ipv4Address ip{};
+    Ipv4Address gateway{};
+    // Sent to one camera only; several keep their own.
+    std::optional<Ipv4Address> netMask;
+    std::optional<Ipv4Address> dns1;
+    std::optional<Ipv4Address> dns2;
+};
+
+std::vector<ExpectedSetup> ExpectedSetups(const SetIpOptions& options, const SearchPacket& first,
+                                          std::size_t count) {
+    const SearchPacket edited = AnswerDialog(options, first).record;
+    const std::vector<Ipv4Address> addresses =
+        AssignAddresses(options.ip, count, options.continuous);
+    std::vector<ExpectedSetup> setups;
+    for (const Ipv4Address& address : addresses) {
+        ExpectedSetup& setup = setups.emplace_back();
+        setup.ip = address;
+        setup.gateway = edited.gateway();
+        if (count == 1) {
+            setup.netMask = edited.netMask();
+            setup.dns1 = edited.dns1();
+            setup.dns2 = edited.dns2();
+        }
+    }
+    return setups;
+}
+
+// Empty when the answer carries every value asked, else what differs.
+std::string Differences(const ExpectedSetup& expected, const SearchPacket& answer) {
+    std::string differences;
+    auto compare = [&](const char* name, const Ipv4Address& seen,
+                       const std::optional<Ipv4Address>& asked) {
+        if (asked && seen != *asked) {
+            differences += std::string(differences.empty() ? "" : "; ") + name + " is " +
+                           FormatDottedAddress(seen) + ", asked " + FormatDottedAddress(*asked);
+        }
+    };
+    compare("ip", answer.ipAddress(), expected.ip);
+    compare("gateway", answer.gateway(), expected.gateway);
+    compare("netmask", answer.netMask(), expected.netMask);
+    compare("dns1", answer.dns1(), expected.dns1);
+    compare("dns2", answer.dns2(), expected.dns2);
+    return differences;
+}
+
 }  // namespace
 
 int RunSetIpCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Gives the named cameras new addresses, as IP-CHANGE does, then searches again and "
-        "checks that each camera answers with its new address."));
-    parser.addHelpOption();
+        "checks that each camera answers with the address, gateway, net mask and DNS it was "
+        "given."));
     AddCameraCommandOptions(parser);
     parser.addOption({QStringLiteral("ip"),
                       QStringLiteral("The address (with several cameras, the first one)."),
                       QStringLiteral("A.B.C.D")});
-    parser.addOption({QStringLiteral("continuous"),
-                      QStringLiteral("Several cameras: consecutive addresses in list order.")});
+    parser.addOption(
+        {QStringLiteral("continuous"),
+         QStringLiteral("Several cameras: consecutive addresses, in the order of --mac.")});
     parser.addOption(
         {QStringLiteral("static"), QStringLiteral("Several cameras: all the same address.")});
     parser.addOption(
@@ -113,49 +163,43 @@ int RunSetIpCommand(const QStringList& arguments) {
                       QStringLiteral("A.B.C.D")});
     parser.addOption({QStringLiteral("dns2"), QStringLiteral("The second DNS server (one camera)."),
                       QStringLiteral("A.B.C.D")});
-    parser.process(arguments);
+    if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("set-ip"))) {
+        return *exit;
+    }
 
     CameraCommandOptions options;
-    if (const auto error = ReadCameraCommandOptions(parser, options)) {
-        std::cerr << "velmora-cli: " << *error << '\n';
-        return 2;
-    }
     SetIpOptions setIp;
-    if (const auto error = ReadSetIpOptions(parser, options.macs.size(), setIp)) {
-        std::cerr << "velmora-cli: " << *error << '\n';
-        return 2;
+    auto usageError = StrayWords(parser, 0);
+    if (!usageError) {
+        usageError = ReadCameraCommandOptions(parser, options);
+    }
+    if (!usageError) {
+        usageError = ReadSetIpOptions(parser, options.macs.size(), setIp);
+    }
+    if (usageError) {
+        std::cerr << "velmora-cli: " << *usageError << '\n';
+        return kExitBadUsage;
     }
 
     CommandLinePrompts prompts;
     prompts.ipChange = [&setIp](int, const SearchPacket& record) {
         return AnswerDialog(setIp, record);
     };
-    std::vector<std::pair<MacAddress, Ipv4Address>> expected;  // list order
+    std::vector<ExpectedSetup> expected;  // in the order of --mac
     CameraCommandSteps steps;
     steps.button = IDC_IP_CHANGE;
     steps.beforeButton = [&](const CameraList& cameras, const std::vector<std::size_t>& rows) {
-        const auto addresses = AssignAddresses(setIp.ip, rows.size(), setIp.continuous);
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            expected.emplace_back(cameras.row(rows[k]).record.macAddress(), addresses[k]);
-        }
+        expected = ExpectedSetups(setIp, cameras.row(rows.front()).record, rows.size());
     };
-    steps.afterSearch = [&](const CameraList& cameras) {
-        int verdict = 0;
-        for (const auto& [mac, address] : expected) {
-            const std::size_t row = cameras.FindByMac(mac);
-            std::cout << FormatMacColumn(mac) << ' ' << FormatDottedAddress(address) << ' ';
-            if (row == CameraList::npos) {
-                std::cout << "missing\n";
-                verdict = 1;
-            } else if (cameras.row(row).record.ipAddress() != address) {
-                std::cout << "wrong " << FormatDottedAddress(cameras.row(row).record.ipAddress())
-                          << '\n';
-                verdict = 1;
-            } else {
-                std::cout << "ok\n";
-            }
+    steps.judge = [&](std::size_t k, const SearchPacket&, const SearchPacket* after) {
+        const MacAddress& mac = options.macs[k];
+        if (after == nullptr) {
+            return ResultFor(mac, after, kNotVerified,
+                             "did not answer the search after the change");
         }
-        return verdict;
+        const std::string differences = Differences(expected[k], *after);
+        return differences.empty() ? ResultFor(mac, after, kVerified, "as asked")
+                                   : ResultFor(mac, after, kNotVerified, differences);
     };
     return RunCameraCommand(options, prompts, steps);
 }

@@ -10,14 +10,17 @@
 #include <map>
 
 #include "browser/camera_columns.h"
+#include "cli/camera_command.h"
+#include "cli/command_line.h"
 #include "cli/search_command.h"
+#include "commands/command_checks.h"
 #include "update/update_orchestration.h"
 
 namespace velmora::cli {
 namespace {
 
 // The command line is its own confirmation; messages go to stderr.
-class CommandLinePrompts final : public UpdatePrompts {
+class UpdateCommandPrompts final : public UpdatePrompts {
   public:
     bool ConfirmUpdate(int) override { return true; }
     void ShowUpdateMessage(const QString& text) override {
@@ -25,16 +28,6 @@ class CommandLinePrompts final : public UpdatePrompts {
     }
     bool ConfirmCancelUpdate() override { return true; }
 };
-
-std::optional<std::chrono::milliseconds> ReadMs(const QCommandLineParser& parser,
-                                                const QString& name) {
-    bool ok = false;
-    const qlonglong value = parser.value(name).toLongLong(&ok);
-    if (!ok || value < 1) {
-        return std::nullopt;
-    }
-    return std::chrono::milliseconds(value);
-}
 
 long PeakRssKb() {
     rusage usage{};
@@ -79,123 +72,133 @@ std::optional<MacAddress> ParseMacArgument(std::string_view text) {
 int RunUpdateCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Finds the cameras, then uploads a firmware file to the named ones at once."));
-    parser.addHelpOption();
-    AddSearchOptions(parser);
+        "Finds the cameras, then uploads a firmware file to the named ones at once, as UPDATE "
+        "does, after its checks: no two cameras found may show the same IP or MAC address. A "
+        "camera is verified when its upload reached Finish."));
+    AddCameraCommandOptions(parser);
     parser.addOption(
         {QStringLiteral("file"), QStringLiteral("The firmware file."), QStringLiteral("FW.bin")});
-    parser.addOption({QStringLiteral("mac"),
-                      QStringLiteral("A camera to update, by MAC address (repeatable)."),
-                      QStringLiteral("MAC")});
     parser.addOption({QStringLiteral("progress-port"),
-                      QStringLiteral("Port where the cameras send their write progress."),
+                      QStringLiteral("Port where the cameras send their write progress, 1 to "
+                                     "65535."),
                       QStringLiteral("PORT"), QString::number(kWriteProgressPort)});
     parser.addOption({QStringLiteral("connect-timeout-ms"),
-                      QStringLiteral("Time-out of connecting to a camera."), QStringLiteral("MS"),
-                      QStringLiteral("10000")});
+                      QStringLiteral("Time-out of connecting to a camera, 1 to 86400000 ms."),
+                      QStringLiteral("MS"), QStringLiteral("10000")});
     parser.addOption({QStringLiteral("stall-timeout-ms"),
-                      QStringLiteral("Time-out of a write that makes no progress."),
+                      QStringLiteral("Time-out of a write that makes no progress, 1 to 86400000 "
+                                     "ms."),
                       QStringLiteral("MS"), QStringLiteral("30000")});
     parser.addOption({QStringLiteral("progress-timeout-ms"),
-                      QStringLiteral("Time-out of the wait for a camera's write progress."),
+                      QStringLiteral("Time-out of the wait for a camera's write progress, 1 to "
+                                     "86400000 ms."),
                       QStringLiteral("MS"), QStringLiteral("120000")});
     parser.addOption({QStringLiteral("stats"),
                       QStringLiteral("Write timing and memory figures to stderr at the end.")});
-    parser.process(arguments);
-
-    SearchSettings settings;
-    if (const auto error = ReadSearchSettings(parser, settings)) {
-        std::cerr << "velmora-cli: " << *error << '\n';
-        return 2;
+    if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("update"))) {
+        return *exit;
     }
-    UpdateSettings updateSettings;
-    bool portOk = false;
-    const uint port = parser.value(QStringLiteral("progress-port")).toUInt(&portOk);
-    const auto connectMs = ReadMs(parser, QStringLiteral("connect-timeout-ms"));
-    const auto stallMs = ReadMs(parser, QStringLiteral("stall-timeout-ms"));
-    const auto progressMs = ReadMs(parser, QStringLiteral("progress-timeout-ms"));
-    if (!portOk || port == 0 || port > 65535 || !connectMs || !stallMs || !progressMs) {
-        std::cerr << "velmora-cli: --progress-port takes 1..65535, the time-outs a number of "
-                     "milliseconds of at least 1\n";
-        return 2;
-    }
-    updateSettings.progressPort = static_cast<std::uint16_t>(port);
-    updateSettings.timeouts = UploadTimeouts{*connectMs, *stallMs, *progressMs};
 
-    std::vector<MacAddress> macs;
-    for (const QString& text : parser.values(QStringLiteral("mac"))) {
-        const auto mac = ParseMacArgument(text.toStdString());
-        if (!mac) {
-            std::cerr << "velmora-cli: '" << text.toStdString() << "' is not a MAC address\n";
-            return 2;
-        }
-        if (std::find(macs.begin(), macs.end(), *mac) == macs.end()) {
-            macs.push_back(*mac);
+    CameraCommandOptions options;
+    std::int64_t port = 0;
+    std::int64_t connectMs = 0;
+    std::int64_t stallMs = 0;
+    std::int64_t progressMs = 0;
+    auto usageError = StrayWords(parser, 0);
+    if (!usageError) {
+        usageError = ReadCameraCommandOptions(parser, options);
+    }
+    if (!usageError) {
+        usageError = ReadInRange(parser, QStringLiteral("progress-port"), 1, 65535, port);
+    }
+    for (const auto& [name, value] :
+         {std::pair{"connect-timeout-ms", &connectMs}, std::pair{"stall-timeout-ms", &stallMs},
+          std::pair{"progress-timeout-ms", &progressMs}}) {
+        if (!usageError) {
+            usageError = ReadInRange(parser, QString::fromLatin1(name), 1, kMaxTimeoutMs, *value);
         }
     }
     const QString path = parser.value(QStringLiteral("file"));
-    if (path.isEmpty() || macs.empty()) {
-        std::cerr << "velmora-cli: update needs --file and at least one --mac\n";
-        return 2;
+    if (!usageError && path.isEmpty()) {
+        usageError = "update needs --file";
     }
+    if (usageError) {
+        std::cerr << "velmora-cli: " << *usageError << '\n';
+        return kExitBadUsage;
+    }
+    UpdateSettings updateSettings;
+    updateSettings.progressPort = static_cast<std::uint16_t>(port);
+    updateSettings.timeouts =
+        UploadTimeouts{std::chrono::milliseconds(connectMs), std::chrono::milliseconds(stallMs),
+                       std::chrono::milliseconds(progressMs)};
     // Refused before the search, so a bad file costs no waiting.
     FirmwareLoad firmware = LoadFirmwareFile(QFile::encodeName(path).toStdString());
     if (firmware.error != FirmwareError::kNone) {
         std::cerr << "velmora-cli: " << firmware.message << '\n';
-        return 2;
+        return kExitBadUsage;
     }
 
-    SendSocket sender(settings.source);
-    if (const auto error = sender.OpenSendSocket()) {
-        std::cerr << *error << '\n';
-        return 2;
-    }
-    CameraTableModel model(settings.adminMode, ReportingAckSender(sender));
-    if (const auto error = RunSearchCycle(sender, model, settings.timing)) {
-        std::cerr << *error << '\n';
-        return 2;
+    CameraSession session(options);
+    if (const auto exit = session.Start()) {
+        return *exit;
     }
     std::vector<std::size_t> rows;
-    for (const MacAddress& mac : macs) {
-        const std::size_t row = model.cameras().FindByMac(mac);
-        if (row == CameraList::npos) {
-            std::cerr << "velmora-cli: camera " << FormatMacColumn(mac) << " did not answer\n";
-            return 2;
-        }
-        rows.push_back(row);
+    if (const auto exit = session.FindNamed(rows)) {
+        return *exit;
+    }
+    CameraTableModel& model = session.model();
+    // The window's checks, over every camera found, named or not.
+    if (const auto refusal = UpdateRefusal(!path.isEmpty(), model.cameras())) {
+        std::cerr << *refusal << '\n';
+        return session.Refuse("not sent: " + std::string(*refusal));
     }
     std::sort(rows.begin(), rows.end());  // list order, as a selection is walked
 
-    CommandLinePrompts prompts;
-    UpdateOrchestration update(model, sender, prompts, updateSettings);
+    UpdateCommandPrompts prompts;
+    UpdateOrchestration update(model, session.sender(), prompts, updateSettings);
     QEventLoop loop;
     QElapsedTimer clock;
-    int finished = 0;
-    int failed = 0;
-    std::map<std::string, qint64> sentMs;  // per camera, until the request was written
+    std::map<MacAddress, CameraUpdateReport> last;  // each camera's latest report
+    std::map<std::string, qint64> sentMs;           // per camera, until the request was written
+    std::ostream& progress = session.progress();
     QObject::connect(&update, &UpdateOrchestration::cameraReported, &loop,
                      [&](const CameraUpdateReport& report) {
                          const std::string mac = FormatMacColumn(report.mac);
-                         std::cout << mac << ' ' << report.host.toStdString() << ' '
-                                   << report.text.toStdString() << std::endl;
+                         progress << mac << ' ' << report.host.toStdString() << ' '
+                                  << report.text.toStdString() << std::endl;
+                         last.insert_or_assign(report.mac, report);
                          if (report.progress.state == UPDATE_WRITING) {
                              sentMs[mac] = clock.elapsed();
                          }
                      });
-    QObject::connect(&update, &UpdateOrchestration::updateEnded, &loop, [&](int f, int x) {
-        finished = f;
-        failed = x;
-        loop.quit();
-    });
+    QObject::connect(&update, &UpdateOrchestration::updateEnded, &loop, &QEventLoop::quit);
     clock.start();
     if (!update.StartUpdate(rows, std::move(firmware))) {
-        return 2;
+        // Its message (the progress listener could not start) is on stderr.
+        session.Refuse("not sent: the update could not start");
+        return kExitBadUsage;
     }
     if (update.running()) {
         loop.exec();
     }
     const qint64 totalMs = clock.elapsed();
-    std::cout << "finished " << finished << " failed " << failed << std::endl;
+
+    std::vector<CameraResult> results;
+    for (const MacAddress& mac : options.macs) {
+        const std::size_t row = model.cameras().FindByMac(mac);
+        const SearchPacket* record = row == CameraList::npos ? nullptr : &model.record(row);
+        const auto report = last.find(mac);
+        if (report != last.end() && report->second.progress.state == UPDATE_FINISH) {
+            results.push_back(ResultFor(mac, record, kVerified, "Finish"));
+        } else if (report == last.end()) {
+            results.push_back(ResultFor(mac, record, kFailed, "no report from its upload"));
+        } else {
+            const QString& reason = report->second.reason;
+            results.push_back(ResultFor(
+                mac, record, kFailed,
+                reason.isEmpty() ? report->second.text.toStdString() : reason.toStdString()));
+        }
+    }
     if (parser.isSet(QStringLiteral("stats"))) {
         const qint64 lastSent =
             sentMs.empty() ? -1
@@ -208,7 +211,7 @@ int RunUpdateCommand(const QStringList& arguments) {
             std::cerr << "sent_ms " << mac << ' ' << ms << '\n';
         }
     }
-    return failed == 0 && finished == static_cast<int>(rows.size()) ? 0 : 1;
+    return session.Finish(results);
 }
 
 }  // namespace velmora::cli

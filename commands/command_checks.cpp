@@ -3,6 +3,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "commands/command_messages.h"
+
 namespace velmora {
 
 bool AnyInDhcpMode(const CameraList& cameras, const std::vector<std::size_t>& rows) {
@@ -26,6 +28,16 @@ bool HasRepeatedAddressTexts(const CameraList& cameras) {
         }
     }
     return false;
+}
+
+std::optional<std::string_view> UpdateRefusal(bool pathGiven, const CameraList& cameras) {
+    if (!pathGiven) {
+        return kNoUpdatePathMessage;
+    }
+    if (HasRepeatedAddressTexts(cameras)) {
+        return kRepeatedAddressMessage;
+    }
+    return std::nullopt;
 }
 
 }  // namespace velmora

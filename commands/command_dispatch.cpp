@@ -107,12 +107,8 @@ void CommandDispatch::OnIpChangeButton() {
 
 void CommandDispatch::OnUpdateButton() {
     const QString path = m_host.FirmwarePath();
-    if (path.isEmpty()) {
-        ShowMessage(kNoUpdatePathMessage);
-        return;
-    }
-    if (HasRepeatedAddressTexts(m_model.cameras())) {
-        ShowMessage(kRepeatedAddressMessage);
+    if (const auto refusal = UpdateRefusal(!path.isEmpty(), m_model.cameras())) {
+        ShowMessage(*refusal);
         return;
     }
     m_updateFilePath = path;

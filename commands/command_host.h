@@ -12,7 +12,8 @@ class CommandHost {
   public:
     virtual ~CommandHost() = default;
 
-    // The selected rows in list order, top row first.
+    // The selected rows in the order the commands walk them: the window's list
+    // order, top row first; the command line's order of --mac.
     virtual std::vector<std::size_t> SelectedRows() const = 0;
     // Starts a search when none runs, otherwise asks the running one to stop.
     virtual void StartAction() = 0;

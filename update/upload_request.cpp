@@ -43,7 +43,8 @@ std::optional<std::string> CheckFirmwareSize(std::uint64_t fileLength) {
         return "The update file is empty.";
     }
     if (fileLength > kMaxFirmwareSize) {
-        return "The update file is too large: it must be smaller than 2 GiB.";
+        return "The update file is too large: the largest accepted is " +
+               std::to_string(kMaxFirmwareSize) + " bytes.";
     }
     return std::nullopt;
 }

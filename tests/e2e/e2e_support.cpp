@@ -146,6 +146,36 @@ QJsonArray ParseArray(const QByteArray& text) {
     return QJsonDocument::fromJson(text).array();
 }
 
+CommandDocument ParseCommandDocument(const QByteArray& out) {
+    CommandDocument parsed;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(out, &error);
+    if (error.error != QJsonParseError::NoError) {
+        parsed.error =
+            error.errorString() + QStringLiteral(" at offset ") + QString::number(error.offset);
+        return parsed;
+    }
+    const QJsonObject top = document.object();
+    if (top.keys() != QStringList{QStringLiteral("cameras"), QStringLiteral("results")} ||
+        !top.value(QStringLiteral("results")).isArray() ||
+        !top.value(QStringLiteral("cameras")).isArray()) {
+        parsed.error = QStringLiteral("not {\"results\": [...], \"cameras\": [...]}");
+        return parsed;
+    }
+    for (const QJsonValue& value : top.value(QStringLiteral("results")).toArray()) {
+        const QJsonObject result = value.toObject();
+        parsed.results.push_back(result);
+        parsed.resultByMac.emplace(result.value(QStringLiteral("mac")).toString(), result);
+    }
+    const QJsonArray cameras = top.value(QStringLiteral("cameras")).toArray();
+    parsed.cameraCount = static_cast<std::size_t>(cameras.size());
+    for (const QJsonValue& value : cameras) {
+        const QJsonObject row = value.toObject();
+        parsed.cameras.emplace(row.value(QStringLiteral("mac")).toString(), row);
+    }
+    return parsed;
+}
+
 std::vector<QJsonObject> GeneratedCameras(const QStringList& camsimArguments) {
     const ProgramResult printed =
         RunProgram(ProgramPath("velmora-camsim"),

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,17 @@ QJsonObject ParseObject(const QByteArray& line);
 std::vector<QJsonObject> ParseJsonLines(const QByteArray& text);
 std::vector<QJsonObject> ReadJsonLines(const QString& path);
 QJsonArray ParseArray(const QByteArray& text);
+
+// What a velmora-cli command other than search prints with --format json:
+// exactly one document, {"results": [...], "cameras": [...]}.
+struct CommandDocument {
+    QString error;                     // why stdout is not that one document; empty when it is
+    std::vector<QJsonObject> results;  // in the order of --mac
+    std::map<QString, QJsonObject> resultByMac;  // the same, by MAC
+    std::map<QString, QJsonObject> cameras;      // the final search's rows, by MAC
+    std::size_t cameraCount = 0;
+};
+CommandDocument ParseCommandDocument(const QByteArray& out);
 
 // The cameras exactly as camsim generates them for these arguments.
 std::vector<QJsonObject> GeneratedCameras(const QStringList& camsimArguments);

@@ -39,10 +39,10 @@ struct UpdateRun {
         }
         return count;
     }
-    // The CLI's last progress text for a camera.
+    // The CLI's last progress text for a camera (on stderr, as stdout carries JSON).
     QString lastText(const QString& mac) const {
         QString last;
-        for (const QByteArray& line : cli.out.split('\n')) {
+        for (const QByteArray& line : cli.err.split('\n')) {
             if (line.startsWith(QByteArray(mac.toLatin1() + ' '))) {
                 last = QString::fromLatin1(line.mid(line.indexOf(' ', 18) + 1));
             }
@@ -89,7 +89,9 @@ class UpdateAgainstCameras : public E2eTest {
                                  QStringLiteral("--file"),
                                  firmware,
                                  QStringLiteral("--progress-timeout-ms"),
-                                 QStringLiteral("2000")};
+                                 QStringLiteral("2000"),
+                                 QStringLiteral("--format"),
+                                 QStringLiteral("json")};
         for (const QJsonObject& camera : run.cameras) {
             arguments << QStringLiteral("--mac") << Text(camera, "mac");
         }
@@ -108,11 +110,17 @@ TEST_F(UpdateAgainstCameras, ThreeCamerasGetTheFileAndOneRebootEach) {
     const UpdateRun run = Run({QStringLiteral("--count"), QStringLiteral("3")}, firmware);
     ASSERT_EQ(run.cameras.size(), 3u);
     EXPECT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
-    EXPECT_TRUE(run.cli.out.contains("finished 3 failed 0"));
+    const CommandDocument document = ParseCommandDocument(run.cli.out);
+    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_EQ(document.results.size(), 3u);
     for (const QJsonObject& camera : run.cameras) {
         const QString mac = Text(camera, "mac");
         SCOPED_TRACE(mac.toStdString());
         EXPECT_EQ(run.lastText(mac), QStringLiteral("Finish"));
+        const QJsonObject& result = document.resultByMac.at(mac);
+        EXPECT_EQ(Text(result, "status"), QStringLiteral("verified"));
+        EXPECT_EQ(Text(result, "detail"), QStringLiteral("Finish"));
+        EXPECT_EQ(Text(result, "ip"), Text(camera, "ip"));
         const auto uploads = run.events("upload", mac);
         ASSERT_EQ(uploads.size(), 1u);
         EXPECT_TRUE(uploads[0].value(QStringLiteral("ok")).toBool())
@@ -140,7 +148,8 @@ TEST_F(UpdateAgainstCameras, MisbehavingCamerasFailAndAreNotRebooted) {
         firmware);
     ASSERT_EQ(run.cameras.size(), 5u);
     EXPECT_EQ(run.cli.exitCode, 1) << run.cli.err.toStdString();
-    EXPECT_TRUE(run.cli.out.contains("finished 2 failed 3"));
+    const CommandDocument document = ParseCommandDocument(run.cli.out);
+    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
     const std::map<int, QString> expected = {{0, QStringLiteral("Finish")},
                                              {1, QStringLiteral("Fail")},
                                              {2, QStringLiteral("Fail")},
@@ -150,6 +159,13 @@ TEST_F(UpdateAgainstCameras, MisbehavingCamerasFailAndAreNotRebooted) {
         const QString mac = Text(run.cameras[static_cast<std::size_t>(index)], "mac");
         SCOPED_TRACE("camera " + std::to_string(index));
         EXPECT_EQ(run.lastText(mac), text);
+        const QJsonObject& result = document.resultByMac.at(mac);
+        if (text == QStringLiteral("Finish")) {
+            EXPECT_EQ(Text(result, "status"), QStringLiteral("verified"));
+        } else {
+            EXPECT_EQ(Text(result, "status"), QStringLiteral("failed"));
+            EXPECT_FALSE(Text(result, "detail").isEmpty()) << "a failure says why";
+        }
         const auto reboots = run.events("reboot", mac);
         if (text == QStringLiteral("Finish")) {
             ASSERT_EQ(reboots.size(), 1u);
@@ -227,6 +243,7 @@ TEST_F(UpdateAgainstCameras, EmptyFileIsRefusedBeforeAnythingIsSent) {
     const UpdateRun run = Run({QStringLiteral("--count"), QStringLiteral("2")}, empty);
     EXPECT_EQ(run.cli.exitCode, 2);
     EXPECT_TRUE(run.cli.err.contains("The update file is empty."));
+    EXPECT_TRUE(run.cli.out.isEmpty());
     EXPECT_TRUE(run.log.empty()) << "not even a search was sent";
 }
 

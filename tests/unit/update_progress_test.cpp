@@ -71,7 +71,8 @@ TEST_F(FirmwareFileTest, RefusalsAndFailures) {
     std::filesystem::resize_file(huge, std::uintmax_t{1} << 31);
     const FirmwareLoad large = LoadFirmwareFile(huge);
     EXPECT_EQ(large.error, FirmwareError::kRefused);
-    EXPECT_EQ(large.message, "The update file is too large: it must be smaller than 2 GiB.");
+    EXPECT_EQ(large.message,
+              "The update file is too large: the largest accepted is 2147483595 bytes.");
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "cli/command_results.h"
+
+#include <algorithm>
+
+namespace velmora::cli {
+namespace {
+
+// The extra keys of all results, in the order they first appear.
+std::vector<std::string> ExtraKeys(const std::vector<CameraResult>& results) {
+    std::vector<std::string> keys;
+    for (const CameraResult& result : results) {
+        for (const auto& [key, value] : result.extra.items()) {
+            if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+                keys.push_back(key);
+            }
+        }
+    }
+    return keys;
+}
+
+std::string TextOf(const nlohmann::ordered_json& value) {
+    if (value.is_null()) {
+        return {};
+    }
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+}  // namespace
+
+int ExitCodeOf(const std::vector<CameraResult>& results) {
+    const bool allVerified = !results.empty() && std::all_of(results.begin(), results.end(),
+                                                             [](const CameraResult& result) {
+                                                                 return result.verified();
+                                                             });
+    return allVerified ? 0 : 1;
+}
+
+nlohmann::ordered_json ResultsDocument(const std::vector<CameraResult>& results,
+                                       const CameraList& cameras, bool adminMode) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const CameraResult& result : results) {
+        nlohmann::ordered_json entry = {{"mac", result.mac},
+                                        {"ip", result.ip},
+                                        {"status", result.status},
+                                        {"detail", result.detail}};
+        for (const auto& [key, value] : result.extra.items()) {
+            entry[key] = value;
+        }
+        list.push_back(std::move(entry));
+    }
+    nlohmann::ordered_json document = nlohmann::ordered_json::object();
+    document["results"] = std::move(list);
+    document["cameras"] = CamerasJson(cameras, adminMode);
+    return document;
+}
+
+void WriteResults(std::ostream& out, const std::vector<CameraResult>& results,
+                  const CameraList& cameras, bool adminMode, OutputFormat format) {
+    if (format == OutputFormat::kJson) {
+        WriteJson(out, ResultsDocument(results, cameras, adminMode));
+        return;
+    }
+    const std::vector<std::string> extraKeys = ExtraKeys(results);
+    std::vector<std::string> titles = {"mac", "ip", "status", "detail"};
+    titles.insert(titles.end(), extraKeys.begin(), extraKeys.end());
+    std::vector<std::vector<std::string>> rows;
+    for (const CameraResult& result : results) {
+        std::vector<std::string>& row =
+            rows.emplace_back(std::vector{result.mac, result.ip, result.status, result.detail});
+        for (const std::string& key : extraKeys) {
+            row.push_back(result.extra.contains(key) ? TextOf(result.extra[key]) : std::string());
+        }
+    }
+    if (format == OutputFormat::kCsv) {
+        WriteCsvLine(out, titles);
+        for (const auto& row : rows) {
+            WriteCsvLine(out, row);
+        }
+        return;
+    }
+    WriteAlignedTable(out, titles, rows);
+    out << '\n';
+    WriteCameras(out, cameras, adminMode, OutputFormat::kTable);
+}
+
+}  // namespace velmora::cli

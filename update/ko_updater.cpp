@@ -1,6 +1,7 @@
 #include "update/ko_updater.h"
 
 #include <QHostAddress>
+#include <algorithm>
 
 #include "update/update_log.h"
 
@@ -8,9 +9,16 @@ namespace velmora {
 namespace {
 
 // Bytes handed to the socket ahead of the system: enough to keep the
-// connection busy between two turns of the event loop, small enough that
-// memory does not grow with the number of cameras.
+// connection busy between two turns of the event loop, and a share of one
+// budget for all uploads at once, so memory does not grow with their number.
 constexpr qint64 kQueueAhead = 512 * 1024;
+constexpr qint64 kQueueAheadLeast = 32 * 1024;
+constexpr qint64 kQueueBudget = 24 * 1024 * 1024;
+
+qint64 QueueAhead(std::size_t uploads) {
+    const qint64 share = kQueueBudget / static_cast<qint64>(std::max<std::size_t>(1, uploads));
+    return std::clamp(share, kQueueAheadLeast, kQueueAhead);
+}
 // Write progress that arrives before the last write was confirmed; a camera
 // sends a few, one per step of its flash writing.
 constexpr std::size_t kMaxEarlyPercents = 256;
@@ -113,7 +121,8 @@ void CKOUpdater::OnConnected() {
 
 void CKOUpdater::SendRequest() {
     const std::string host = lcUpdate().isDebugEnabled() ? m_host.toStdString() : std::string();
-    while (m_nextWrite < m_request->writeCount() && m_socket.bytesToWrite() < kQueueAhead) {
+    const qint64 ahead = QueueAhead(m_listener.subscriberCount());
+    while (m_nextWrite < m_request->writeCount() && m_socket.bytesToWrite() < ahead) {
         const UploadWrite write = m_request->write(m_nextWrite);
         m_request->VisitBytes(write.offset, write.length, [this](std::span<const std::uint8_t> p) {
             m_socket.write(reinterpret_cast<const char*>(p.data()), static_cast<qint64>(p.size()));

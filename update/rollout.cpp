@@ -238,6 +238,7 @@ void Rollout::OnAnswers(const std::vector<SearchPacket>& answers) {
         }
         const std::size_t index = found->second;
         Job& job = m_jobs[index];
+        emit cameraAnswered(static_cast<int>(index));
         const ReturnAnswer returned{answer.runTime(), answer.firmwareVersion()};
         const std::chrono::milliseconds since(job.sinceReboot.elapsed());
         if (ShowsNoRestart(returned, since)) {

@@ -88,6 +88,8 @@ class Rollout final : public QObject {
     // the result's status text.
     void cameraStatus(int index, const QString& text);
     void cameraDone(int index);
+    // An awaited camera answered after its reboot, whether or not that settles it.
+    void cameraAnswered(int index);
     void rolloutEnded();
     void messageRaised(const QString& message);
 

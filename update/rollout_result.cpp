@@ -23,7 +23,8 @@ std::string_view RolloutStatusText(RolloutStatus status) {
 bool ShowsNoRestart(const ReturnAnswer& answer, std::chrono::milliseconds sinceRebootRequest) {
     const auto runTime = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::seconds(answer.runTimeSeconds));
-    return runTime >= sinceRebootRequest;
+    // Whole seconds: a camera up for 0.4 s says 0, also when asked 0.1 s after the request.
+    return runTime > sinceRebootRequest;
 }
 
 ReturnVerdict JudgeReturn(std::string_view oldVersion, const ReturnAnswer& answer,

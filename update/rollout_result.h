@@ -47,8 +47,9 @@ struct ReturnVerdict {
 };
 
 // Coming back is not proof, as a failed flash reboots too. The camera restarted
-// when its run time is shorter than the time since its reboot request; it took
-// the file when its version text changed. Both make kVerified ("OLD -> NEW").
+// when its run time (whole seconds) is not longer than the time since its
+// reboot request; it took the file when its version text changed. Both make
+// kVerified ("OLD -> NEW").
 ReturnVerdict JudgeReturn(std::string_view oldVersion, const ReturnAnswer& answer,
                           std::chrono::milliseconds sinceRebootRequest);
 

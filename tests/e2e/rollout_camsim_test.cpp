@@ -3,10 +3,15 @@
 // camera logged.
 #include <signal.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
+#include <functional>
 #include <map>
 
 #include "e2e_fixture.h"
@@ -254,6 +259,106 @@ TEST_F(RolloutAgainstCameras, ThirtyTwoCamerasShareOneReadingOfTheFile) {
     for (const RolloutResult& result : run.results) {
         EXPECT_EQ(result.status, RolloutStatus::kFinished);
         EXPECT_GT(result.bytes, 256u * 1024u);
+    }
+}
+
+// Runs the event loop until the condition holds; false when it did not within
+// the time-out.
+bool WaitFor(const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(std::chrono::seconds(20));
+    QTimer wake;  // so that the deadline is seen while nothing else happens
+    wake.start(std::chrono::milliseconds(50));
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The camera's answers after its reboot come from this test, to a port of the
+// rollout's own, so that each search round's answers are exactly the listed ones.
+TEST_F(RolloutAgainstCameras, OldRunTimesMeanNoRestartOnlyAfterThreeSearchRounds) {
+    enum class Answer { kOldRunTime, kRestartedNewVersion };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Answer>> rounds;
+        RolloutStatus status;
+        const char* detail;  // nullptr: "OLD -> NEW"
+    };
+    using A = Answer;
+    const Case cases[] = {
+        {"restarted after two rounds of old run times",
+         {{A::kOldRunTime}, {A::kOldRunTime}, {A::kRestartedNewVersion}},
+         RolloutStatus::kVerified,
+         nullptr},
+        {"several answers in one round count once",
+         {{A::kOldRunTime, A::kOldRunTime, A::kOldRunTime},
+          {A::kOldRunTime},
+          {A::kRestartedNewVersion}},
+         RolloutStatus::kVerified,
+         nullptr},
+        {"three rounds of old run times",
+         {{A::kOldRunTime}, {A::kOldRunTime}, {A::kOldRunTime}},
+         RolloutStatus::kNotVerified,
+         "did not restart"},
+    };
+    constexpr std::uint16_t kAnswerPort = 49171;
+    const QStringList cameraOptions = {QStringLiteral("--count"), QStringLiteral("1")};
+    const std::vector<QJsonObject> cameras = GeneratedCameras(cameraOptions);
+    ASSERT_EQ(cameras.size(), 1u);
+    for (const Case& c : cases) {
+        Camsim camsim(cameraOptions +
+                      QStringList{QStringLiteral("--write-step-ms"), QStringLiteral("1"),
+                                  QStringLiteral("--reboot-quiet-ms"), QStringLiteral("0")});
+        ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();
+        SendSocket sender(LocalAddressSource::Fixed({{127, 0, 0, 1}}));
+        ASSERT_FALSE(sender.OpenSendSocket().has_value());
+        RolloutSettings settings;
+        settings.answerPort = kAnswerPort;
+        settings.searchEvery = std::chrono::hours(1);  // the test steps the rounds
+        Rollout rollout(sender, settings);
+        const RolloutCamera target = CameraOf(cameras[0]);
+        bool searching = false;
+        int answered = 0;
+        int done = 0;
+        QObject::connect(&rollout, &Rollout::cameraStatus, &rollout, [&](int, const QString& text) {
+            searching = searching || text == QStringLiteral("Searching");
+        });
+        QObject::connect(&rollout, &Rollout::cameraAnswered, &rollout, [&](int) { ++answered; });
+        QObject::connect(&rollout, &Rollout::cameraDone, &rollout, [&](int) { ++done; });
+        ASSERT_FALSE(rollout.Start({target}, Firmware(64 * 1024)).has_value());
+        ASSERT_TRUE(WaitFor([&] { return searching; })) << c.name;
+
+        QUdpSocket camera;
+        ASSERT_TRUE(camera.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        int sent = 0;
+        for (std::size_t round = 0; round < c.rounds.size(); ++round) {
+            EXPECT_EQ(done, 0) << c.name << ": settled before round " << round;
+            rollout.OnSearchTimer();
+            for (const Answer answer : c.rounds[round]) {
+                SearchPacket record = target.record;
+                if (answer == A::kOldRunTime) {
+                    record.setRunTime(86400);
+                } else {
+                    record.setRunTime(0);
+                    record.setFirmwareVersion(target.record.firmwareVersion() + "-next");
+                }
+                camera.writeDatagram(reinterpret_cast<const char*>(record.bytes().data()),
+                                     static_cast<qint64>(record.bytes().size()),
+                                     QHostAddress(QStringLiteral("127.0.0.1")), kAnswerPort);
+                ++sent;
+                ASSERT_TRUE(WaitFor([&] { return answered == sent || done > 0; })) << c.name;
+            }
+        }
+        ASSERT_TRUE(WaitFor([&] { return done == 1; })) << c.name;
+        const RolloutResult& result = rollout.results()[0];
+        const std::string old = target.record.firmwareVersion();
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.detail, c.detail ? std::string(c.detail) : old + " -> " + old + "-next")
+            << c.name;
+        camsim.Stop(SIGTERM);
     }
 }
 

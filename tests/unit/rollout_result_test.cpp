@@ -23,8 +23,10 @@ TEST(RolloutResult, ReturnIsJudgedOnRestartAndVersion) {
         // whatever its version says.
         {86400, "41", milliseconds(5000), RolloutStatus::kNotVerified, "did not restart"},
         {86400, "42", milliseconds(5000), RolloutStatus::kNotVerified, "did not restart"},
-        {5, "42", milliseconds(5000), RolloutStatus::kNotVerified, "did not restart"},
-        {4, "42", milliseconds(4001), RolloutStatus::kVerified, "41 -> 42"},
+        {6, "42", milliseconds(5999), RolloutStatus::kNotVerified, "did not restart"},
+        {5, "42", milliseconds(5000), RolloutStatus::kVerified, "41 -> 42"},
+        // Asked at once: a run time of 0 s is the camera's own "under a second".
+        {0, "42", milliseconds(0), RolloutStatus::kVerified, "41 -> 42"},
         // The version text is compared whole, not as a number.
         {1, "041", milliseconds(3000), RolloutStatus::kVerified, "41 -> 041"},
     };

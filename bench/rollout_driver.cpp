@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
+    std::size_t limit = static_cast<std::size_t>(-1);
     try {
         settings.parallel = values.contains("--parallel") ? std::stoi(values["--parallel"]) : 0;
         settings.canary = values.contains("--canary") ? std::stoi(values["--canary"]) : 0;
@@ -80,12 +81,13 @@ int main(int argc, char** argv) {
             settings.searchEvery =
                 std::chrono::milliseconds(std::stol(values["--search-every-ms"]));
         }
+        if (values.contains("--count")) {
+            limit = std::stoul(values["--count"]);
+        }
     } catch (const std::exception&) {
         std::cerr << "rollout_driver: a number is expected\n" << kUsage;
         return 2;
     }
-    const std::size_t limit =
-        values.contains("--count") ? std::stoul(values["--count"]) : static_cast<std::size_t>(-1);
 
     std::vector<RolloutCamera> cameras;
     std::ifstream listing(values["--cameras"]);

@@ -118,14 +118,16 @@ std::optional<QString> Rollout::Start(std::vector<RolloutCamera> cameras,
         result.oldVersion = record.firmwareVersion();
         result.status = RolloutStatus::kSkipped;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        SetStatus(i, QStringLiteral("Wait"));
-    }
     if (count == 0) {
         End();
         return std::nullopt;
     }
     Pump();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (m_jobs[i].phase == Phase::kWaiting) {
+            SetStatus(i, QStringLiteral("Wait"));
+        }
+    }
     return std::nullopt;
 }
 

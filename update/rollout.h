@@ -84,8 +84,8 @@ class Rollout final : public QObject {
     void OnSearchTimer();
 
   signals:
-    // "Wait", the UPDATE column's texts, "Searching" after the reboot, then
-    // the result's status text.
+    // "Wait" for a camera that cannot start at once, the UPDATE column's
+    // texts, "Searching" after the reboot, then the result's status text.
     void cameraStatus(int index, const QString& text);
     void cameraDone(int index);
     // An awaited camera answered after its reboot, whether or not that settles it.

@@ -154,7 +154,10 @@ TEST_F(RolloutAgainstCameras, TheCapOnParallelUploadsIsNeverExceeded) {
         for (std::size_t i = 0; i < run.results.size(); ++i) {
             EXPECT_EQ(run.results[i].status, RolloutStatus::kVerified)
                 << "cap " << cap << " camera " << i << ": " << run.results[i].detail;
-            EXPECT_EQ(run.statuses[i].front(), QStringLiteral("Wait"));
+            // Only the cameras beyond the cap wait, and they show it first.
+            EXPECT_EQ(run.statuses[i].front() == QStringLiteral("Wait"),
+                      i >= static_cast<std::size_t>(expected))
+                << "cap " << cap << " camera " << i;
             EXPECT_EQ(run.statuses[i].back(), QStringLiteral("verified"));
         }
         EXPECT_EQ(run.events("upload").size(), 10u) << "cap " << cap;

@@ -29,6 +29,11 @@ constexpr const char* kUsage =
     "                      [--search-every-ms MS]\n";
 
 std::optional<RolloutCamera> CameraOf(const nlohmann::json& camera) {
+    if (!camera.is_object() || !camera.contains("ip") || !camera["ip"].is_string() ||
+        !camera.contains("mac") || !camera.contains("http_port") || !camera.contains("version") ||
+        !camera.contains("run_time")) {
+        return std::nullopt;
+    }
     const auto address = ParseStrictAddress(camera.at("ip").get<std::string>());
     if (!address || (*address)[0] != 127) {
         return std::nullopt;
@@ -92,9 +97,14 @@ int main(int argc, char** argv) {
     std::vector<RolloutCamera> cameras;
     std::ifstream listing(values["--cameras"]);
     for (std::string line; cameras.size() < limit && std::getline(listing, line);) {
-        const auto camera = CameraOf(nlohmann::json::parse(line, nullptr, false));
+        std::optional<RolloutCamera> camera;
+        try {
+            camera = CameraOf(nlohmann::json::parse(line, nullptr, false));
+        } catch (const nlohmann::json::exception&) {
+            camera.reset();
+        }
         if (!camera) {
-            std::cerr << "rollout_driver: not a loopback camera: " << line << '\n';
+            std::cerr << "rollout_driver: not a simulated camera on loopback: " << line << '\n';
             return 2;
         }
         cameras.push_back(*camera);

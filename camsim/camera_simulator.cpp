@@ -49,6 +49,7 @@ CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOpt
       m_ackQuiet(options.ackQuiet),
       m_rebootQuiet(options.rebootQuiet),
       m_start(start),
+      m_rebootFaults(options.rebootFaults),
       m_buffers(2 * kSendRound) {
     m_byMac.reserve(m_cameras.size());
     m_startup.reserve(m_cameras.size());
@@ -75,13 +76,25 @@ void CameraSimulator::OnDatagram(const ReceivedDatagram& datagram, SimClock::tim
         case PKT_ACK:
             OnAcknowledgement(*request, now);
             break;
-        case PKT_REBOOT:
-            if (SimCamera* camera = FindCamera(request->macAddress());
-                camera && !camera->ignoresRequests && m_onReboot) {
-                m_onReboot(*camera);
+        case PKT_REBOOT: {
+            SimCamera* camera = FindCamera(request->macAddress());
+            // A camera that ignores requests neither reboots nor changes its firmware.
+            if (camera && camera->ignoresRequests) {
+                camera = nullptr;
             }
+            const bool afterFinish = camera && m_onReboot && m_onReboot(*camera);
             OnConfigRequest(ConfigRequest::kReboot, *request, now);
+            if (camera) {
+                const auto index = static_cast<std::size_t>(camera - m_cameras.data());
+                const RebootOutcome outcome =
+                    ApplyRebootOutcome(index, afterFinish, m_rebootFaults, *camera);
+                if (!m_log.WriteLine(
+                        FormatRebootLine(outcome, *camera, afterFinish, elapsed.count()))) {
+                    ++m_stats.logFailures;
+                }
+            }
             break;
+        }
         default:
             if (const auto kind = ConfigRequestOf(request->op())) {
                 OnConfigRequest(*kind, *request, now);

@@ -12,6 +12,7 @@
 #include "camsim/camera_set.h"
 #include "camsim/camsim_socket.h"
 #include "camsim/datagram_log.h"
+#include "camsim/firmware_reboot.h"
 #include "camsim/request_application.h"
 
 namespace velmora::camsim {
@@ -43,8 +44,9 @@ class CameraSimulator final {
     void SendDue(CamsimSocket& socket, SimClock::time_point now);
     std::optional<SimClock::time_point> NextDue() const { return m_scheduler.NextDue(); }
     const SimStats& stats() const { return m_stats; }
-    // Called when a reboot request names one of the cameras.
-    void SetRebootHandler(std::function<void(const SimCamera&)> handler) {
+    // Called when a reboot request names one of the cameras; tells whether the
+    // camera's last upload had reported 100.
+    void SetRebootHandler(std::function<bool(const SimCamera&)> handler) {
         m_onReboot = std::move(handler);
     }
 
@@ -68,8 +70,9 @@ class CameraSimulator final {
     std::chrono::milliseconds m_ackQuiet;
     std::chrono::milliseconds m_rebootQuiet;
     SimClock::time_point m_start;
+    RebootFaults m_rebootFaults;
     SimStats m_stats;
-    std::function<void(const SimCamera&)> m_onReboot;
+    std::function<bool(const SimCamera&)> m_onReboot;
 
     // Reused for every batch of sends.
     std::vector<PendingAnswer> m_due;

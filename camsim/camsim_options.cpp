@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "camsim/firmware_reboot.h"
 #include "protocol/address_text.h"
 
 namespace velmora::camsim {
@@ -22,6 +23,12 @@ const char* const kUsage =
     "  --jitter-ms J      each answer waits a random 0..J ms\n"
     "  --ack-quiet-ms MS  an acknowledged camera stays silent for MS ms\n"
     "  --reboot-quiet-ms MS  a rebooted camera stays silent for MS ms (3000)\n"
+    "A camera rebooted after an upload that reported 100 comes back with its run\n"
+    "time restarted and its version counted up by one: the last run of digits in\n"
+    "the version text plus one (\"4.1.9\" becomes \"4.1.10\"). Rebooted otherwise it\n"
+    "keeps its version.\n"
+    "  --never-back I,..   these cameras (indices from 0) never answer again after a reboot\n"
+    "  --same-version I,.. these cameras come back from a finished upload unchanged\n"
     "Requests addressed to a camera's MAC change it: IP change, DHCP, Auto IP, MAC\n"
     "change, reboot and factory set, each logged. A camera keeps sending from its\n"
     "own 127.x address whatever address it is given.\n"
@@ -55,6 +62,8 @@ constexpr std::string_view kValueOptions[] = {
     "--seed",
     "--reboot-quiet-ms",
     "--ignore-requests-every",
+    "--never-back",
+    "--same-version",
 };
 
 bool TakesValue(std::string_view name) {
@@ -145,6 +154,12 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
             (name == "--jitter-ms"      ? options.jitter
              : name == "--ack-quiet-ms" ? options.ackQuiet
                                         : options.rebootQuiet) = std::chrono::milliseconds(*ms);
+        } else if (name == "--never-back" || name == "--same-version") {
+            auto& indices = name == "--never-back" ? options.rebootFaults.neverBack
+                                                   : options.rebootFaults.sameVersion;
+            if (const auto error = ParseCameraIndices(value, indices)) {
+                return std::string(name) + ": " + *error;
+            }
         } else if (name == "--log") {
             if (value.empty()) {
                 return "--log needs a file name";

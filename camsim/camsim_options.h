@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "camsim/http_upload_server.h"
 #include "protocol/search_packet.h"
@@ -14,6 +15,12 @@
 namespace velmora::camsim {
 
 inline constexpr std::size_t kMaxCameraCount = 100000;
+
+// How chosen cameras misbehave after a reboot; camera indices from 0.
+struct RebootFaults {
+    std::vector<std::size_t> neverBack;    // silent for good after any reboot
+    std::vector<std::size_t> sameVersion;  // come back from a finished upload unchanged
+};
 
 struct CamsimOptions {
     std::size_t count = 0;
@@ -29,6 +36,7 @@ struct CamsimOptions {
     std::uint64_t seed = 1;
     bool printCameras = false;
     UploadServerOptions upload;
+    RebootFaults rebootFaults;
     bool help = false;
 };
 

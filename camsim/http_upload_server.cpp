@@ -332,6 +332,14 @@ void HttpUploadServer::Accept(std::size_t camera) {
         std::memcpy(session->peer.data(), &peer.sin_addr.s_addr, 4);
         session->accepted = Clock::now();
         m_sessions.push_back(std::move(session));
+        // Every connection open at this moment, this one included: a test reads
+        // the largest to prove an uploader's cap on parallel uploads.
+        JsonObject json;
+        json.text("event", "accept")
+            .number("t_ms", ElapsedMs(m_sessions.back()->accepted))
+            .text("mac", FormatMacColumn(m_cameras[camera].mac))
+            .number("open_uploads", static_cast<std::int64_t>(m_sessions.size()));
+        m_log->Write(json.str());
     }
 }
 
@@ -550,7 +558,7 @@ void HttpUploadServer::SendProgress(std::size_t cameraIndex, const Ipv4Address& 
     }
 }
 
-void HttpUploadServer::OnRebootRequest(const MacAddress& mac, const Ipv4Address& address) {
+bool HttpUploadServer::OnRebootRequest(const MacAddress& mac, const Ipv4Address& address) {
     bool afterFinish = false;
     {
         const std::lock_guard lock(m_finishedMutex);
@@ -563,6 +571,7 @@ void HttpUploadServer::OnRebootRequest(const MacAddress& mac, const Ipv4Address&
         .text("ip", FormatDottedAddress(address))
         .boolean("after_finish", afterFinish);
     m_log->Write(json.str());
+    return afterFinish;
 }
 
 }  // namespace velmora::camsim

@@ -83,8 +83,8 @@ class HttpUploadServer final {
     void Stop();
 
     // A reboot request reached the camera (any thread): logged with whether its
-    // last upload had reported 100.
-    void OnRebootRequest(const MacAddress& mac, const Ipv4Address& address);
+    // last upload had reported 100, which it returns.
+    bool OnRebootRequest(const MacAddress& mac, const Ipv4Address& address);
 
   private:
     struct Session;

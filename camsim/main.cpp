@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     }
     CameraSimulator simulator(std::move(cameras), options, std::move(log), start);
     simulator.SetRebootHandler([&uploads](const SimCamera& camera) {
-        uploads.OnRebootRequest(camera.record.macAddress(), camera.address);
+        return uploads.OnRebootRequest(camera.record.macAddress(), camera.address);
     });
     std::cout << "ready" << std::endl;
     RunUntilStopped(socket, simulator, stop);

@@ -1,6 +1,7 @@
 #include "update/ko_updater.h"
 
 #include <QHostAddress>
+#include <algorithm>
 
 #include "update/fail_reasons.h"
 #include "update/update_log.h"
@@ -9,9 +10,17 @@ namespace velmora {
 namespace {
 
 // Bytes handed to the socket ahead of the system: enough to keep the
-// connection busy between two turns of the event loop, small enough that
-// memory does not grow with the number of cameras.
+// connection busy between two turns of the event loop, and a share of one
+// budget for all uploads at once, so memory does not grow with their number.
 constexpr qint64 kQueueAhead = 512 * 1024;
+constexpr qint64 kQueueAheadLeast = 32 * 1024;
+constexpr qint64 kQueueBudget = 24 * 1024 * 1024;
+
+qint64 QueueAhead(std::size_t uploads) {
+    const qint64 share = kQueueBudget / static_cast<qint64>(std::max<std::size_t>(1, uploads));
+    return std::clamp(share, kQueueAheadLeast, kQueueAhead);
+}
+
 // How often the acknowledgements are looked at once every byte is with the
 // kernel: short against a camera's flash writing, long against the event loop.
 constexpr std::chrono::milliseconds kAckPoll{10};
@@ -123,7 +132,8 @@ void CKOUpdater::OnConnected() {
 
 void CKOUpdater::SendRequest() {
     const std::string host = lcUpdate().isDebugEnabled() ? m_host.toStdString() : std::string();
-    while (m_nextWrite < m_request->writeCount() && m_socket.bytesToWrite() < kQueueAhead) {
+    const qint64 ahead = QueueAhead(m_listener.subscriberCount());
+    while (m_nextWrite < m_request->writeCount() && m_socket.bytesToWrite() < ahead) {
         const UploadWrite write = m_request->write(m_nextWrite);
         m_request->VisitBytes(write.offset, write.length, [this](std::span<const std::uint8_t> p) {
             m_socket.write(reinterpret_cast<const char*>(p.data()), static_cast<qint64>(p.size()));

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "update/fail_reasons.h"
+#include "update/report_requests.h"
 #include "update/update_log.h"
 #include "update/update_messages.h"
 #include "update/update_progress.h"
@@ -167,11 +168,8 @@ void UpdateOrchestration::OnUpdateProgress(const UpdateProgress& progress, const
         emit cameraReported(
             CameraUpdateReport{job.mac, job.host, progress, QString::fromStdString(*text), why});
     }
-    if (progress.state == UPDATE_SENDING && progress.value == 100) {
-        SendRequest(job, PKT_UPDATE_NOTICE);
-    }
-    if (progress.state == UPDATE_FINISH) {
-        SendRequest(job, PKT_REBOOT);
+    if (const auto op = RequestAfterReport(progress)) {
+        SendRequest(job, *op);
     }
     if (ends) {
         (progress.state == UPDATE_FINISH ? m_finished : m_failed) += 1;
@@ -231,9 +229,9 @@ void UpdateOrchestration::SendRequest(const Job& job, PacketOp op) {
     // Only the reporting camera: its stored record as listed now, or as it was
     // when the update started if it has left the table meanwhile.
     const std::size_t row = m_model.cameras().FindByMac(job.mac);
-    SearchPacket request = row != CameraList::npos ? m_model.cameras().row(row).record : job.record;
-    request.WriteRequestOp(op);
-    if (const auto error = m_sender.SendPacket(request)) {
+    const SearchPacket& record =
+        row != CameraList::npos ? m_model.cameras().row(row).record : job.record;
+    if (const auto error = m_sender.SendPacket(RequestFor(record, op))) {
         ShowMessage(*error);
     }
 }

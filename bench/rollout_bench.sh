@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# Firmware rollout benchmark: one file to many simulated cameras with at most
+# N uploads at once (8, 32 and all by default), against curl -F upfile=@FILE to
+# the same cameras with the same cap (xargs -P N). Reports the rollout's total
+# time (uploads, reboots and the proof of every camera's new version), its peak
+# memory (target: below the file size + 64 MiB at every cap) and the aggregate
+# throughput of both sides as the cameras read it (target ratio: at least 1).
+# Then runs canary rollouts whose canary comes back with its old version: the
+# other cameras must receive nothing, every time.
+#
+# usage: bench/rollout_bench.sh [--bin DIR] [--cameras 256] [--size-mib 8]
+#                               [--caps "8 32 all"] [--canary-runs 10] [--hash off|on]
+#
+# Throughput is timed where the simulated cameras read the uploads: from the
+# first accepted connection to the last byte of the last body (their log's
+# "t_ms" and "recv_ms"). curl is told not to wait for "100 Continue", which would
+# cost it a second per upload against these cameras. With --hash on every camera also hashes what it reads,
+# which then bounds both sides alike; off (the default) checks sizes only.
+#
+# It runs only inside a private network namespace of its own, so nothing it
+# sends can leave this machine; every address it uses lies in 127.0.0.0/8.
+set -euo pipefail
+
+bin=build/bin
+cameras=256
+size_mib=8
+caps="8 32 all"
+canary_runs=10
+hash=off
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --bin) bin=$2; shift 2 ;;
+    --cameras) cameras=$2; shift 2 ;;
+    --size-mib) size_mib=$2; shift 2 ;;
+    --caps) caps=$2; shift 2 ;;
+    --canary-runs) canary_runs=$2; shift 2 ;;
+    --hash) hash=$2; shift 2 ;;
+    *) echo "rollout_bench.sh: unknown option '$1'" >&2; exit 2 ;;
+  esac
+done
+
+if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
+  exec env VELMORA_E2E_NETNS=1 "$(dirname "$0")/../scripts/in-private-network" \
+       bash "$0" --bin "$bin" --cameras "$cameras" --size-mib "$size_mib" \
+       --caps "$caps" --canary-runs "$canary_runs" --hash "$hash"
+fi
+if [ "$(ip -o link show | wc -l)" -ne 1 ]; then
+  echo "rollout_bench.sh: the namespace has more than lo; stopping" >&2
+  exit 2
+fi
+
+camsim=$bin/velmora-camsim
+driver=$bin/rollout_driver
+for program in "$camsim" "$driver"; do
+  [ -x "$program" ] || { echo "rollout_bench.sh: $program not built" >&2; exit 2; }
+done
+command -v curl >/dev/null || { echo "rollout_bench.sh: curl is missing (scripts/install-deps)" >&2; exit 2; }
+
+work=$(mktemp -d)
+camsim_pid=
+stop_camsim() {
+  if [ -n "$camsim_pid" ]; then
+    kill -TERM "$camsim_pid" 2>/dev/null || true
+    cat <&3 > /dev/null || true
+    wait "$camsim_pid" 2>/dev/null || true
+    exec 3<&-
+    camsim_pid=
+  fi
+}
+cleanup() { stop_camsim; rm -rf "$work"; }
+trap cleanup EXIT
+
+size=$((size_mib * 1024 * 1024))
+head -c "$size" /dev/urandom > "$work/fw.bin"
+sha=
+[ "$hash" = on ] && sha=$(sha256sum "$work/fw.bin" | cut -d' ' -f1)
+"$camsim" --count "$cameras" --print-cameras > "$work/cameras.jsonl"
+field() { grep -o "\"$1\": \"\\?[^,}\"]*" | sed 's/.*: "\?//'; }
+mapfile -t macs < <(field mac < "$work/cameras.jsonl")
+mapfile -t ips < <(field ip < "$work/cameras.jsonl")
+mapfile -t ports < <(field http_port < "$work/cameras.jsonl")
+for ip in "${ips[@]}"; do
+  case "$ip" in 127.*) ;; *) echo "rollout_bench.sh: camera $ip outside 127.0.0.0/8" >&2; exit 2 ;; esac
+done
+
+# A fresh set of cameras, so that every run starts from the versions listed.
+start_camsim() {
+  rm -f "$work/log.jsonl" "$work/ready"
+  mkfifo "$work/ready"
+  "$camsim" --count "$cameras" --upload-cameras "$cameras" --write-step-ms 0 \
+    --upload-hash "$hash" --reboot-quiet-ms 500 --log "$work/log.jsonl" "$@" \
+    > "$work/ready" &
+  camsim_pid=$!
+  exec 3< "$work/ready"
+  read -r line <&3
+  [ "$line" = ready ] || { echo "rollout_bench.sh: camsim did not start" >&2; exit 1; }
+}
+
+# From the upload lines after line $1: "<count> <span ms> <bad>", span from the
+# first accept to the last byte; bad counts uploads of the wrong size or hash.
+camera_side() {
+  tail -n +"$(( $1 + 1 ))" "$work/log.jsonl" | grep '"event": "upload"' |
+    awk -v size="$size" -v sha="$sha" '
+      { match($0, /"t_ms": [0-9]+/); t = substr($0, RSTART + 8, RLENGTH - 8) + 0
+        match($0, /"recv_ms": [0-9]+/); r = substr($0, RSTART + 11, RLENGTH - 11) + 0
+        match($0, /"size": [0-9]+/); s = substr($0, RSTART + 8, RLENGTH - 8) + 0
+        if (s != size || (sha != "" && index($0, sha) == 0)) bad++
+        n++; if (n == 1 || t - r < first) first = t - r; if (t > last) last = t }
+      END { printf "%d %d %d\n", n, last - first, bad + 0 }'
+}
+max_open() {
+  tail -n +"$(( $1 + 1 ))" "$work/log.jsonl" | grep '"event": "accept"' |
+    grep -o '"open_uploads": [0-9]*' | awk '{ if ($2 > m) m = $2 } END { print m + 0 }'
+}
+mibps() { awk -v bytes="$1" -v ms="$2" 'BEGIN { printf "%.1f", (ms > 0 ? bytes / 1048576 / (ms / 1000) : 0) }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+echo "file ${size_mib} MiB, $cameras cameras, caps $caps, camera hashing $hash"
+failed=0
+limit_kb=$(( (size + 64 * 1024 * 1024) / 1024 ))
+for cap in $caps; do
+  n=$cap; [ "$cap" = all ] && n=$cameras
+  start_camsim
+  "$driver" --cameras "$work/cameras.jsonl" --file "$work/fw.bin" --parallel "$n" \
+    > "$work/driver.out" 2> "$work/driver.err" || {
+      echo "rollout_bench.sh: the rollout failed at cap $cap:" >&2
+      cat "$work/driver.err" >&2; grep -v ' verified ' "$work/driver.out" | head >&2; exit 1; }
+  read -r v_n v_span v_bad <<< "$(camera_side 0)"
+  v_open=$(max_open 0)
+  rss_kb=$(awk '/^max_rss_kb/ {print $2}' "$work/driver.err")
+  total_ms=$(awk '/^total_ms/ {print $2}' "$work/driver.err")
+  verified=$(grep -c ' verified ' "$work/driver.out" || true)
+
+  lines=$(wc -l < "$work/log.jsonl")
+  for i in $(seq 0 $((cameras - 1))); do
+    echo "http://${ips[$i]}:${ports[$i]}/appupdate.cgi"
+  done | xargs -P "$n" -n 1 curl -s -o /dev/null -H "Expect:" -F "upfile=@$work/fw.bin"
+  # The last camera logs its upload as it reads the last byte.
+  for _ in $(seq 50); do
+    [ "$(tail -n +"$((lines + 1))" "$work/log.jsonl" | grep -c '"event": "upload"')" -ge "$cameras" ] && break
+    sleep 0.1
+  done
+  read -r c_n c_span c_bad <<< "$(camera_side "$lines")"
+  c_open=$(max_open "$lines")
+  stop_camsim
+
+  v_all=$(mibps $((size * cameras)) "$v_span"); c_all=$(mibps $((size * cameras)) "$c_span")
+  echo "cap $cap:"
+  echo "  rollout  total ${total_ms} ms to $verified/$cameras verified; uploads $v_all MiB/s (span ${v_span} ms, at most $v_open open)"
+  echo "  curl     uploads $c_all MiB/s (span ${c_span} ms, at most $c_open open)"
+  echo "  ratio    $(ratio "$v_all" "$c_all")"
+  echo "  peak memory $((rss_kb / 1024)) MiB (limit $((limit_kb / 1024)) MiB)"
+  if [ "$v_n" -ne "$cameras" ] || [ "$v_bad" -ne 0 ] || [ "$c_n" -ne "$cameras" ] || [ "$c_bad" -ne 0 ] ||
+     [ "$verified" -ne "$cameras" ] || [ "$v_open" -gt "$n" ]; then
+    echo "  FAILED: uploads $v_n/$cameras (bad $v_bad, verified $verified, open $v_open), curl $c_n/$cameras (bad $c_bad)" >&2
+    failed=1
+  fi
+  if [ "$rss_kb" -ge "$limit_kb" ]; then
+    echo "  FAILED: peak memory above the file size + 64 MiB" >&2
+    failed=1
+  fi
+done
+
+# The canary comes back with its old version: nothing may reach the others.
+leaked=0
+for run in $(seq "$canary_runs"); do
+  start_camsim --same-version 0
+  status=0
+  "$driver" --cameras "$work/cameras.jsonl" --file "$work/fw.bin" --canary 1 \
+    > "$work/driver.out" 2> "$work/driver.err" || status=$?
+  stop_camsim
+  others=$(grep -E '"event": "(accept|upload|reboot)"' "$work/log.jsonl" |
+    { grep -v "\"mac\": \"${macs[0]}\"" || true; } | wc -l)
+  skipped=$(grep -c ' skipped ' "$work/driver.out" || true)
+  if [ "$status" -ne 1 ] || [ "$others" -ne 0 ] || [ "$skipped" -ne $((cameras - 1)) ]; then
+    echo "  canary run $run FAILED: exit $status, $others events at other cameras, $skipped skipped" >&2
+    leaked=$((leaked + 1))
+  fi
+done
+echo "canary runs: $canary_runs, with bytes to the other cameras: $leaked"
+[ "$leaked" -eq 0 ] || failed=1
+
+[ "$failed" -eq 0 ] && echo "OK" || exit 1

@@ -17,7 +17,8 @@ constexpr const char* kUsage =
     "  dhcp on|off     switch the DHCP client of cameras named by MAC\n"
     "  auto-ip on|off  switch the automatic address of cameras named by MAC\n"
     "  reboot          reboot cameras named by MAC\n"
-    "  factory-reset   reset cameras named by MAC to their factory settings\n";
+    "  factory-reset   reset cameras named by MAC to their factory settings\n"
+    "velmora-cli --version prints the version.\n";
 
 }  // namespace
 
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     }
     if (command == QStringLiteral("--help") || command == QStringLiteral("-h")) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (command == QStringLiteral("--version") || command == QStringLiteral("-v")) {
+        std::cout << "velmora-cli " VELMORA_VERSION_TEXT "\n";
         return 0;
     }
     std::cerr << "velmora-cli: unknown command '" << command.toStdString() << "'\n" << kUsage;

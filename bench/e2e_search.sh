@@ -7,7 +7,8 @@
 #
 # usage: bench/e2e_search.sh [--bin DIR] [--count N] [--jitter-ms J] [--runs R]
 #
-# It runs only inside a private network namespace of its own (needs root), so
+# It runs only inside a private network namespace of its own (root, or an
+# unprivileged user namespace where the system allows one), so
 # nothing it sends can leave this machine.
 set -euo pipefail
 

@@ -15,7 +15,8 @@
 # script checks each upload's SHA-256; the camera's hashing then bounds both
 # sides' speed. --hash off checks sizes only and times the uploaders themselves.
 #
-# It runs only inside a private network namespace of its own (needs root), so
+# It runs only inside a private network namespace of its own (root, or an
+# unprivileged user namespace where the system allows one), so
 # nothing it sends can leave this machine.
 set -euo pipefail
 

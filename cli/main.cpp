@@ -22,7 +22,8 @@ constexpr const char* kUsage =
     "asked for with a search afterwards.\n"
     "Exit status: 0 every camera done and verified; 1 a check refused the command\n"
     "(nothing sent), or a camera is not verified, failed or not back; 2 bad usage or\n"
-    "input, or the sockets could not start (nothing sent).\n";
+    "input, or the sockets could not start (nothing sent).\n"
+    "velmora-cli --version prints the version.\n";
 
 }  // namespace
 

@@ -6,9 +6,8 @@
 #include "ui/dark_palette.h"
 
 namespace velmora {
-namespace {
 
-QPixmap DrawIcon(int size) {
+QPixmap DrawApplicationIcon(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -35,12 +34,10 @@ QPixmap DrawIcon(int size) {
     return pixmap;
 }
 
-}  // namespace
-
 QIcon ApplicationIcon() {
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128}) {
-        icon.addPixmap(DrawIcon(size));
+        icon.addPixmap(DrawApplicationIcon(size));
     }
     return icon;
 }

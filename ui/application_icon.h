@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
 
 namespace velmora {
 
@@ -8,5 +9,9 @@ namespace velmora {
 // colour, drawn at the sizes window systems ask for. The main window shows it
 // in its title bar and when minimised.
 QIcon ApplicationIcon();
+
+// The icon drawn at one size (pixels square); the package's icon files come
+// from here too.
+QPixmap DrawApplicationIcon(int size);
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 // closing while the uploads run. The cameras' HTTP sides are local sinks and
 // their write progress is sent by the test.
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <fstream>
 
@@ -171,6 +172,26 @@ TEST_F(UpdateWindowTest, SecondUpdateIsRefusedAndClosingAsksBeforeCancelling) {
     SendProgress(CameraAddress(1), 100, kUiProgressPort);
     QTest::qWait(50);
     EXPECT_NE(Column(11).value(0), QStringLiteral("Finish"));
+}
+
+TEST(CloseDuringUpdateQuestion, NamesWhatClosingCutsAndDefaultsToNo) {
+    // The operator must learn that cut uploads are lost and that cameras that
+    // already have their file are not rebooted into it.
+    MessageBoxPrompter real;
+    QString shown;
+    bool noIsDefault = false;
+    OperateNextDialog([&](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(real.ConfirmCancelUpdate());
+    EXPECT_EQ(shown.toStdString(), kCancelUpdateQuestion);
+    EXPECT_TRUE(shown.contains(QStringLiteral("uploads still in flight")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("reboot by hand")));
+    EXPECT_TRUE(noIsDefault);
 }
 
 }  // namespace

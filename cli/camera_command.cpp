@@ -5,7 +5,6 @@
 #include <iostream>
 #include <set>
 
-#include "browser/control_ids.h"
 #include "cli/update_command.h"
 #include "commands/command_dispatch.h"
 
@@ -75,7 +74,7 @@ bool ReadOnOff(const QCommandLineParser& parser, bool& on) {
     return true;
 }
 
-int RunSimpleCommand(const QStringList& arguments, const QString& description, int button,
+int RunSimpleCommand(const QStringList& arguments, const QString& description, Command command,
                      bool takesOnOff) {
     QCommandLineParser parser;
     parser.setApplicationDescription(description);
@@ -103,7 +102,7 @@ int RunSimpleCommand(const QStringList& arguments, const QString& description, i
                   << "'\n";
         return 2;
     }
-    return RunCameraCommand(options, prompts, {button, {}, {}});
+    return RunCameraCommand(options, prompts, {command, {}, {}});
 }
 
 }  // namespace
@@ -185,7 +184,7 @@ int RunCameraCommand(const CameraCommandOptions& options, CommandLinePrompts& pr
         steps.beforeButton(model.cameras(), host.SelectedRows());
     }
     const int messagesBefore = prompts.messageCount;
-    dispatch.OnCommandButton(steps.button);
+    dispatch.OnCommand(steps.command);
     const bool running = dispatch.repeating(kIpChangeTimerId) ||
                          dispatch.repeating(kAutoIpTimerId) || dispatch.repeating(kDhcpTimerId) ||
                          dispatch.repeating(kMacChangeTimerId);
@@ -208,7 +207,7 @@ int RunDhcpCommand(const QStringList& arguments) {
     return RunSimpleCommand(
         arguments,
         QStringLiteral("Switches the DHCP client of the named cameras on or off, as DHCP does."),
-        IDC_DHCP, true);
+        Command::kDhcp, true);
 }
 
 int RunAutoIpCommand(const QStringList& arguments) {
@@ -216,19 +215,19 @@ int RunAutoIpCommand(const QStringList& arguments) {
         arguments,
         QStringLiteral(
             "Switches the automatic address of the named cameras on or off, as AUTO-IP does."),
-        IDC_AUTO_IP, true);
+        Command::kAutoIp, true);
 }
 
 int RunRebootCommand(const QStringList& arguments) {
     return RunSimpleCommand(arguments, QStringLiteral("Reboots the named cameras, as REBOOT does."),
-                            IDC_REBOOT, false);
+                            Command::kReboot, false);
 }
 
 int RunFactoryResetCommand(const QStringList& arguments) {
     return RunSimpleCommand(
         arguments,
         QStringLiteral("Resets the named cameras to their factory settings, as FACTORY does."),
-        IDC_FACTORY, false);
+        Command::kFactory, false);
 }
 
 }  // namespace velmora::cli

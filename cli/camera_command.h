@@ -10,6 +10,7 @@
 #include "browser/camera_table_model.h"
 #include "cli/camera_output.h"
 #include "cli/search_command.h"
+#include "commands/command.h"
 #include "commands/command_prompts.h"
 #include "protocol/search_packet.h"
 
@@ -41,7 +42,7 @@ class CommandLinePrompts final : public CommandPrompts {
         return std::nullopt;
     }
     QString PickFirmwareFile() override { return {}; }
-    std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>&) override {
+    std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>&) override {
         return std::nullopt;
     }
 
@@ -51,7 +52,7 @@ class CommandLinePrompts final : public CommandPrompts {
 };
 
 struct CameraCommandSteps {
-    int button = 0;  // the window's button the command presses
+    Command command = Command::kStart;  // what the window's button would run
     // After the first search, with the named cameras' rows in list order.
     std::function<void(const CameraList& cameras, const std::vector<std::size_t>& rows)>
         beforeButton;

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "browser/camera_columns.h"
-#include "browser/control_ids.h"
 #include "cli/camera_command.h"
 #include "commands/ip_assignment.h"
 #include "protocol/address_text.h"
@@ -132,7 +131,7 @@ int RunSetIpCommand(const QStringList& arguments) {
     };
     std::vector<std::pair<MacAddress, Ipv4Address>> expected;  // list order
     CameraCommandSteps steps;
-    steps.button = IDC_IP_CHANGE;
+    steps.command = Command::kIpChange;
     steps.beforeButton = [&](const CameraList& cameras, const std::vector<std::size_t>& rows) {
         const auto addresses = AssignAddresses(setIp.ip, rows.size(), setIp.continuous);
         for (std::size_t k = 0; k < rows.size(); ++k) {

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "browser/velmora_app.h"
+#include "app/velmora_app.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -118,6 +119,89 @@ int Sign(std::strong_ordering order) {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+// A row's key and its place, as small as the keys allow, so that a long table
+// stays in the caches. The complement of a key reverses its order and keeps
+// equal keys equal, so a descending sort is as stable as an ascending one.
+template <std::size_t Words>
+struct WideEntry {
+    std::array<std::uint64_t, Words> words;
+    std::uint32_t row;
+
+    void Set(const SortKey& key, bool ascending, std::uint32_t index) {
+        for (std::size_t w = 0; w < Words; ++w) {
+            words[w] = ascending ? key.words[w] : ~key.words[w];
+        }
+        row = index;
+    }
+    std::uint8_t byte(std::size_t at) const {
+        return static_cast<std::uint8_t>(words[at / 8] >> (56 - 8 * (at % 8)));
+    }
+    std::uint32_t index() const { return row; }
+};
+
+// A key of at most four bytes and the row in one word.
+struct PackedEntry {
+    static constexpr std::size_t kMaxWidth = 4;
+    std::uint64_t value;
+
+    void Set(const SortKey& key, bool ascending, std::uint32_t index) {
+        const std::uint64_t high = ascending ? key.words[0] : ~key.words[0];
+        value = (high & 0xFFFF'FFFF'0000'0000u) | index;
+    }
+    std::uint8_t byte(std::size_t at) const {
+        return static_cast<std::uint8_t>(value >> (56 - 8 * at));
+    }
+    std::uint32_t index() const { return static_cast<std::uint32_t>(value); }
+};
+
+// Stable least-significant-byte-first radix sort over the keys' first `width`
+// bytes: linear in the rows. A byte that is the same in every key costs no
+// pass.
+template <typename Entry>
+void RadixSort(std::vector<Entry>& entries, std::size_t width) {
+    const std::size_t count = entries.size();
+    std::vector<std::array<std::uint32_t, 256>> histograms(width);
+    for (auto& histogram : histograms) {
+        histogram.fill(0);
+    }
+    for (const Entry& entry : entries) {
+        for (std::size_t at = 0; at < width; ++at) {
+            ++histograms[at][entry.byte(at)];
+        }
+    }
+    std::vector<Entry> scratch(count);
+    for (std::size_t at = width; at-- > 0;) {
+        auto& histogram = histograms[at];
+        if (histogram[entries.front().byte(at)] == count) {
+            continue;
+        }
+        std::uint32_t next = 0;
+        for (auto& bucket : histogram) {
+            next += std::exchange(bucket, next);
+        }
+        for (const Entry& entry : entries) {
+            scratch[histogram[entry.byte(at)]++] = entry;
+        }
+        entries.swap(scratch);
+    }
+}
+
+// `keyOf(i)` gives row i's key, which the entry type must have room for.
+template <typename Entry, typename KeyOf>
+std::vector<std::size_t> SortByKeys(std::size_t count, bool ascending, std::size_t width,
+                                    KeyOf keyOf) {
+    std::vector<Entry> entries(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        entries[i].Set(keyOf(i), ascending, static_cast<std::uint32_t>(i));
+    }
+    RadixSort(entries, width);
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        order[i] = entries[i].index();
+    }
+    return order;
+}
+
 }  // namespace
 
 int CompareAddressText(const Ipv4Address& first, const Ipv4Address& second) {
@@ -178,45 +262,52 @@ int CompareRows(const SearchPacket& first, const SearchPacket& second, CameraCol
 
 namespace {
 
-// A row's key, built once, and its place.
-struct KeyedRow {
-    SortKey key;
-    std::size_t row;
-};
-
 // The sort over any row storage: recordAt(i) is the record shown at place i.
-// std::stable_sort keeps rows with equal keys in their order in either
-// direction, since a descending sort compares the keys the other way round.
 template <typename RecordAt>
 std::vector<std::size_t> SortOrderOf(std::size_t count, const RecordAt& recordAt,
                                      CameraColumn column, bool ascending) {
-    std::vector<std::size_t> order(count);
-    if (KeyWidth(column) == 0 || count < 2) {
+    const std::size_t width = KeyWidth(column);
+    if (width == 0 || count < 2) {
+        std::vector<std::size_t> order(count);
         std::iota(order.begin(), order.end(), std::size_t{0});
         return order;
     }
-    const std::size_t line = FieldOffset(column);
-    std::vector<KeyedRow> rows;
-    rows.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        // A long table is far out of the caches and its rows are large: the
-        // field of the row some way on is fetched while this one is read.
-        if (i + kPrefetchDistance < count) {
-            __builtin_prefetch(recordAt(i + kPrefetchDistance).bytes().data() + line);
+    if (column != CameraColumn::kFirmware) {
+        const std::size_t line = FieldOffset(column);
+        const auto keyOf = [&](std::size_t i) {
+            // A long table is far out of the caches and its rows are large: the
+            // field of the row some way on is fetched while this one is read.
+            if (i + kPrefetchDistance < count) {
+                __builtin_prefetch(recordAt(i + kPrefetchDistance).bytes().data() + line);
+            }
+            return MakeSortKey(recordAt(i), column);
+        };
+        if (width <= PackedEntry::kMaxWidth) {
+            return SortByKeys<PackedEntry>(count, ascending, width, keyOf);
         }
-        rows.push_back({MakeSortKey(recordAt(i), column), i});
+        return SortByKeys<WideEntry<1>>(count, ascending, width, keyOf);
     }
-    if (ascending) {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const KeyedRow& a, const KeyedRow& b) { return a.key < b.key; });
-    } else {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const KeyedRow& a, const KeyedRow& b) { return b.key < a.key; });
-    }
+    // Version texts are mostly short: the key words past the longest are zero
+    // and need neither room nor passes.
+    std::vector<SortKey> keys;
+    keys.reserve(count);
+    std::size_t words = 1;
     for (std::size_t i = 0; i < count; ++i) {
-        order[i] = rows[i].row;
+        const SortKey& key = keys.emplace_back(MakeSortKey(recordAt(i), column));
+        while (words < key.words.size() && key.words[words] != 0) {
+            ++words;
+        }
     }
-    return order;
+    const std::size_t used = std::min(width, 8 * words);
+    const auto keyOf = [&keys](std::size_t i) { return keys[i]; };
+    switch (words) {
+        case 1:
+            return SortByKeys<WideEntry<1>>(keys.size(), ascending, used, keyOf);
+        case 2:
+            return SortByKeys<WideEntry<2>>(keys.size(), ascending, used, keyOf);
+        default:
+            return SortByKeys<WideEntry<3>>(keys.size(), ascending, used, keyOf);
+    }
 }
 
 }  // namespace

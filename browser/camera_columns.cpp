@@ -76,11 +76,8 @@ std::string FormatFirmwareColumn(std::string_view storedVersion) {
     return buffer;
 }
 
-std::string FormatMacColumn(const MacAddress& m) {
-    char buffer[18];
-    std::snprintf(buffer, sizeof buffer, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3],
-                  m[4], m[5]);
-    return buffer;
+std::string FormatMacColumn(const MacAddress& mac) {
+    return FormatMacText(mac);
 }
 
 std::string FormatPort(std::uint32_t beValue) {

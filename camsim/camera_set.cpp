@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "browser/camera_columns.h"
 #include "camsim/json_text.h"
 #include "protocol/address_text.h"
 
@@ -191,7 +190,7 @@ std::string DescribeCamera(const SimCamera& camera) {
     const SearchPacket& r = camera.record;
     JsonObject json;
     json.text("ip", FormatDottedAddress(r.ipAddress()))
-        .text("mac", FormatMacColumn(r.macAddress()))
+        .text("mac", FormatMacText(r.macAddress()))
         .text("gateway", FormatDottedAddress(r.gateway()))
         .text("netmask", FormatDottedAddress(r.netMask()))
         .text("dns1", FormatDottedAddress(r.dns1()))
@@ -205,7 +204,7 @@ std::string DescribeCamera(const SimCamera& camera) {
         .boolean("ignores_requests", camera.ignoresRequests);
     if (camera.fault) {
         json.text("fault", FaultName(*camera.fault))
-            .text("fault_mac", FormatMacColumn(FaultMac(r.macAddress())));
+            .text("fault_mac", FormatMacText(FaultMac(r.macAddress())));
     }
     return json.str();
 }

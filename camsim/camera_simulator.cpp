@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "camsim/json_text.h"
-#include "protocol/transport.h"
+#include "protocol/wire_constants.h"
 
 namespace velmora::camsim {
 namespace {

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "protocol/transport.h"
+#include "protocol/wire_constants.h"
 
 namespace velmora::camsim {
 namespace {

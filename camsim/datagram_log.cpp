@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "browser/camera_columns.h"
 #include "camsim/json_text.h"
 #include "protocol/address_text.h"
 
@@ -22,7 +21,7 @@ std::string FormatLogLine(const ReceivedDatagram& datagram, std::int64_t elapsed
     json.number("t_ms", elapsedMs)
         .number("op", p.op())
         .number("sub_op", p.subOp())
-        .text("mac", FormatMacColumn(p.macAddress()))
+        .text("mac", FormatMacText(p.macAddress()))
         .text("from", FormatDottedAddress(datagram.from))
         .text("to", FormatDottedAddress(datagram.to))
         .number("len", static_cast<std::int64_t>(datagram.length))
@@ -35,7 +34,7 @@ std::string FormatLogLine(const ReceivedDatagram& datagram, std::int64_t elapsed
         .text("dns1", FormatDottedAddress(p.dns1()))
         .text("dns2", FormatDottedAddress(p.dns2()))
         .number("mode_flags", p.modeFlags())
-        .text("new_mac", FormatMacColumn(p.newMacAddress()))
+        .text("new_mac", FormatMacText(p.newMacAddress()))
         .number("http_port", p.httpPort())
         .text("version", p.firmwareVersion());
     return json.str();

@@ -67,7 +67,7 @@ std::string FormatRebootLine(const RebootOutcome& outcome, const SimCamera& came
     JsonObject json;
     json.number("t_ms", elapsedMs)
         .text("event", "firmware")
-        .text("mac", FormatMacColumn(camera.record.macAddress()))
+        .text("mac", FormatMacText(camera.record.macAddress()))
         .text("ip", FormatDottedAddress(camera.address))
         .boolean("after_finish", afterFinishedUpload)
         .text("old_version", outcome.oldVersion)

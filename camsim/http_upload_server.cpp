@@ -13,7 +13,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "browser/camera_columns.h"
 #include "camsim/json_text.h"
 #include "camsim/upload_form.h"
 #include "protocol/address_text.h"
@@ -337,7 +336,7 @@ void HttpUploadServer::Accept(std::size_t camera) {
         JsonObject json;
         json.text("event", "accept")
             .number("t_ms", ElapsedMs(m_sessions.back()->accepted))
-            .text("mac", FormatMacColumn(m_cameras[camera].mac))
+            .text("mac", FormatMacText(m_cameras[camera].mac))
             .number("open_uploads", static_cast<std::int64_t>(m_sessions.size()));
         m_log->Write(json.str());
     }
@@ -390,7 +389,7 @@ bool HttpUploadServer::Read(Session& session, Clock::time_point now) {
                     JsonObject json;
                     json.text("event", "upload")
                         .number("t_ms", ElapsedMs(now))
-                        .text("mac", FormatMacColumn(m_cameras[session.camera].mac))
+                        .text("mac", FormatMacText(m_cameras[session.camera].mac))
                         .boolean("ok", false)
                         .text("error", "no end of the head within 16 KiB");
                     m_log->Write(json.str());
@@ -429,7 +428,7 @@ bool HttpUploadServer::OnHead(Session& session) {
         JsonObject json;
         json.text("event", "upload")
             .number("t_ms", ElapsedMs(Clock::now()))
-            .text("mac", FormatMacColumn(m_cameras[session.camera].mac))
+            .text("mac", FormatMacText(m_cameras[session.camera].mac))
             .text("ip", FormatDottedAddress(m_cameras[session.camera].address))
             .boolean("ok", false)
             .text("form", "invalid")
@@ -465,7 +464,7 @@ void HttpUploadServer::OnBodyDone(Session& session, Clock::time_point now) {
     JsonObject json;
     json.text("event", "upload")
         .number("t_ms", ElapsedMs(now))
-        .text("mac", FormatMacColumn(camera.mac))
+        .text("mac", FormatMacText(camera.mac))
         .text("ip", FormatDottedAddress(camera.address))
         .number("port", camera.httpPort)
         .text("from", FormatDottedAddress(session.peer))
@@ -542,7 +541,7 @@ void HttpUploadServer::SendProgress(std::size_t cameraIndex, const Ipv4Address& 
     JsonObject json;
     json.text("event", "write_progress")
         .number("t_ms", ElapsedMs(now))
-        .text("mac", FormatMacColumn(camera.mac))
+        .text("mac", FormatMacText(camera.mac))
         .text("ip", FormatDottedAddress(camera.address))
         .text("from", FormatDottedAddress(from))
         .text("to", FormatDottedAddress(to))
@@ -567,7 +566,7 @@ bool HttpUploadServer::OnRebootRequest(const MacAddress& mac, const Ipv4Address&
     JsonObject json;
     json.text("event", "reboot")
         .number("t_ms", ElapsedMs(Clock::now()))
-        .text("mac", FormatMacColumn(mac))
+        .text("mac", FormatMacText(mac))
         .text("ip", FormatDottedAddress(address))
         .boolean("after_finish", afterFinish);
     m_log->Write(json.str());

@@ -14,6 +14,7 @@
 
 #include "protocol/search_packet.h"
 #include "protocol/unique_fd.h"
+#include "protocol/wire_constants.h"
 
 namespace velmora::camsim {
 
@@ -31,7 +32,7 @@ inline constexpr std::size_t kUploadFaultCount = 5;
 
 struct UploadServerOptions {
     std::size_t cameraLimit = 256;  // the first cameras that take uploads
-    std::uint16_t progressPort = 59165;
+    std::uint16_t progressPort = kWriteProgressPort;
     std::chrono::milliseconds writeStep{20};  // between two write-progress datagrams
     std::size_t slowReadBytesPerSecond = 1024 * 1024;
     bool hash = true;  // off only to time an uploader faster than the hashing

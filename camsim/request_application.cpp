@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "browser/camera_columns.h"
 #include "camsim/json_text.h"
 #include "protocol/address_text.h"
 
@@ -95,12 +94,12 @@ std::string FormatApplyLine(const ApplyLog& applied, const SimCamera& camera,
     json.number("t_ms", elapsedMs)
         .text("event", "apply")
         .text("request", ConfigRequestName(applied.kind))
-        .text("mac", FormatMacColumn(applied.addressedMac))
+        .text("mac", FormatMacText(applied.addressedMac))
         .boolean("kept_bytes", applied.keptBytes);
     if (!applied.refused.empty()) {
         json.text("refused", applied.refused);
     }
-    json.text("now_mac", FormatMacColumn(r.macAddress()))
+    json.text("now_mac", FormatMacText(r.macAddress()))
         .text("ip", FormatDottedAddress(r.ipAddress()))
         .text("gateway", FormatDottedAddress(r.gateway()))
         .text("netmask", FormatDottedAddress(r.netMask()))

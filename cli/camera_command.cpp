@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "browser/camera_columns.h"
-#include "browser/control_ids.h"
 #include "cli/command_line.h"
 #include "cli/update_command.h"
 #include "commands/command_dispatch.h"
@@ -186,21 +185,21 @@ int RunSimpleCommand(const QStringList& arguments, const QString& name, const QS
     const std::chrono::milliseconds within(backWithinMs);
     switch (kind) {
         case CommandKind::kDhcp:
-            steps.button = IDC_DHCP;
+            steps.command = Command::kDhcp;
             steps.judge = ModeFlagJudge(MODE_DHCP, "DHCP", *prompts.selectAnswer, options.macs);
             break;
         case CommandKind::kAutoIp:
-            steps.button = IDC_AUTO_IP;
+            steps.command = Command::kAutoIp;
             steps.judge =
                 ModeFlagJudge(MODE_AUTO_IP, "Auto IP", *prompts.selectAnswer, options.macs);
             break;
         case CommandKind::kReboot:
-            steps.button = IDC_REBOOT;
+            steps.command = Command::kReboot;
             steps.judge = RebootJudge(options.macs, within);
             steps.backWithin = within;
             break;
         case CommandKind::kFactory:
-            steps.button = IDC_FACTORY;
+            steps.command = Command::kFactory;
             steps.judge = AnswersAgainJudge(options.macs, within);
             steps.backWithin = within;
             break;
@@ -358,7 +357,7 @@ int RunCameraCommand(const CameraCommandOptions& options, CommandLinePrompts& pr
         steps.beforeButton(model.cameras(), rows);
     }
     prompts.lastMessage.clear();
-    dispatch.OnCommandButton(steps.button);
+    dispatch.OnCommand(steps.command);
     const bool running = dispatch.repeating(kIpChangeTimerId) ||
                          dispatch.repeating(kAutoIpTimerId) || dispatch.repeating(kDhcpTimerId) ||
                          dispatch.repeating(kMacChangeTimerId);

@@ -13,6 +13,7 @@
 #include "cli/camera_output.h"
 #include "cli/command_results.h"
 #include "cli/search_command.h"
+#include "commands/command.h"
 #include "commands/command_prompts.h"
 #include "protocol/search_packet.h"
 
@@ -79,7 +80,7 @@ class CommandLinePrompts final : public CommandPrompts {
         return std::nullopt;
     }
     QString PickFirmwareFile() override { return {}; }
-    std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>&) override {
+    std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>&) override {
         return std::nullopt;
     }
 
@@ -89,7 +90,7 @@ class CommandLinePrompts final : public CommandPrompts {
 };
 
 struct CameraCommandSteps {
-    int button = 0;  // the window's button the command presses
+    Command command = Command::kStart;  // what the window's button would ask for
     // After the first search, with the named cameras' rows in --mac order.
     std::function<void(const CameraList& cameras, const std::vector<std::size_t>& rows)>
         beforeButton;

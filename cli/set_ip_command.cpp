@@ -6,7 +6,6 @@
 #include "cli/command_line.h"
 
 #include "browser/camera_columns.h"
-#include "browser/control_ids.h"
 #include "cli/camera_command.h"
 #include "commands/ip_assignment.h"
 #include "protocol/address_text.h"
@@ -187,7 +186,7 @@ int RunSetIpCommand(const QStringList& arguments) {
     };
     std::vector<ExpectedSetup> expected;  // in the order of --mac
     CameraCommandSteps steps;
-    steps.button = IDC_IP_CHANGE;
+    steps.command = Command::kIpChange;
     steps.beforeButton = [&](const CameraList& cameras, const std::vector<std::size_t>& rows) {
         expected = ExpectedSetups(setIp, cameras.row(rows.front()).record, rows.size());
     };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "browser/control_ids.h"
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
 
@@ -38,45 +37,43 @@ CommandDispatch::~CommandDispatch() {
     Shutdown();
 }
 
-void CommandDispatch::OnCommandButton(int id) {
-    switch (id) {
-        case IDC_START:
+void CommandDispatch::OnCommand(Command command) {
+    switch (command) {
+        case Command::kStart:
             m_host.StartAction();
             break;
-        case IDC_IP_CHANGE:
+        case Command::kIpChange:
             OnIpChangeButton();
             break;
-        case IDC_UPDATE:
+        case Command::kUpdate:
             OnUpdateButton();
             break;
-        case IDC_ALL_CLEAR:
+        case Command::kClear:
             SendListOperation(LST_OP_ALL_CLEAR);
             break;
-        case IDC_DELETE:
+        case Command::kDelete:
             SendListOperation(LST_OP_DELETE);
             break;
-        case IDC_WEB:
+        case Command::kWeb:
             SendListOperation(LST_OP_WEB);
             break;
-        case IDC_DHCP:
+        case Command::kDhcp:
             OnSelectButton(SelectMode::kDhcp);
             break;
-        case IDC_REBOOT:
+        case Command::kReboot:
             OnRebootOrFactory(LST_OP_REBOOT);
             break;
-        case IDC_AUTO_IP:
+        case Command::kAutoIp:
             OnSelectButton(SelectMode::kAutoIp);
             break;
-        case IDC_MAC:
+        case Command::kMac:
             OnMacButton();
             break;
-        case IDC_FACTORY:
+        case Command::kFactory:
             OnRebootOrFactory(LST_OP_FACTORY_SET);
             break;
-        // "..." has a handler of its own; NTSC/PAL is hidden and does nothing.
-        case IDC_BROWSE:
-        case IDC_NTSC_PAL:
-        default:
+        case Command::kBrowse:
+            OnBrowseButton();
             break;
     }
 }
@@ -138,7 +135,7 @@ void CommandDispatch::OnSelectButton(SelectMode mode) {
 void CommandDispatch::OnRebootOrFactory(ListOperation kind) {
     SendListOperation(kind);
     SendListOperation(LST_OP_DELETE);
-    OnCommandButton(IDC_START);
+    OnCommand(Command::kStart);
 }
 
 void CommandDispatch::OnMacButton() {
@@ -181,37 +178,11 @@ void CommandDispatch::OnRightClick() {
     if (entries.empty()) {
         return;
     }
-    const std::optional<MenuCommand> chosen = m_prompts.ChooseMenuEntry(entries);
+    const std::optional<Command> chosen = m_prompts.ChooseMenuEntry(entries);
     // Only an entry that was offered runs.
     if (chosen && std::any_of(entries.begin(), entries.end(),
                               [&](const MenuEntry& entry) { return entry.command == *chosen; })) {
-        RunMenuCommand(*chosen);
-    }
-}
-
-void CommandDispatch::RunMenuCommand(MenuCommand command) {
-    switch (command) {
-        case ID_MENU_IP_CHANGE:
-            OnCommandButton(IDC_IP_CHANGE);
-            break;
-        case ID_MENU_UPDATE:
-            OnCommandButton(IDC_UPDATE);
-            break;
-        case ID_MENU_CLEAR:
-            SendListOperation(LST_OP_ALL_CLEAR);
-            break;
-        case ID_MENU_DELETE:
-            SendListOperation(LST_OP_DELETE);
-            break;
-        case ID_MENU_DHCP:
-            OnCommandButton(IDC_DHCP);
-            break;
-        case ID_MENU_REBOOT:
-            OnCommandButton(IDC_REBOOT);
-            break;
-        case ID_MENU_AUTO_IP:
-            OnCommandButton(IDC_AUTO_IP);
-            break;
+        OnCommand(*chosen);
     }
 }
 
@@ -248,7 +219,7 @@ void CommandDispatch::OnRepeatTimer(int id) {
         } else if (id == kMacChangeTimerId) {
             m_macPending.reset();
         }
-        OnCommandButton(IDC_START);
+        OnCommand(Command::kStart);
         return;
     }
     ++repetition->counter;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "browser/camera_table_model.h"
+#include "commands/command.h"
 #include "commands/command_host.h"
 #include "commands/command_prompts.h"
 #include "commands/launcher.h"
@@ -42,8 +43,8 @@ class CommandDispatch final : public QObject {
                     QObject* parent = nullptr);
     ~CommandDispatch() override;
 
-    // Buttons 1005 to 1017; does not look at whether the button is enabled.
-    void OnCommandButton(int id);
+    // Runs a command; does not look at whether its button is enabled.
+    void OnCommand(Command command);
     // The "..." button.
     void OnBrowseButton();
     // Double click on the camera table: the selected cameras' web pages.
@@ -52,7 +53,7 @@ class CommandDispatch final : public QObject {
     void OnRightClick();
     // A chosen menu entry runs the button's or the operation's code; its
     // number never reaches OnCommandButton.
-    void RunMenuCommand(MenuCommand command);
+    void RunMenuCommand(Command command);
 
     void SendListOperation(ListOperation kind);
     void SendIpChange();

@@ -38,7 +38,7 @@ class CommandPrompts {
     // The firmware file picker: the full path, or empty on cancel.
     virtual QString PickFirmwareFile() = 0;
     // The context menu at the pointer: the chosen entry's command.
-    virtual std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>& entries) = 0;
+    virtual std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>& entries) = 0;
 };
 
 }  // namespace velmora

@@ -5,21 +5,26 @@
 
 namespace velmora {
 
-std::optional<MenuCommand> ExecContextMenu(QWidget* parent, const std::vector<MenuEntry>& entries,
-                                           const QPoint& screenPosition) {
+std::optional<Command> ExecContextMenu(QWidget* parent, const std::vector<MenuEntry>& entries,
+                                       const QPoint& screenPosition) {
     QMenu menu(parent);
     menu.setObjectName(QStringLiteral("cameraContextMenu"));
-    for (const MenuEntry& entry : entries) {
-        QAction* action = menu.addAction(
-            QString::fromLatin1(entry.text.data(), static_cast<qsizetype>(entry.text.size())));
-        action->setData(static_cast<int>(entry.command));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view text = entries[i].text;
+        QAction* action =
+            menu.addAction(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        action->setData(static_cast<qulonglong>(i));
     }
-    // The chosen number comes back here; it is never sent as a command.
+    // The chosen action names its entry by place, so only an offered entry comes back.
     const QAction* chosen = menu.exec(screenPosition);
     if (chosen == nullptr) {
         return std::nullopt;
     }
-    return static_cast<MenuCommand>(chosen->data().toInt());
+    const auto index = static_cast<std::size_t>(chosen->data().toULongLong());
+    if (index >= entries.size()) {
+        return std::nullopt;
+    }
+    return entries[index].command;
 }
 
 }  // namespace velmora

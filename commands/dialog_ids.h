@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "ui/dialog_button_names.h"
+
 namespace velmora {
 
 // The controls of dialogs 202 (IP change) and 204 (DHCP / Auto IP) by number,
@@ -32,10 +34,6 @@ struct DialogControlName {
     DialogControlId id;
     std::string_view objectName;
 };
-
-// "Apply" (1) and "Cancel" (2) carry the same names in every dialog.
-inline constexpr std::string_view kApplyButtonName = "applyButton";
-inline constexpr std::string_view kCancelButtonName = "cancelButton";
 
 inline constexpr std::array<DialogControlName, 18> kDialogControlNames = {{
     {IDC_IP_ADDRESS, "ipAddressEdit"},

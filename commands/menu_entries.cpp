@@ -10,14 +10,15 @@ std::vector<MenuEntry> ContextMenuEntries(const MenuState& state) {
         if (state.rowCount == 0) {
             return {};
         }
-        return {{ID_MENU_CLEAR, "Clear"}};
+        return {{Command::kClear, "Clear"}};
     }
     std::vector<MenuEntry> entries = {
-        {ID_MENU_IP_CHANGE, "IP Change"}, {ID_MENU_UPDATE, "Update"}, {ID_MENU_DELETE, "Delete"},
-        {ID_MENU_DHCP, "DHCP"},           {ID_MENU_REBOOT, "Reboot"},
+        {Command::kIpChange, "IP Change"}, {Command::kUpdate, "Update"},
+        {Command::kDelete, "Delete"},      {Command::kDhcp, "DHCP"},
+        {Command::kReboot, "Reboot"},
     };
     if (state.adminMode) {
-        entries.push_back({ID_MENU_AUTO_IP, "Auto IP"});
+        entries.push_back({Command::kAutoIp, "Auto IP"});
     }
     return entries;
 }

@@ -4,23 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command.h"
+
 namespace velmora {
 
-// The context menu's command numbers. 1016 and 1017 are also the numbers of
-// the NTSC/PAL and FACTORY buttons, so they are only ever mapped, never passed
-// on as a button.
-enum MenuCommand : int {
-    ID_MENU_IP_CHANGE = 1016,
-    ID_MENU_UPDATE = 1017,
-    ID_MENU_CLEAR = 1018,
-    ID_MENU_DELETE = 1019,
-    ID_MENU_DHCP = 1020,
-    ID_MENU_REBOOT = 1021,
-    ID_MENU_AUTO_IP = 1022,
-};
-
 struct MenuEntry {
-    MenuCommand command;
+    Command command;
     std::string_view text;
 
     friend bool operator==(const MenuEntry&, const MenuEntry&) = default;

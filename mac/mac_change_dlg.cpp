@@ -2,9 +2,9 @@
 
 #include <QLabel>
 
-#include "commands/dialog_ids.h"
 #include "mac/mac_dialog_ids.h"
 #include "mac/mac_text.h"
+#include "ui/dialog_button_names.h"
 #include "ui/dialog_units.h"
 
 namespace velmora {

@@ -6,8 +6,6 @@
 namespace velmora {
 namespace {
 
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-
 int DigitValue(char digit) {
     if (digit >= '0' && digit <= '9') {
         return digit - '0';
@@ -28,19 +26,6 @@ std::uint8_t GroupValue(std::string_view group) {
 }
 
 }  // namespace
-
-std::string FormatMacText(const MacAddress& mac) {
-    std::string text;
-    text.reserve(17);
-    for (std::size_t i = 0; i < mac.size(); ++i) {
-        if (i != 0) {
-            text += ':';
-        }
-        text += kHexDigits[mac[i] >> 4];
-        text += kHexDigits[mac[i] & 0x0F];
-    }
-    return text;
-}
 
 MacAddress ParseMacText(std::string_view text) {
     MacAddress mac{};

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/address_text.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {
@@ -12,9 +13,6 @@ namespace velmora {
 inline constexpr std::string_view kDefaultMacText = "A4:6C:13:DF:FF:FF";
 // The group preset while the box is unchecked.
 inline constexpr std::string_view kOtherGroupMacText = "3C:E9:07:28:2F:FF";
-
-// Six pairs of upper-case hexadecimal digits joined by ':'.
-std::string FormatMacText(const MacAddress& mac);
 
 // Reads the field's text: split at ':' (empty groups skipped), the first six
 // groups give the six bytes. A group's value comes from its first two

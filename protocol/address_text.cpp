@@ -10,6 +10,13 @@ std::string FormatDottedAddress(const Ipv4Address& a) {
     return buffer;
 }
 
+std::string FormatMacText(const MacAddress& m) {
+    char buffer[18];
+    std::snprintf(buffer, sizeof buffer, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3],
+                  m[4], m[5]);
+    return buffer;
+}
+
 std::string FormatPaddedAddress(const Ipv4Address& a) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%03d.%03d.%03d.%03d", a[0], a[1], a[2], a[3]);

@@ -12,6 +12,9 @@ namespace velmora {
 std::string FormatDottedAddress(const Ipv4Address& address);
 // "%03d.%03d.%03d.%03d": compares as text the way the octets compare as numbers.
 std::string FormatPaddedAddress(const Ipv4Address& address);
+// "%02X:%02X:%02X:%02X:%02X:%02X", as the table, the logs and the command
+// line show a MAC.
+std::string FormatMacText(const MacAddress& mac);
 // Split at '.', the first four parts read as leading decimal digits (empty or
 // missing parts are 0); part 1 goes to the lowest offset. Parts above 255 keep
 // their low byte, as the address field never produces them.

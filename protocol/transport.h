@@ -12,13 +12,9 @@
 #include "protocol/local_addresses.h"
 #include "protocol/search_packet.h"
 #include "protocol/unique_fd.h"
+#include "protocol/wire_constants.h"
 
 namespace velmora {
-
-inline constexpr Ipv4Address kMulticastGroup = {239, 255, 255, 250};
-inline constexpr std::uint16_t kRequestPort = 59163;
-inline constexpr std::uint16_t kAnswerPort = 59164;
-inline constexpr int kMulticastTtl = 63;
 
 // An error message for the operator, or nothing on success.
 using TransportError = std::optional<std::string>;

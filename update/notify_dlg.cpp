@@ -1,6 +1,6 @@
 #include "update/notify_dlg.h"
 
-#include "commands/dialog_ids.h"
+#include "ui/dialog_button_names.h"
 #include "ui/dialog_units.h"
 #include "update/update_messages.h"
 

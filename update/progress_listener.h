@@ -7,9 +7,9 @@
 #include <optional>
 #include <unordered_map>
 
-namespace velmora {
+#include "protocol/wire_constants.h"
 
-inline constexpr std::uint16_t kWriteProgressPort = 59165;
+namespace velmora {
 
 // The one socket on the write-progress port for every upload of an update. Each
 // datagram goes to the upload whose camera sent it; datagrams from any other

@@ -98,7 +98,7 @@ bool UpdateOrchestration::Start(const std::vector<std::size_t>& selectedRows, Lo
         return false;
     }
 
-    emit controlsLocked(true);
+    emit updateRunningChanged(true);
     m_running = true;
     ++m_generation;
     m_finished = 0;
@@ -186,7 +186,7 @@ void UpdateOrchestration::CheckUpdateDone() {
     m_running = false;
     m_jobs.clear();
     m_listener.Close();
-    emit controlsLocked(false);
+    emit updateRunningChanged(false);
     emit updateEnded(m_finished, m_failed);
 }
 
@@ -214,7 +214,7 @@ void UpdateOrchestration::CancelUpdate() {
     m_jobs.clear();
     m_running = false;
     m_listener.Close();
-    emit controlsLocked(false);
+    emit updateRunningChanged(false);
 }
 
 int UpdateOrchestration::activeUploads() const {

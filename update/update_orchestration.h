@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "browser/camera_table_model.h"
-#include "browser/control_ids.h"
 #include "protocol/transport.h"
 #include "update/firmware_file.h"
 #include "update/ko_updater.h"
@@ -17,12 +16,6 @@
 #include "update/update_prompts.h"
 
 namespace velmora {
-
-// Disabled while an update runs, in this order, and enabled again in the same
-// order when its last upload has ended. START, the path edit and the table stay.
-inline constexpr std::array<ControlId, 11> kUpdateLockedControls = {
-    IDC_BROWSE, IDC_IP_CHANGE, IDC_UPDATE,  IDC_ALL_CLEAR, IDC_DELETE, IDC_WEB,
-    IDC_DHCP,   IDC_REBOOT,    IDC_AUTO_IP, IDC_MAC,       IDC_FACTORY};
 
 struct UpdateSettings {
     std::uint16_t progressPort = kWriteProgressPort;
@@ -49,8 +42,8 @@ struct CameraUpdateReport {
 //   closing during an update;
 // - on UPDATE, after its own checks, calls StartUpdate(selected rows in list
 //   order, the path read from edit 1001);
-// - connects controlsLocked to disable (true) or enable (false) the controls
-//   of kUpdateLockedControls, in that order;
+// - connects updateRunningChanged to lock (true) or free (false) the controls
+//   an update must not be disturbed by; which ones is the window's choice;
 // - in its close handling calls RequestClose() and stays open when it is false.
 class UpdateOrchestration final : public QObject {
     Q_OBJECT
@@ -82,8 +75,8 @@ class UpdateOrchestration final : public QObject {
     int activeUploads() const;
 
   signals:
-    // true: disable kUpdateLockedControls; false: enable them again.
-    void controlsLocked(bool locked);
+    // true when an update starts, false when its last upload has ended.
+    void updateRunningChanged(bool running);
     void cameraReported(const velmora::CameraUpdateReport& report);
     void updateEnded(int finished, int failed);
 

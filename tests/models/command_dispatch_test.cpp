@@ -7,7 +7,7 @@
 #include <deque>
 #include <set>
 
-#include "browser/control_ids.h"
+#include "commands/command.h"
 #include "commands/command_messages.h"
 
 namespace velmora {
@@ -99,7 +99,7 @@ class FakePrompts final : public CommandPrompts {
         return edited;
     }
     QString PickFirmwareFile() override { return fileToPick; }
-    std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override {
+    std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override {
         offered = entries;
         return menuChoice;
     }
@@ -112,7 +112,7 @@ class FakePrompts final : public CommandPrompts {
     std::optional<MacAddress> newMac;
     QString fileToPick;
     std::vector<MenuEntry> offered;
-    std::optional<MenuCommand> menuChoice;
+    std::optional<Command> menuChoice;
 };
 
 class FakeLauncher final : public Launcher {
@@ -179,9 +179,9 @@ class DispatchTest : public testing::Test {
 };
 
 TEST_F(DispatchTest, CommandsThatNeedASelectionDoNothingWithout) {
-    for (const int id :
-         {IDC_IP_CHANGE, IDC_DHCP, IDC_AUTO_IP, IDC_MAC, IDC_WEB, IDC_DELETE, IDC_NTSC_PAL}) {
-        dispatch.OnCommandButton(id);
+    for (const Command command : {Command::kIpChange, Command::kDhcp, Command::kAutoIp,
+                                  Command::kMac, Command::kWeb, Command::kDelete}) {
+        dispatch.OnCommand(command);
     }
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -195,7 +195,7 @@ TEST_F(DispatchTest, DhcpRepeatsFiveTimesToTheSelectionThenStartsASearch) {
     host.Select({1, 4});
     const SearchPacket unselected = model.record(1);
     prompts.selectAnswer = false;  // "Apply" without touching the radio buttons
-    dispatch.OnCommandButton(IDC_DHCP);
+    dispatch.OnCommand(Command::kDhcp);
     EXPECT_EQ(prompts.asked, std::vector<std::string>{"dhcp 2"});
     EXPECT_EQ(host.buttonsEnabled, std::vector<bool>{false});
     EXPECT_TRUE(dispatch.repeating(kDhcpTimerId));
@@ -227,7 +227,7 @@ TEST_F(DispatchTest, DhcpRepeatsFiveTimesToTheSelectionThenStartsASearch) {
 TEST_F(DispatchTest, RepeatedRequestsGoToTheRowsSelectedAtEachTick) {
     host.Select({1});
     prompts.selectAnswer = true;
-    dispatch.OnCommandButton(IDC_AUTO_IP);
+    dispatch.OnCommand(Command::kAutoIp);
     EXPECT_EQ(prompts.asked, std::vector<std::string>{"auto 1"});
     Tick(kAutoIpTimerId, 2);
     host.Select({2, 3});
@@ -244,9 +244,9 @@ TEST_F(DispatchTest, RepeatedRequestsGoToTheRowsSelectedAtEachTick) {
 
 TEST_F(DispatchTest, CancelledDialogsSendNothingAndEnableTheButtons) {
     host.Select({1});
-    dispatch.OnCommandButton(IDC_DHCP);
-    dispatch.OnCommandButton(IDC_IP_CHANGE);
-    dispatch.OnCommandButton(IDC_MAC);
+    dispatch.OnCommand(Command::kDhcp);
+    dispatch.OnCommand(Command::kIpChange);
+    dispatch.OnCommand(Command::kMac);
     EXPECT_EQ(prompts.asked, (std::vector<std::string>{"dhcp 1", "ip 1", "mac 1"}));
     EXPECT_EQ(host.buttonsEnabled, (std::vector<bool>{true, true, true}));
     for (const int id : {kIpChangeTimerId, kDhcpTimerId, kMacChangeTimerId}) {
@@ -257,7 +257,7 @@ TEST_F(DispatchTest, CancelledDialogsSendNothingAndEnableTheButtons) {
 
 TEST_F(DispatchTest, IpChangeRefusesCamerasInDhcpMode) {
     host.Select({1, 2, 4});
-    dispatch.OnCommandButton(IDC_IP_CHANGE);
+    dispatch.OnCommand(Command::kIpChange);
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Please Change DHCP Mode OFF")});
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_FALSE(dispatch.repeating(kIpChangeTimerId));
@@ -275,7 +275,7 @@ TEST_F(DispatchTest, IpChangeOfOneCameraSendsTheEditedCopy) {
         edited.setAddress(Ipv4Field::kDns2, {127, 0, 20, 54});
         return IpChangeAnswer{edited, false};
     };
-    dispatch.OnCommandButton(IDC_IP_CHANGE);
+    dispatch.OnCommand(Command::kIpChange);
     ASSERT_EQ(prompts.askedRecords.size(), 1u);
     EXPECT_EQ(prompts.askedRecords[0], stored);
     Tick(kIpChangeTimerId, 5);
@@ -309,7 +309,7 @@ TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
             edited.setAddress(Ipv4Field::kNetMask, {255, 0, 0, 0});  // hidden, not sent
             return IpChangeAnswer{edited, c.continuous};
         };
-        dispatch.OnCommandButton(IDC_IP_CHANGE);
+        dispatch.OnCommand(Command::kIpChange);
         Tick(kIpChangeTimerId, 5);
         ASSERT_EQ(sent.size(), 15u);
         for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -329,13 +329,13 @@ TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
 TEST_F(DispatchTest, MacChangeNeedsExactlyOneCameraAndFlushesTheCacheFirst) {
     host.Select({1, 2});
     prompts.newMac = MacAddress{0xA4, 0x6C, 0x13, 0xDF, 0xFF, 0xFF};
-    dispatch.OnCommandButton(IDC_MAC);
+    dispatch.OnCommand(Command::kMac);
     EXPECT_EQ(prompts.messages,
               QStringList{QStringLiteral("MAC Change is possible just One Selected.")});
     EXPECT_TRUE(prompts.asked.empty());
 
     host.Select({3});
-    dispatch.OnCommandButton(IDC_MAC);
+    dispatch.OnCommand(Command::kMac);
     EXPECT_EQ(prompts.asked, std::vector<std::string>{"mac 1"});
     Tick(kMacChangeTimerId, 6);
     ASSERT_EQ(events.size(), 6u);
@@ -357,7 +357,7 @@ TEST_F(DispatchTest, MacChangeNeedsExactlyOneCameraAndFlushesTheCacheFirst) {
 TEST_F(DispatchTest, PendingRecordsOfIpAndMacChangeStayApart) {
     host.Select({1});
     prompts.newMac = MacAddress{0x3C, 0xE9, 0x07, 0x28, 0x2F, 0xFF};
-    dispatch.OnCommandButton(IDC_MAC);
+    dispatch.OnCommand(Command::kMac);
     Tick(kMacChangeTimerId, 2);
 
     host.Select({2});
@@ -366,13 +366,13 @@ TEST_F(DispatchTest, PendingRecordsOfIpAndMacChangeStayApart) {
         edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 30, 1});
         return IpChangeAnswer{edited, false};
     };
-    dispatch.OnCommandButton(IDC_IP_CHANGE);  // from the menu, while MAC change runs
+    dispatch.OnCommand(Command::kIpChange);  // from the menu, while MAC change runs
     Tick(kIpChangeTimerId, 1);
     Tick(kMacChangeTimerId, 1);
     // Reopening the IP change dialog frees its pending record; cancelled, its
     // repetition counts on without sending.
     prompts.ipAnswer = nullptr;
-    dispatch.OnCommandButton(IDC_IP_CHANGE);
+    dispatch.OnCommand(Command::kIpChange);
     EXPECT_FALSE(dispatch.ipChangePending().has_value());
     EXPECT_TRUE(dispatch.macChangePending().has_value());
     Tick(kIpChangeTimerId, 5);
@@ -396,16 +396,17 @@ TEST_F(DispatchTest, PendingRecordsOfIpAndMacChangeStayApart) {
 
 TEST_F(DispatchTest, RebootAndFactorySendRemoveAndStartASearch) {
     struct Case {
-        int button;
+        Command command;
         std::uint8_t op;
     };
-    for (const Case& c : {Case{IDC_REBOOT, PKT_REBOOT}, Case{IDC_FACTORY, PKT_FACTORY_SET}}) {
+    for (const Case& c :
+         {Case{Command::kReboot, PKT_REBOOT}, Case{Command::kFactory, PKT_FACTORY_SET}}) {
         sent.clear();
         host.startActions = 0;
         model.RemoveAllRows();
         model.OnPacketsReceived({Answer(1), Answer(2), Answer(3)});
         host.Select({1, 3});
-        dispatch.OnCommandButton(c.button);
+        dispatch.OnCommand(c.command);
         ASSERT_EQ(sent.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
             SearchPacket expected = Answer(i == 0 ? 1 : 3);
@@ -417,7 +418,7 @@ TEST_F(DispatchTest, RebootAndFactorySendRemoveAndStartASearch) {
         EXPECT_EQ(host.startActions, 1);
 
         // Nothing selected: nothing sent or removed, and still the START action.
-        dispatch.OnCommandButton(c.button);
+        dispatch.OnCommand(c.command);
         EXPECT_EQ(sent.size(), 2u);
         EXPECT_EQ(model.rowCount(), 1);
         EXPECT_EQ(host.startActions, 2);
@@ -427,7 +428,7 @@ TEST_F(DispatchTest, RebootAndFactorySendRemoveAndStartASearch) {
 TEST_F(DispatchTest, AFailedSendIsReportedAndTheWalkGoesOn) {
     host.Select({1, 2, 3});
     failSends = 1;
-    dispatch.OnCommandButton(IDC_REBOOT);
+    dispatch.OnCommand(Command::kReboot);
     EXPECT_EQ(sent.size(), 3u);
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Send Failed")});
     EXPECT_EQ(model.rowCount(), 1);
@@ -439,15 +440,15 @@ TEST_F(DispatchTest, UpdateChecksPathFirstThenRepeatedAddresses) {
     model.OnPacketReceived(twin);
     host.Select({1});
 
-    dispatch.OnCommandButton(IDC_UPDATE);
+    dispatch.OnCommand(Command::kUpdate);
     host.path = QStringLiteral("/tmp/fw.bin");
-    dispatch.OnCommandButton(IDC_UPDATE);
+    dispatch.OnCommand(Command::kUpdate);
     EXPECT_EQ(prompts.messages, (QStringList{QStringLiteral(" Not Found Update File Path "),
                                              QStringLiteral("Please Check Same IP or MAC")}));
     EXPECT_TRUE(host.updates.empty());
 
     model.RemoveRows({4});
-    dispatch.OnCommandButton(IDC_UPDATE);
+    dispatch.OnCommand(Command::kUpdate);
     ASSERT_EQ(host.updates.size(), 1u);
     EXPECT_EQ(host.updates[0].first, std::vector<std::size_t>{0});
     EXPECT_EQ(host.updates[0].second, QStringLiteral("/tmp/fw.bin"));
@@ -461,12 +462,12 @@ TEST_F(DispatchTest, WebDeleteAndAllClear) {
               (std::vector<std::string>{"web http://127.0.10.1:8001", "web http://127.0.10.2:8002",
                                         "web http://127.0.10.3:8003"}));
     host.Select({1, 3});
-    dispatch.OnCommandButton(IDC_DELETE);
+    dispatch.OnCommand(Command::kDelete);
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.record(0).macAddress(), MacOf(2));
     EXPECT_EQ(model.record(1).macAddress(), MacOf(4));
     host.Select({});
-    dispatch.OnCommandButton(IDC_ALL_CLEAR);
+    dispatch.OnCommand(Command::kClear);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(sent.empty());
 }
@@ -482,7 +483,7 @@ TEST_F(DispatchTest, BrowseFillsThePathOnlyWhenAFileIsChosen) {
 
 TEST_F(DispatchTest, MenuEntriesRunTheButtonsCode) {
     host.Select({2, 3});
-    prompts.menuChoice = ID_MENU_REBOOT;
+    prompts.menuChoice = Command::kReboot;
     dispatch.OnRightClick();
     EXPECT_EQ(prompts.offered.size(), 5u);
     EXPECT_EQ(sent.size(), 2u);
@@ -490,32 +491,32 @@ TEST_F(DispatchTest, MenuEntriesRunTheButtonsCode) {
     EXPECT_EQ(host.startActions, 1);
 
     host.Select({1});
-    prompts.menuChoice = ID_MENU_UPDATE;  // the FACTORY button's number
+    prompts.menuChoice = Command::kUpdate;
     dispatch.OnRightClick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral(" Not Found Update File Path ")});
     EXPECT_EQ(sent.size(), 2u) << "no factory set";
 
-    prompts.menuChoice = ID_MENU_IP_CHANGE;  // the NTSC/PAL button's number
+    prompts.menuChoice = Command::kIpChange;
     prompts.ipAnswer = [](const SearchPacket& record) { return IpChangeAnswer{record, false}; };
     dispatch.OnRightClick();
     EXPECT_TRUE(dispatch.repeating(kIpChangeTimerId));
 
     // Not offered in normal mode, so not run.
-    prompts.menuChoice = ID_MENU_AUTO_IP;
+    prompts.menuChoice = Command::kAutoIp;
     prompts.selectAnswer = true;
     dispatch.OnRightClick();
     EXPECT_FALSE(dispatch.repeating(kAutoIpTimerId));
 
     host.Select({});
-    prompts.menuChoice = ID_MENU_CLEAR;
+    prompts.menuChoice = Command::kClear;
     dispatch.OnRightClick();
-    EXPECT_EQ(prompts.offered, (std::vector<MenuEntry>{{ID_MENU_CLEAR, "Clear"}}));
+    EXPECT_EQ(prompts.offered, (std::vector<MenuEntry>{{Command::kClear, "Clear"}}));
     EXPECT_EQ(model.rowCount(), 0);
 }
 
 TEST_F(DispatchTest, NoMenuDuringASearchOrAnUpdate) {
     host.Select({1});
-    prompts.menuChoice = ID_MENU_DELETE;
+    prompts.menuChoice = Command::kDelete;
     host.searching = true;
     dispatch.OnRightClick();
     host.searching = false;

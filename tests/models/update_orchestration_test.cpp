@@ -67,7 +67,7 @@ struct OrchestrationFixture : testing::Test {
                                                          std::chrono::milliseconds(2000),
                                                          std::chrono::milliseconds(3000)}}};
     std::vector<std::unique_ptr<UploadSink>> sinks;
-    QSignalSpy locks{&update, &UpdateOrchestration::controlsLocked};
+    QSignalSpy locks{&update, &UpdateOrchestration::updateRunningChanged};
     QSignalSpy ended{&update, &UpdateOrchestration::updateEnded};
     QTemporaryDir dir;
     QString firmwarePath;

@@ -9,10 +9,10 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include "app/message_box_prompter.h"
 #include "commands/command_dialogs.h"
 #include "commands/context_menu.h"
 #include "e2e_support.h"
-#include "ui/message_box_prompter.h"
 #include "upload_fixtures.h"
 #include "window_fixture.h"
 
@@ -301,19 +301,19 @@ TEST_F(CommandWindowTest, MenuNumbersRunTheirEntriesNotTheButtonsOfTheSameNumber
 
     // "Update" is 1017, the FACTORY button's number: it checks the path and
     // neither sends nor removes anything.
-    prompter.menuChoice = [](const std::vector<MenuEntry>&) { return ID_MENU_UPDATE; };
+    prompter.menuChoice = [](const std::vector<MenuEntry>&) { return Command::kUpdate; };
     RightClick(RowPoint(0));
     EXPECT_EQ(prompter.messages, QStringList{QStringLiteral(" Not Found Update File Path ")});
     EXPECT_EQ(window->model().rowCount(), 3);
     EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
 
     // "IP Change" is 1016, the hidden NTSC/PAL button's number.
-    prompter.menuChoice = [](const std::vector<MenuEntry>&) { return ID_MENU_IP_CHANGE; };
+    prompter.menuChoice = [](const std::vector<MenuEntry>&) { return Command::kIpChange; };
     RightClick(RowPoint(1));
     EXPECT_EQ(prompter.asked, QStringList{QStringLiteral("ip-change 2")});
 
     // "Reboot" runs the button's code: requests, removal, then a search.
-    prompter.menuChoice = [](const std::vector<MenuEntry>&) { return ID_MENU_REBOOT; };
+    prompter.menuChoice = [](const std::vector<MenuEntry>&) { return Command::kReboot; };
     RightClick(RowPoint(1));
     EXPECT_EQ(Requests(), (std::vector<std::pair<int, int>>{{PKT_REBOOT, 1}, {PKT_REBOOT, 2}}));
     EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);

@@ -7,8 +7,9 @@
 #include <QTemporaryDir>
 #include <fstream>
 
+#include "app/message_box_prompter.h"
+#include "app/window_commands.h"
 #include "e2e_support.h"
-#include "ui/message_box_prompter.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
 #include "window_fixture.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "browser/velmora_dlg.h"
+#include "app/velmora_dlg.h"
 #include "protocol/unique_fd.h"
 
 // Failures show texts, not their bytes.
@@ -56,7 +56,7 @@ class FakePrompter final : public Prompter {
         asked << QStringLiteral("mac %1").arg(count);
         return macChange ? macChange(count, record) : std::nullopt;
     }
-    std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override {
+    std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override {
         menus.push_back(entries);
         return menuChoice ? menuChoice(entries) : std::nullopt;
     }
@@ -76,7 +76,7 @@ class FakePrompter final : public Prompter {
     std::function<std::optional<IpChangeAnswer>(int, const SearchPacket&)> ipChange;
     std::function<std::optional<bool>(SelectMode, int)> select;
     std::function<std::optional<SearchPacket>(int, const SearchPacket&)> macChange;
-    std::function<std::optional<MenuCommand>(const std::vector<MenuEntry>&)> menuChoice;
+    std::function<std::optional<Command>(const std::vector<MenuEntry>&)> menuChoice;
     std::function<bool(int)> confirmUpdate;
     bool cancelUpdate = false;
 };

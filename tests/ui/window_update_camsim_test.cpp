@@ -7,8 +7,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include "app/message_box_prompter.h"
+#include "app/window_commands.h"
 #include "e2e_support.h"
-#include "ui/message_box_prompter.h"
 #include "window_fixture.h"
 
 namespace velmora::test {

@@ -88,14 +88,14 @@ TEST(CommandChecks, DhcpModeOfAnyGivenRow) {
 }
 
 TEST(MenuEntries, ByStateSelectionAndMode) {
-    const std::vector<MenuEntry> normal = {{ID_MENU_IP_CHANGE, "IP Change"},
-                                           {ID_MENU_UPDATE, "Update"},
-                                           {ID_MENU_DELETE, "Delete"},
-                                           {ID_MENU_DHCP, "DHCP"},
-                                           {ID_MENU_REBOOT, "Reboot"}};
+    const std::vector<MenuEntry> normal = {{Command::kIpChange, "IP Change"},
+                                           {Command::kUpdate, "Update"},
+                                           {Command::kDelete, "Delete"},
+                                           {Command::kDhcp, "DHCP"},
+                                           {Command::kReboot, "Reboot"}};
     std::vector<MenuEntry> admin = normal;
-    admin.push_back({ID_MENU_AUTO_IP, "Auto IP"});
-    const std::vector<MenuEntry> clear = {{ID_MENU_CLEAR, "Clear"}};
+    admin.push_back({Command::kAutoIp, "Auto IP"});
+    const std::vector<MenuEntry> clear = {{Command::kClear, "Clear"}};
     struct Case {
         MenuState state;
         std::vector<MenuEntry> expected;

@@ -1,12 +1,13 @@
-#include "browser/velmora_dlg.h"
+#include "app/velmora_dlg.h"
 
 #include <QHeaderView>
 #include <QScreen>
 #include <algorithm>
 
+#include "app/main_window_layout.h"
+#include "app/main_window_look.h"
+#include "app/window_commands.h"
 #include "browser/camera_table_view.h"
-#include "browser/main_window_layout.h"
-#include "browser/main_window_look.h"
 #include "browser/sort_header.h"
 #include "browser/window_labels.h"
 #include "ui/enter_escape_filter.h"
@@ -96,13 +97,10 @@ void CVelmoraDlg::InitDialog() {
 }
 
 void CVelmoraDlg::ConnectControls() {
-    for (int id = IDC_START; id <= IDC_FACTORY; ++id) {
-        QPushButton* button = m_controls.button(static_cast<ControlId>(id));
-        if (id == IDC_BROWSE) {
-            connect(button, &QPushButton::clicked, this, &CVelmoraDlg::OnBrowseButton);
-        } else {
-            connect(button, &QPushButton::clicked, this, [this, id] { OnCommandButton(id); });
-        }
+    for (const ButtonCommand& entry : kButtonCommands) {
+        const Command command = entry.command;
+        connect(m_controls.button(entry.id), &QPushButton::clicked, this,
+                [this, command] { m_dispatch.OnCommand(command); });
     }
     QTableView* table = m_controls.table();
     connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -110,7 +108,7 @@ void CVelmoraDlg::ConnectControls() {
     connect(table, &QAbstractItemView::doubleClicked, this, &CVelmoraDlg::OnDoubleClick);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &CVelmoraDlg::OnRightClick);
-    connect(&m_update, &UpdateOrchestration::controlsLocked, this,
+    connect(&m_update, &UpdateOrchestration::updateRunningChanged, this,
             &CVelmoraDlg::LockUpdateControls);
     connect(&m_cycle, &SearchCycle::searchStarted, this, &CVelmoraDlg::OnSearchStarted);
     connect(&m_cycle, &SearchCycle::stopRequested, this, &CVelmoraDlg::OnStopRequested);
@@ -122,11 +120,9 @@ void CVelmoraDlg::ConnectControls() {
 }
 
 void CVelmoraDlg::OnCommandButton(int id) {
-    if (id == IDC_START) {
-        StartAction();
-        return;
+    if (const std::optional<Command> command = CommandOfButton(id)) {
+        m_dispatch.OnCommand(*command);
     }
-    m_dispatch.OnCommandButton(id);
 }
 
 void CVelmoraDlg::OnTimer(int id) {

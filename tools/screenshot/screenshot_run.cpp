@@ -1,4 +1,4 @@
-#include "browser/screenshot_run.h"
+#include "tools/screenshot/screenshot_run.h"
 
 #include <QTimer>
 #include <iostream>
@@ -16,9 +16,7 @@ class StderrPrompter final : public Prompter {
     std::optional<IpChangeAnswer> AskIpChange(int, const SearchPacket&) override { return {}; }
     std::optional<bool> AskSelect(SelectMode, int) override { return {}; }
     std::optional<SearchPacket> AskMacChange(int, const SearchPacket&) override { return {}; }
-    std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>&) override {
-        return {};
-    }
+    std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>&) override { return {}; }
     bool ConfirmUpdate(int) override { return false; }
     bool ConfirmCancelUpdate() override { return true; }
 };
@@ -45,7 +43,7 @@ int RunForScreenshot(const WindowOptions& options, const QString& path) {
         window.done(QDialog::Accepted);
     });
     QTimer::singleShot(0, &window, [&] {
-        window.OnCommandButton(IDC_START);
+        window.commands().OnCommand(Command::kStart);
         if (window.searchCycle().state() == SearchCycle::State::kIdle) {
             window.done(QDialog::Rejected);
         }

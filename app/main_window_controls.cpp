@@ -1,6 +1,6 @@
-#include "browser/main_window_controls.h"
+#include "app/main_window_controls.h"
 
-#include "browser/main_window_layout.h"
+#include "app/main_window_layout.h"
 
 namespace velmora {
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "browser/control_ids.h"
+#include "app/control_ids.h"
 
 namespace velmora {
 

@@ -1,37 +1,33 @@
-#include "browser/velmora_app.h"
+#include "app/velmora_app.h"
 
 #include <QApplication>
 #include <iostream>
 
-#include "browser/app_options.h"
-#include "browser/dialog_screenshot.h"
-#include "browser/screenshot_run.h"
-#include "browser/single_instance.h"
-#include "browser/startup_probe.h"
+#include "app/app_options.h"
+#include "app/message_box_prompter.h"
+#include "app/single_instance.h"
+#include "app/startup_probe.h"
 #include "commands/desktop_launcher.h"
 #include "ui/application_icon.h"
-#include "ui/message_box_prompter.h"
 
 namespace velmora {
 
-int CVelmoraApp::Run() {
+void SetUpApplication() {
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_TEXT));
     QApplication::setStyle(QStringLiteral("Fusion"));
     // Every window's icon, the minimised main window's included.
     QApplication::setWindowIcon(ApplicationIcon());
+}
+
+int CVelmoraApp::Run() {
+    SetUpApplication();
 
     AppOptions options;
     if (const auto error = ParseAppOptions(QApplication::arguments(), options)) {
         std::cerr << "velmora: " << *error << '\n';
         return 2;
-    }
-    if (!options.screenshotPath.isEmpty() && !options.screenshotDialog.isEmpty()) {
-        return RunDialogScreenshot(options.screenshotDialog, options.screenshotPath);
-    }
-    if (!options.screenshotPath.isEmpty()) {
-        return RunForScreenshot(options.window, options.screenshotPath);
     }
 
     SingleInstance instance(SingleInstance::DefaultDirectory());

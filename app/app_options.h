@@ -1,26 +1,28 @@
 #pragma once
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <string>
 
-#include "browser/velmora_dlg.h"
+#include "app/velmora_dlg.h"
 
 namespace velmora {
 
 struct AppOptions {
     WindowOptions window;
-    // Offscreen picture of the window after one search; used by the
-    // screenshot script, hidden from --help.
-    QString screenshotPath;
-    // With screenshotPath: a picture of this dialog (by its screenshot name)
-    // with a sample camera instead of the window. Hidden from --help.
-    QString screenshotDialog;
     // For the start-up benchmark: report when the window is first shown, then
     // close it. Hidden from --help.
     bool quitWhenShown = false;
 };
+
+// The window's own options (--admin, --interface, --search-ms), shared with
+// the tools that open the window.
+void AddWindowOptions(QCommandLineParser& parser);
+// A bad value is returned as the message.
+std::optional<std::string> ReadWindowOptions(const QCommandLineParser& parser,
+                                             WindowOptions& window);
 
 // Reads the command line; --help and --version print and end the program. A
 // bad value is returned as the message.

@@ -1,4 +1,4 @@
-#include "browser/dialog_screenshot.h"
+#include "tools/screenshot/dialog_screenshot.h"
 
 #include <QApplication>
 #include <QDialog>

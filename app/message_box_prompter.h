@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/prompter.h"
+#include "app/prompter.h"
 
 namespace velmora {
 
@@ -23,7 +23,7 @@ class MessageBoxPrompter final : public Prompter {
     std::optional<bool> AskSelect(SelectMode mode, int selectedCount) override;
     std::optional<SearchPacket> AskMacChange(int selectedCount,
                                              const SearchPacket& record) override;
-    std::optional<MenuCommand> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override;
+    std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override;
     bool ConfirmUpdate(int cameraCount) override;
     bool ConfirmCancelUpdate() override;
 

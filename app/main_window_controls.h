@@ -7,7 +7,7 @@
 #include <QTableView>
 #include <array>
 
-#include "browser/control_ids.h"
+#include "app/control_ids.h"
 
 namespace velmora {
 

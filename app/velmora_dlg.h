@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/control_ids.h"
+#include "app/main_window_controls.h"
+#include "app/prompter.h"
 #include "browser/camera_table_model.h"
-#include "browser/control_ids.h"
-#include "browser/main_window_controls.h"
 #include "browser/search_cycle.h"
 #include "browser/sort_state.h"
 #include "commands/command_dispatch.h"
@@ -14,7 +15,6 @@
 #include "commands/launcher.h"
 #include "protocol/local_addresses.h"
 #include "protocol/transport.h"
-#include "ui/prompter.h"
 #include "update/update_orchestration.h"
 
 namespace velmora {
@@ -43,7 +43,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
                 QWidget* parent = nullptr);
     ~CVelmoraDlg() override;
 
-    // The one handler of buttons 1005 to 1017 (the browse button has its own).
+    // The one handler of buttons 1005 to 1017: each runs its command; NTSC/PAL none.
     void OnCommandButton(int id);
     // A tick of timer 100 (search), 200 (end of the search) or 300 to 600 (the
     // repeated requests); tests call it to step time.

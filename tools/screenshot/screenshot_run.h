@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "browser/app_options.h"
+#include "app/velmora_dlg.h"
 
 namespace velmora {
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "browser/main_window_controls.h"
+#include "app/main_window_controls.h"
 #include "ui/dialog_font.h"
 
 namespace velmora {

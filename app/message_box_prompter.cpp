@@ -1,4 +1,4 @@
-#include "ui/message_box_prompter.h"
+#include "app/message_box_prompter.h"
 
 #include <QCursor>
 #include <QFileDialog>
@@ -45,8 +45,7 @@ std::optional<SearchPacket> MessageBoxPrompter::AskMacChange(int selectedCount,
     return dialog.record();
 }
 
-std::optional<MenuCommand> MessageBoxPrompter::ChooseMenuEntry(
-    const std::vector<MenuEntry>& entries) {
+std::optional<Command> MessageBoxPrompter::ChooseMenuEntry(const std::vector<MenuEntry>& entries) {
     return ExecContextMenu(m_window.data(), entries, QCursor::pos());
 }
 

@@ -1,4 +1,4 @@
-#include "browser/startup_probe.h"
+#include "app/startup_probe.h"
 
 #include <QDialog>
 #include <QEvent>

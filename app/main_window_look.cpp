@@ -1,4 +1,4 @@
-#include "browser/main_window_look.h"
+#include "app/main_window_look.h"
 
 #include "ui/dark_palette.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "browser/app_options.h"
-#include "browser/velmora_app.h"
+#include "app/app_options.h"
+#include "app/velmora_app.h"
 
 namespace {
 

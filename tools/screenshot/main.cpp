@@ -1,0 +1,45 @@
+#include <QApplication>
+#include <QCommandLineParser>
+#include <iostream>
+
+#include "app/app_options.h"
+#include "app/velmora_app.h"
+#include "tools/screenshot/dialog_screenshot.h"
+#include "tools/screenshot/screenshot_run.h"
+
+// Pictures for the README: the window after one search, or the dialogs with a
+// sample camera. Kept out of the product so that it carries no such options.
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    velmora::SetUpApplication();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Saves a picture of the window after one search, or of a dialog."));
+    parser.addHelpOption();
+    velmora::AddWindowOptions(parser);
+    const QCommandLineOption out(QStringLiteral("out"),
+                                 QStringLiteral("The PNG to write (a folder with --dialog all)."),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption dialog(
+        QStringLiteral("dialog"),
+        QStringLiteral("A dialog instead of the window: ") +
+            velmora::ScreenshotDialogNames().join(QStringLiteral(", ")) + QStringLiteral(", all."),
+        QStringLiteral("NAME"));
+    parser.addOptions({out, dialog});
+    parser.process(application);
+
+    if (!parser.isSet(out)) {
+        std::cerr << "velmora-screenshot: --out is needed\n";
+        return 2;
+    }
+    if (parser.isSet(dialog)) {
+        return velmora::RunDialogScreenshot(parser.value(dialog), parser.value(out));
+    }
+    velmora::WindowOptions window;
+    if (const auto error = velmora::ReadWindowOptions(parser, window)) {
+        std::cerr << "velmora-screenshot: " << *error << '\n';
+        return 2;
+    }
+    return velmora::RunForScreenshot(window, parser.value(out));
+}

@@ -1,13 +1,18 @@
 #include "cli/search_command.h"
 
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QEventLoop>
+
 #include <iostream>
 
 #include "cli/camera_output.h"
+#include "cli/search_progress.h"
 
 namespace velmora::cli {
 namespace {
+
+constexpr int kMaxUntilQuietMs = 600000;
 
 std::optional<int> ReadCount(const QCommandLineParser& parser, const QString& name, int minimum) {
     bool ok = false;
@@ -67,8 +72,12 @@ CameraTableModel::AckSender ReportingAckSender(const SendSocket& sender) {
 }
 
 std::optional<std::string> RunSearchCycle(const SendSocket& sender, CameraTableModel& model,
-                                          const SearchTiming& timing) {
+                                          const SearchTiming& timing,
+                                          const std::function<void(SearchCycle&)>& watch) {
     SearchCycle cycle(sender, model, timing);
+    if (watch) {
+        watch(cycle);
+    }
     std::optional<std::string> failure;
     QEventLoop loop;
     QObject::connect(&cycle, &SearchCycle::messageRaised, &loop, [&](const QString& message) {
@@ -97,6 +106,12 @@ int RunSearchCommand(const QStringList& arguments) {
                       QStringLiteral("FORMAT"), QStringLiteral("table")});
     parser.addOption({QStringLiteral("stats"),
                       QStringLiteral("Write timing figures to stderr when the search ends.")});
+    parser.addOption({QStringLiteral("until-quiet"),
+                      QStringLiteral("End once no new camera has answered for MS after the first "
+                                     "request (1 to 600000)."),
+                      QStringLiteral("MS")});
+    parser.addOption(
+        {QStringLiteral("quiet"), QStringLiteral("No progress line on a terminal's stderr.")});
     parser.process(arguments);
 
     SearchSettings settings;
@@ -108,6 +123,14 @@ int RunSearchCommand(const QStringList& arguments) {
     if (!ParseOutputFormat(parser.value(QStringLiteral("format")).toStdString(), format)) {
         std::cerr << "velmora-cli: --format takes table, json or csv\n";
         return 2;
+    }
+    if (parser.isSet(QStringLiteral("until-quiet"))) {
+        const auto quietMs = ReadCount(parser, QStringLiteral("until-quiet"), 1);
+        if (!quietMs || *quietMs > kMaxUntilQuietMs) {
+            std::cerr << "velmora-cli: --until-quiet takes 1 to 600000 milliseconds\n";
+            return 2;
+        }
+        settings.timing.untilQuiet = std::chrono::milliseconds(*quietMs);
     }
 
     SendSocket sender(settings.source);
@@ -121,9 +144,21 @@ int RunSearchCommand(const QStringList& arguments) {
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
                      [&] { lastNewRowMs = clock.elapsed(); });
     clock.start();
-    if (const auto error = RunSearchCycle(sender, model, settings.timing)) {
+    std::optional<SearchProgressLine> progress;
+    if (!parser.isSet(QStringLiteral("quiet")) && ::isatty(STDERR_FILENO) == 1) {
+        progress.emplace(std::cerr);
+    }
+    const auto watch = [&](SearchCycle& cycle) {
+        if (progress) {
+            progress->Watch(cycle, model);
+        }
+    };
+    if (const auto error = RunSearchCycle(sender, model, settings.timing, watch)) {
         std::cerr << *error << '\n';
         return 2;
+    }
+    if (progress) {
+        progress->Clear();
     }
     WriteCameras(std::cout, model.cameras(), settings.adminMode, format);
     if (parser.isSet(QStringLiteral("stats"))) {

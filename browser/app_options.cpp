@@ -43,6 +43,10 @@ std::optional<std::string> ParseAppOptions(const QStringList& arguments, AppOpti
         HiddenOption(QStringLiteral("screenshot-dialog"),
                      QStringLiteral("Save a picture of this dialog instead of the window."),
                      QStringLiteral("NAME"));
+    const QCommandLineOption screenshotFind =
+        HiddenOption(QStringLiteral("screenshot-find"),
+                     QStringLiteral("Type this into the find field before the picture."),
+                     QStringLiteral("TEXT"));
     const QCommandLineOption searchMs =
         HiddenOption(QStringLiteral("search-ms"), QStringLiteral("Length of a whole search."),
                      QStringLiteral("MS"));
@@ -50,7 +54,8 @@ std::optional<std::string> ParseAppOptions(const QStringList& arguments, AppOpti
         QStringLiteral("quit-when-shown"),
         QStringLiteral("Print when the window is shown, then close it."));
     quitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({admin, interface, screenshot, screenshotDialog, searchMs, quitWhenShown});
+    parser.addOptions(
+        {admin, interface, screenshot, screenshotDialog, screenshotFind, searchMs, quitWhenShown});
     parser.process(arguments);
 
     options.window.adminMode = parser.isSet(admin);
@@ -71,6 +76,7 @@ std::optional<std::string> ParseAppOptions(const QStringList& arguments, AppOpti
     }
     options.screenshotPath = parser.value(screenshot);
     options.screenshotDialog = parser.value(screenshotDialog);
+    options.screenshotFind = parser.value(screenshotFind);
     options.quitWhenShown = parser.isSet(quitWhenShown);
     return std::nullopt;
 }

@@ -17,6 +17,9 @@ struct AppOptions {
     // With screenshotPath: a picture of this dialog (by its screenshot name)
     // with a sample camera instead of the window. Hidden from --help.
     QString screenshotDialog;
+    // With screenshotPath: typed into the find field before the picture.
+    // Hidden from --help.
+    QString screenshotFind;
     // For the start-up benchmark: report when the window is first shown, then
     // close it. Hidden from --help.
     bool quitWhenShown = false;

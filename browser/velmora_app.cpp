@@ -31,7 +31,7 @@ int CVelmoraApp::Run() {
         return RunDialogScreenshot(options.screenshotDialog, options.screenshotPath);
     }
     if (!options.screenshotPath.isEmpty()) {
-        return RunForScreenshot(options.window, options.screenshotPath);
+        return RunForScreenshot(options.window, options.screenshotPath, options.screenshotFind);
     }
 
     SingleInstance instance(SingleInstance::DefaultDirectory());

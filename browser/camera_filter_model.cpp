@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
 namespace velmora {
@@ -11,7 +10,7 @@ namespace {
 constexpr std::array kFoundIn = {CameraColumn::kMac, CameraColumn::kIp, CameraColumn::kFirmware};
 
 char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // The column texts are ASCII, so a byte-wise fold is the whole of case.
@@ -41,7 +40,8 @@ void CameraFilterModel::setFindText(const QString& text) {
         return;
     }
     m_needle = std::move(needle);
-    invalidateRowsFilter();
+    // One layout change for the views, not a removal per run of hidden rows.
+    invalidate();
 }
 
 bool CameraFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {

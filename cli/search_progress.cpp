@@ -20,8 +20,8 @@ void SearchProgressLine::Show(int requestsSent, int camerasFound) {
     if (m_shownLength > 0 && m_sinceShown.isValid() && m_sinceShown.elapsed() < kRedrawMs) {
         return;
     }
-    std::string line = "searching: " + std::to_string(requestsSent) + " requests sent, " +
-                       std::to_string(camerasFound) + " cameras found";
+    std::string line = "searching: requests sent " + std::to_string(requestsSent) +
+                       ", cameras found " + std::to_string(camerasFound);
     const std::size_t length = line.size();
     // Blanks wipe what a longer line before left behind.
     line.append(m_shownLength > length ? m_shownLength - length : 0, ' ');

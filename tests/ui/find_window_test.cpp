@@ -90,6 +90,8 @@ TEST_F(FindWindowTest, CommandsActOnTheSelectedRowsThatAreShown) {
     OpenWithCameras();
     Table()->selectAll();
     Type(QStringLiteral("0b:"));
+    EXPECT_EQ(window->SelectedRows(), (std::vector<std::size_t>{2, 3, 4}))
+        << "hidden rows leave the selection";
     Table()->selectAll();
     Table()->selectionModel()->select(Table()->model()->index(0, 0),
                                       QItemSelectionModel::Deselect | QItemSelectionModel::Rows);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <array>
@@ -59,6 +60,18 @@ void BM_FindFilterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_FindFilterChange)->Unit(benchmark::kMillisecond);
 
+// Counts the table's paints, to show that every change was drawn.
+class PaintCounter final : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    int paints = 0;
+};
+
 void BM_FindFilterChangeWithTable(benchmark::State& state) {
     CameraTableModel cameras(false, {});
     FillModel(cameras);
@@ -68,14 +81,18 @@ void BM_FindFilterChangeWithTable(benchmark::State& state) {
     table.resize(940, 460);
     table.show();
     QCoreApplication::processEvents();
+    PaintCounter counter;
+    table.viewport()->installEventFilter(&counter);
     std::size_t turn = 0;
     for (auto _ : state) {
         shown.setFindText(kTexts[turn++ % kTexts.size()]);
-        // The view's layout and paint for the change, as the next frame would.
-        table.viewport()->repaint();
+        // The view's layout and its paint for the change, as the next frame
+        // would have them.
         QCoreApplication::processEvents();
     }
     state.counters["shown_rows"] = shown.rowCount();
+    state.counters["paints_per_change"] =
+        static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FindFilterChangeWithTable)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,7 @@
 #include "commands/command_dialogs.h"
 #include "commands/context_menu.h"
 #include "mac/mac_change_dlg.h"
+#include "ui/dark_palette.h"
 #include "update/notify_dlg.h"
 #include "update/update_messages.h"
 
@@ -19,12 +20,23 @@ const QString kTitle = QStringLiteral("Velmora");
 
 void MessageBoxPrompter::ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, m_window.data());
+    ApplyDarkPrompt(box);
     box.exec();
 }
 
 QString MessageBoxPrompter::PickFirmwareFile() {
-    return QFileDialog::getOpenFileName(m_window.data(), {}, {},
-                                        QStringLiteral("System Files(*.bin) (*.bin)"));
+    // Qt's own dialog, so that it takes the dark look; the filter's pattern is
+    // read from its parentheses, so the text shows as written.
+    QFileDialog dialog(m_window.data());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("System Files(*.bin)"));
+    ApplyDarkPrompt(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 std::optional<IpChangeAnswer> MessageBoxPrompter::AskIpChange(int selectedCount,
@@ -60,6 +72,7 @@ bool MessageBoxPrompter::ConfirmCancelUpdate() {
     QMessageBox box(QMessageBox::Warning, kTitle, question, QMessageBox::Yes | QMessageBox::No,
                     m_window.data());
     box.setDefaultButton(QMessageBox::No);
+    ApplyDarkPrompt(box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -82,7 +82,7 @@ void CVelmoraDlg::InitDialog() {
     m_controls.progress()->setTextVisible(false);
     m_controls.versionLabel()->setText(
         QString::fromStdString(VersionLabelText(VELMORA_VERSION_TEXT)));
-    SetUpCameraTable(*m_controls.table(), m_model);
+    SetUpCameraTable(*m_controls.table(), m_shown);
 
     if (const TransportError error = m_sender.OpenSendSocket()) {
         // The window stays usable for everything but sending.
@@ -177,7 +177,7 @@ void CVelmoraDlg::LockUpdateControls(bool locked) {
 std::vector<std::size_t> CVelmoraDlg::SelectedRows() const {
     std::vector<std::size_t> rows;
     for (const QModelIndex& index : m_controls.table()->selectionModel()->selectedRows()) {
-        rows.push_back(static_cast<std::size_t>(index.row()));
+        rows.push_back(static_cast<std::size_t>(m_shown.mapToSource(index).row()));
     }
     std::sort(rows.begin(), rows.end());
     return rows;

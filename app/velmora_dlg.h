@@ -7,6 +7,7 @@
 #include "app/control_ids.h"
 #include "app/main_window_controls.h"
 #include "app/prompter.h"
+#include "browser/camera_filter_model.h"
 #include "browser/camera_table_model.h"
 #include "browser/search_cycle.h"
 #include "browser/sort_state.h"
@@ -15,6 +16,7 @@
 #include "commands/launcher.h"
 #include "protocol/local_addresses.h"
 #include "protocol/transport.h"
+#include "ui/find_bar.h"
 #include "update/update_orchestration.h"
 
 namespace velmora {
@@ -59,11 +61,15 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     bool adminMode() const { return m_options.adminMode; }
     const MainWindowControls& controls() const { return m_controls; }
     CameraTableModel& model() { return m_model; }
+    // The rows the find field lets through, as the table shows them.
+    CameraFilterModel& shownCameras() { return m_shown; }
+    const FindBar& findBar() const { return m_find; }
     SearchCycle& searchCycle() { return m_cycle; }
     CommandDispatch& commands() { return m_dispatch; }
     UpdateOrchestration& firmwareUpdate() { return m_update; }
 
-    // Selected rows in list order, top row first.
+    // Selected rows in list order, top row first; only rows the find lets
+    // through can be selected.
     std::vector<std::size_t> SelectedRows() const override;
     // The START action.
     void StartAction() override;
@@ -102,11 +108,13 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     // receiver is left holding the model or the send socket.
     SendSocket m_sender;
     CameraTableModel m_model;
+    CameraFilterModel m_shown{m_model};
     SearchCycle m_cycle;
     UpdateOrchestration m_update;
     CommandDispatch m_dispatch;
     SortState m_sortState;
     MainWindowControls m_controls;
+    FindBar m_find{*this, m_shown};
 };
 
 }  // namespace velmora

@@ -2,10 +2,16 @@
 
 #include <QHeaderView>
 
+#include "ui/table_font.h"
+#include "ui/whole_text_delegate.h"
+
 namespace velmora {
 
-void SetUpCameraTable(QTableView& table, CameraTableModel& model) {
-    table.setModel(&model);
+void SetUpCameraTable(QTableView& table, CameraFilterModel& shown) {
+    const CameraTableModel& model = shown.cameras();
+    table.setModel(&shown);
+    table.setItemDelegate(new WholeTextDelegate(&table));
+    ApplyTableFont(table);
     table.setSelectionBehavior(QAbstractItemView::SelectRows);
     table.setSelectionMode(QAbstractItemView::ExtendedSelection);
     table.setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -25,6 +25,11 @@ SearchCycle::SearchCycle(const SendSocket& sender, CameraTableModel& model, Sear
     m_stopTimer.setSingleShot(true);
     connect(&m_searchTimer, &QTimer::timeout, this, &SearchCycle::OnSearchTimer);
     connect(&m_stopTimer, &QTimer::timeout, this, &SearchCycle::OnStopTimer);
+    if (m_timing.untilQuiet) {
+        m_quietTimer.setSingleShot(true);
+        connect(&m_quietTimer, &QTimer::timeout, this, &SearchCycle::OnQuietTimer);
+        connect(&m_model, &QAbstractItemModel::rowsInserted, this, &SearchCycle::OnRowsAdded);
+    }
 }
 
 SearchCycle::~SearchCycle() {
@@ -53,6 +58,9 @@ void SearchCycle::StartAction() {
             SetProgress(0);
         }
         m_searchTimer.start();
+        m_quietTimer.stop();
+        m_requestsSent = 0;
+        m_lastNewTick.reset();
         m_state = State::kSearching;
         m_model.RemoveAllRows();
         emit searchStarted();
@@ -74,6 +82,11 @@ void SearchCycle::OnSearchTimer() {
                 m_sender.SendPacket(SearchPacket::MakeSearchRequest(m_tickCount()))) {
             emit messageRaised(QString::fromStdString(*error));
         }
+        if (++m_requestsSent == 1 && m_timing.untilQuiet) {
+            // The quiet is counted from the first request until a camera is new.
+            m_lastNewTick = m_tickCount();
+            ArmQuietTimer(0);
+        }
     }
     if (m_progress < m_timing.requests) {
         SetProgress(m_progress + 1);
@@ -90,12 +103,36 @@ void SearchCycle::OnStopTimer() {
     emit searchEnded();
 }
 
+void SearchCycle::OnQuietTimer() {
+    if (m_state == State::kIdle || !m_timing.untilQuiet || !m_lastNewTick) {
+        return;
+    }
+    const std::uint32_t age = m_tickCount() - *m_lastNewTick;
+    if (age < m_timing.untilQuiet->count()) {
+        ArmQuietTimer(age);
+        return;
+    }
+    Shutdown();
+    emit searchEnded();
+}
+
+void SearchCycle::OnRowsAdded() {
+    if (m_state != State::kIdle && m_lastNewTick) {
+        m_lastNewTick = m_tickCount();
+    }
+}
+
+void SearchCycle::ArmQuietTimer(std::uint32_t age) {
+    m_quietTimer.start(*m_timing.untilQuiet - std::chrono::milliseconds(age));
+}
+
 void SearchCycle::Shutdown() {
     if (m_searchTimer.isActive()) {
         m_searchTimer.stop();
         SetProgress(0);
     }
     m_stopTimer.stop();
+    m_quietTimer.stop();
     m_receiver.StopReceiver();
     m_state = State::kIdle;
 }

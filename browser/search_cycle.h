@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "browser/camera_table_model.h"
 #include "protocol/transport.h"
@@ -17,6 +18,9 @@ struct SearchTiming {
     std::chrono::milliseconds interval{200};  // timer 100
     std::chrono::milliseconds grace{4000};    // timer 200
     std::uint16_t answerPort = kAnswerPort;
+    // Scripts need not wait the whole cycle: when set, the search ends once a
+    // request has gone out and no new camera has answered for this long.
+    std::optional<std::chrono::milliseconds> untilQuiet{};
 };
 
 // The timed search: open the receiver, clear the table, multicast a search
@@ -37,12 +41,16 @@ class SearchCycle final : public QObject {
     void StartAction();
     void OnSearchTimer();  // timer 100
     void OnStopTimer();    // timer 200
+    // With `untilQuiet`: ends the search when the last new camera (or, before
+    // any, the first request) is that old by the tick count, else waits the rest.
+    void OnQuietTimer();
     // Stops both timers and the receiver; used when the window goes.
     void Shutdown();
 
     State state() const { return m_state; }
     bool running() const { return m_receiver.running(); }
     int progress() const { return m_progress; }
+    int requestsSent() const { return m_requestsSent; }
     const SearchTiming& timing() const { return m_timing; }
 
   signals:
@@ -54,6 +62,8 @@ class SearchCycle final : public QObject {
 
   private:
     void SetProgress(int position);
+    void OnRowsAdded();
+    void ArmQuietTimer(std::uint32_t age);
 
     const SendSocket& m_sender;
     CameraTableModel& m_model;
@@ -62,8 +72,12 @@ class SearchCycle final : public QObject {
     Receiver m_receiver;
     QTimer m_searchTimer;
     QTimer m_stopTimer;
+    QTimer m_quietTimer;
     State m_state = State::kIdle;
     int m_progress = 0;
+    int m_requestsSent = 0;
+    // Tick count of the last new camera, or of the first request before any.
+    std::optional<std::uint32_t> m_lastNewTick;
 };
 
 }  // namespace velmora

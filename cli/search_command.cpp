@@ -1,14 +1,18 @@
 #include "cli/search_command.h"
 
+#include <unistd.h>
 #include <QElapsedTimer>
 #include <QEventLoop>
+
 #include <iostream>
 #include <tuple>
 
 #include "cli/camera_output.h"
 #include "cli/command_line.h"
+#include "cli/search_progress.h"
 
 namespace velmora::cli {
+
 void AddSearchOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("interface"),
                       QStringLiteral("Send only from this interface's IPv4 addresses."),
@@ -61,8 +65,12 @@ CameraTableModel::AckSender ReportingAckSender(const SendSocket& sender) {
 }
 
 std::optional<std::string> RunSearchCycle(const SendSocket& sender, CameraTableModel& model,
-                                          const SearchTiming& timing) {
+                                          const SearchTiming& timing,
+                                          const std::function<void(SearchCycle&)>& watch) {
     SearchCycle cycle(sender, model, timing);
+    if (watch) {
+        watch(cycle);
+    }
     std::optional<std::string> failure;
     QEventLoop loop;
     QObject::connect(&cycle, &SearchCycle::messageRaised, &loop, [&](const QString& message) {
@@ -90,6 +98,12 @@ int RunSearchCommand(const QStringList& arguments) {
                       QStringLiteral("FORMAT"), QStringLiteral("table")});
     parser.addOption({QStringLiteral("stats"),
                       QStringLiteral("Write timing figures to stderr when the search ends.")});
+    parser.addOption({QStringLiteral("until-quiet"),
+                      QStringLiteral("End once no new camera has answered for MS after the first "
+                                     "request (1 to 600000)."),
+                      QStringLiteral("MS")});
+    parser.addOption(
+        {QStringLiteral("quiet"), QStringLiteral("No progress line on a terminal's stderr.")});
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("search"))) {
         return *exit;
     }
@@ -108,6 +122,15 @@ int RunSearchCommand(const QStringList& arguments) {
         std::cerr << "velmora-cli: --format takes table, json or csv\n";
         return kExitBadUsage;
     }
+    if (parser.isSet(QStringLiteral("until-quiet"))) {
+        std::int64_t quietMs = 0;
+        if (const auto error =
+                ReadInRange(parser, QStringLiteral("until-quiet"), 1, 600'000, quietMs)) {
+            std::cerr << "velmora-cli: " << *error << '\n';
+            return kExitBadUsage;
+        }
+        settings.timing.untilQuiet = std::chrono::milliseconds(quietMs);
+    }
 
     SendSocket sender(settings.source);
     if (const auto error = sender.OpenSendSocket()) {
@@ -120,9 +143,21 @@ int RunSearchCommand(const QStringList& arguments) {
     QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
                      [&] { lastNewRowMs = clock.elapsed(); });
     clock.start();
-    if (const auto error = RunSearchCycle(sender, model, settings.timing)) {
+    std::optional<SearchProgressLine> progress;
+    if (!parser.isSet(QStringLiteral("quiet")) && ::isatty(STDERR_FILENO) == 1) {
+        progress.emplace(std::cerr);
+    }
+    const auto watch = [&](SearchCycle& cycle) {
+        if (progress) {
+            progress->Watch(cycle, model);
+        }
+    };
+    if (const auto error = RunSearchCycle(sender, model, settings.timing, watch)) {
         std::cerr << *error << '\n';
         return kExitBadUsage;
+    }
+    if (progress) {
+        progress->Clear();
     }
     WriteCameras(std::cout, model.cameras(), settings.adminMode, format);
     if (parser.isSet(QStringLiteral("stats"))) {

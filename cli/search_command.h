@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,9 +31,11 @@ CameraTableModel::AckSender ReportingAckSender(const SendSocket& sender);
 
 // Runs one whole search cycle against the model and returns when it has ended.
 // A receiver that cannot start is returned as the operator's message; send
-// failures on the way are written to stderr and the cycle goes on.
+// failures on the way are written to stderr and the cycle goes on. `watch`, when
+// given, sees the cycle before it starts.
 std::optional<std::string> RunSearchCycle(const SendSocket& sender, CameraTableModel& model,
-                                          const SearchTiming& timing);
+                                          const SearchTiming& timing,
+                                          const std::function<void(SearchCycle&)>& watch = {});
 
 // `velmora-cli search`: exit 0, or 2 with the message on stderr.
 int RunSearchCommand(const QStringList& arguments);

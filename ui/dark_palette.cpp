@@ -25,4 +25,17 @@ void ApplyDarkField(QWidget& field) {
     field.setPalette(palette);
 }
 
+void ApplyDarkPrompt(QWidget& dialog) {
+    QPalette palette = dialog.palette();
+    for (const QPalette::ColorRole role :
+         {QPalette::Window, QPalette::Base, QPalette::AlternateBase}) {
+        palette.setColor(role, ToQColor(kDarkBackground));
+    }
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text}) {
+        palette.setColor(role, ToQColor(kTextColour));
+    }
+    dialog.setPalette(palette);
+    dialog.setAutoFillBackground(true);
+}
+
 }  // namespace velmora

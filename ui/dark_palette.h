@@ -17,5 +17,8 @@ void ApplyDarkBackground(QWidget& dialog);
 void SetTextColour(QWidget& label, Rgb colour);
 // An edit field drawn dark with white text, as the dialogs' edits are.
 void ApplyDarkField(QWidget& field);
+// A message box or file dialog in the same look: dark background, white text,
+// and its lists and fields dark as well; the buttons keep the style's look.
+void ApplyDarkPrompt(QWidget& dialog);
 
 }  // namespace velmora

@@ -49,7 +49,8 @@ struct SearchRun {
 
 class SearchAgainstCameras : public E2eTest {
   protected:
-    SearchRun Run(const QStringList& cameraOptions) {
+    SearchRun Run(const QStringList& cameraOptions,
+                  const QStringList& searchArguments = QuickSearch()) {
         SearchRun run;
         const QString logPath = m_dir.filePath(QStringLiteral("camsim.jsonl"));
         run.cameras = GeneratedCameras(cameraOptions);
@@ -58,7 +59,7 @@ class SearchAgainstCameras : public E2eTest {
             ADD_FAILURE() << camsim.startError().toStdString();
             return run;
         }
-        run.cli = RunProgram(ProgramPath("velmora-cli"), QuickSearch());
+        run.cli = RunProgram(ProgramPath("velmora-cli"), searchArguments);
         run.rows = ParseArray(run.cli.out);
         run.camsim = camsim.Stop(SIGTERM);
         run.camsimStats = Camsim::StatsOf(run.camsim);
@@ -238,6 +239,40 @@ TEST_F(SearchAgainstCameras, AnAcknowledgedCameraFallsSilent) {
     // All answer the first request; then only the first listed, never acknowledged,
     // answers the other two.
     EXPECT_EQ(run.camsimStats.value(QStringLiteral("answers")).toInt(), kCameraCount + 2);
+}
+
+TEST_F(SearchAgainstCameras, UntilQuietEndsOnceNoNewCameraAnswers) {
+    // Without the option this cycle would send 50 requests over 50 seconds.
+    const QStringList search = {QStringLiteral("search"), QStringLiteral("--interface"),
+                                QStringLiteral("lo"),     QStringLiteral("--requests"),
+                                QStringLiteral("50"),     QStringLiteral("--interval-ms"),
+                                QStringLiteral("1000"),   QStringLiteral("--until-quiet"),
+                                QStringLiteral("500"),    QStringLiteral("--format"),
+                                QStringLiteral("json"),   QStringLiteral("--quiet")};
+    const SearchRun run = Run(CameraOptions({"--jitter-ms", "30", "--seed", "5"}), search);
+    ASSERT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+    ExpectCleanStop(run);
+    EXPECT_EQ(run.rows.size(), kCameraCount);
+    const auto requests = run.received(14);
+    EXPECT_GE(requests.size(), 1U);
+    EXPECT_LE(requests.size(), 2U) << "the search ended after the cameras fell quiet";
+    EXPECT_TRUE(run.cli.err.isEmpty()) << "--quiet: " << run.cli.err.toStdString();
+}
+
+TEST_F(E2eTest, UntilQuietOutOfRangeIsBadUsage) {
+    for (const char* value : {"0", "600001", "-1", "fast", "1e3"}) {
+        SCOPED_TRACE(value);
+        const ProgramResult result = RunProgram(
+            ProgramPath("velmora-cli"),
+            {QStringLiteral("search"), QStringLiteral("--interface"), QStringLiteral("lo"),
+             QStringLiteral("--until-quiet"), QString::fromLatin1(value)});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.out.isEmpty());
+        const QList<QByteArray> lines = result.err.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].contains("--until-quiet") && lines[0].contains("1 to 600000"))
+            << result.err.toStdString();
+    }
 }
 
 TEST_F(E2eTest, SearchFailsWhenTheAnswerPortIsTaken) {

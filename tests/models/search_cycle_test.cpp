@@ -103,5 +103,75 @@ TEST_F(CycleFixture, StopDuringStoppingRestartsTheGrace) {
     EXPECT_EQ(cycle.state(), SearchCycle::State::kStopping);
 }
 
+// A cycle that ends once quiet, on a clock the test steps.
+struct QuietCycleFixture : testing::Test {
+    static SearchTiming Timing() {
+        SearchTiming timing{50, std::chrono::hours(1), std::chrono::hours(1),
+                            test::kTestAnswerPort};
+        timing.untilQuiet = std::chrono::milliseconds(500);
+        return timing;
+    }
+
+    std::uint32_t now = 1000;
+    SendSocket sender{LocalAddressSource::Fixed({{127, 0, 0, 1}})};
+    CameraTableModel model{false, {}};
+    SearchCycle cycle{sender, model, Timing(), [this] { return now; }};
+    QSignalSpy ended{&cycle, &SearchCycle::searchEnded};
+};
+
+TEST_F(QuietCycleFixture, EndsOnlyOnceARequestWentOutAndNoNewCameraCameForThePeriod) {
+    cycle.StartAction();
+    now += 60000;
+    cycle.OnQuietTimer();
+    EXPECT_EQ(cycle.state(), SearchCycle::State::kSearching) << "no request has gone out yet";
+
+    cycle.OnSearchTimer();
+    EXPECT_EQ(cycle.requestsSent(), 1);
+    now += 300;
+    model.OnPacketReceived(Answer(1));
+    now += 499;
+    model.OnPacketReceived(Answer(1));  // a repeat is not a new camera
+    cycle.OnQuietTimer();
+    EXPECT_EQ(cycle.state(), SearchCycle::State::kSearching) << "the new camera is 499 ms old";
+    EXPECT_EQ(ended.count(), 0);
+
+    now += 1;
+    cycle.OnQuietTimer();
+    EXPECT_EQ(cycle.state(), SearchCycle::State::kIdle);
+    EXPECT_FALSE(cycle.running()) << "the receiver closes at once";
+    EXPECT_EQ(cycle.progress(), 0);
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(model.rowCount(), 1) << "the rows found stay";
+    cycle.OnQuietTimer();
+    EXPECT_EQ(ended.count(), 1) << "an ended search ends once";
+}
+
+TEST_F(QuietCycleFixture, QuietAfterTheFirstRequestEndsEvenWithoutCamerasAndDuringTheGrace) {
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "during the grace period" : "while requests go out");
+        cycle.StartAction();
+        cycle.OnSearchTimer();
+        if (stopFirst) {
+            cycle.StartAction();
+            ASSERT_EQ(cycle.state(), SearchCycle::State::kStopping);
+        }
+        now += 499;
+        cycle.OnQuietTimer();
+        EXPECT_NE(cycle.state(), SearchCycle::State::kIdle);
+        now += 1;
+        cycle.OnQuietTimer();
+        EXPECT_EQ(cycle.state(), SearchCycle::State::kIdle);
+        EXPECT_FALSE(cycle.running());
+    }
+    EXPECT_EQ(ended.count(), 2);
+}
+
+TEST_F(CycleFixture, WithoutTheQuietOptionOnlyTheCycleEndsTheSearch) {
+    cycle.StartAction();
+    cycle.OnSearchTimer();
+    cycle.OnQuietTimer();
+    EXPECT_EQ(cycle.state(), SearchCycle::State::kSearching);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -26,7 +26,10 @@ int main(int argc, char** argv) {
         QStringLiteral("A dialog instead of the window: ") +
             velmora::ScreenshotDialogNames().join(QStringLiteral(", ")) + QStringLiteral(", all."),
         QStringLiteral("NAME"));
-    parser.addOptions({out, dialog});
+    const QCommandLineOption find(
+        QStringLiteral("find"), QStringLiteral("Type this into the find field before the picture."),
+        QStringLiteral("TEXT"));
+    parser.addOptions({out, dialog, find});
     parser.process(application);
 
     if (!parser.isSet(out)) {
@@ -41,5 +44,5 @@ int main(int argc, char** argv) {
         std::cerr << "velmora-screenshot: " << *error << '\n';
         return 2;
     }
-    return velmora::RunForScreenshot(window, parser.value(out));
+    return velmora::RunForScreenshot(window, parser.value(out), parser.value(find));
 }

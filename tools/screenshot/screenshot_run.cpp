@@ -32,13 +32,16 @@ constexpr int kIpAddressSection = 3;
 
 }  // namespace
 
-int RunForScreenshot(const WindowOptions& options, const QString& path) {
+int RunForScreenshot(const WindowOptions& options, const QString& path, const QString& findText) {
     StderrPrompter prompter;
     NoLauncher launcher;
     CVelmoraDlg window(options, prompter, launcher);
     int status = 1;
     QObject::connect(&window.searchCycle(), &SearchCycle::searchEnded, &window, [&] {
         window.OnColumnClick(kIpAddressSection);
+        if (!findText.isEmpty()) {
+            window.findBar().field()->setText(findText);
+        }
         status = window.grab().save(path, "PNG") ? 0 : 1;
         window.done(QDialog::Accepted);
     });

@@ -1,0 +1,64 @@
+#include "browser/camera_filter_model.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace velmora {
+namespace {
+
+constexpr std::array kFoundIn = {CameraColumn::kMac, CameraColumn::kIp, CameraColumn::kFirmware};
+
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The column texts are ASCII, so a byte-wise fold is the whole of case.
+bool ContainsFolded(std::string_view text, std::string_view lowerNeedle) {
+    return std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
+                       [](char a, char b) { return Lower(a) == b; }) != text.end();
+}
+
+std::string WithThousands(int value) {
+    std::string digits = std::to_string(value);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    }
+    return digits;
+}
+
+}  // namespace
+
+CameraFilterModel::CameraFilterModel(CameraTableModel& cameras, QObject* parent)
+    : QSortFilterProxyModel(parent), m_cameras(cameras) {
+    setSourceModel(&m_cameras);
+}
+
+void CameraFilterModel::setFindText(const QString& text) {
+    std::string needle = text.trimmed().toLower().toStdString();
+    if (needle == m_needle) {
+        return;
+    }
+    m_needle = std::move(needle);
+    // One layout change for the views, not a removal per run of hidden rows.
+    invalidate();
+}
+
+bool CameraFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    if (m_needle.empty()) {
+        return true;
+    }
+    const CameraRow& row = m_cameras.cameras().row(static_cast<std::size_t>(sourceRow));
+    return std::any_of(kFoundIn.begin(), kFoundIn.end(), [&](CameraColumn column) {
+        return ContainsFolded(row.text(column), m_needle);
+    });
+}
+
+QString FindCountText(bool filtering, int shown, int total) {
+    if (!filtering) {
+        return {};
+    }
+    return QString::fromStdString(WithThousands(shown) + " of " + WithThousands(total));
+}
+
+}  // namespace velmora

@@ -9,6 +9,7 @@
 #include "app/prompter.h"
 #include "browser/camera_filter_model.h"
 #include "browser/camera_table_model.h"
+#include "browser/find_bar.h"
 #include "browser/search_cycle.h"
 #include "browser/sort_state.h"
 #include "commands/command_dispatch.h"
@@ -16,7 +17,6 @@
 #include "commands/launcher.h"
 #include "protocol/local_addresses.h"
 #include "protocol/transport.h"
-#include "ui/find_bar.h"
 #include "update/update_orchestration.h"
 
 namespace velmora {

@@ -1,4 +1,4 @@
-#include "ui/find_bar.h"
+#include "browser/find_bar.h"
 
 #include <QShortcut>
 

@@ -40,14 +40,20 @@ struct UpdateRun {
         return count;
     }
     // The CLI's last progress text for a camera (on stderr, as stdout carries JSON).
-    QString lastText(const QString& mac) const {
-        QString last;
+    // The command line's progress words for one camera, in order (stderr, as
+    // stdout carries the results document).
+    QStringList texts(const QString& mac) const {
+        QStringList words;
         for (const QByteArray& line : cli.err.split('\n')) {
             if (line.startsWith(QByteArray(mac.toLatin1() + ' '))) {
-                last = QString::fromLatin1(line.mid(line.indexOf(' ', 18) + 1));
+                words << QString::fromLatin1(line.mid(line.indexOf(' ', 18) + 1));
             }
         }
-        return last;
+        return words;
+    }
+    QString lastText(const QString& mac) const {
+        const QStringList words = texts(mac);
+        return words.isEmpty() ? QString() : words.last();
     }
 };
 
@@ -226,12 +232,7 @@ TEST_F(UpdateAgainstCameras, EarlyHundredIsNotTakenForTheEndOfTheUpload) {
     EXPECT_GT(notices[0], bodyDone - 250);
 
     // The command line said "Finish" once, as its last word on the camera.
-    QStringList texts;
-    for (const QByteArray& line : run.cli.out.split('\n')) {
-        if (line.startsWith(QByteArray(mac.toLatin1() + ' '))) {
-            texts << QString::fromLatin1(line.mid(line.indexOf(' ', 18) + 1));
-        }
-    }
+    const QStringList texts = run.texts(mac);
     EXPECT_EQ(texts.count(QStringLiteral("Finish")), 1);
     EXPECT_EQ(texts.value(texts.size() - 1), QStringLiteral("Finish"));
     EXPECT_EQ(texts.count(QStringLiteral("Writing..")), 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/camera_columns.h"
+#include "protocol/ipv4_subnet.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {
@@ -20,6 +21,15 @@ struct CameraRow {
     const std::string& text(CameraColumn column) const {
         return texts[static_cast<std::size_t>(column)];
     }
+};
+
+// Conflicts a row shows: another row answers with the same IP address, or the
+// address lies outside every subnet of this PC's interfaces.
+struct RowFlags {
+    bool sameIp = false;
+    bool otherSubnet = false;
+
+    friend bool operator==(const RowFlags&, const RowFlags&) = default;
 };
 
 enum class IntakeVerdict {
@@ -39,8 +49,21 @@ class CameraList final {
     // refreshes the stored tag. On acceptance the packet is staged as a new row.
     IntakeVerdict AcceptAnswer(SearchPacket& packet);
     std::size_t stagedCount() const { return m_staged.size(); }
-    // Appends the staged rows; returns how many.
-    std::size_t CommitStaged();
+    // Appends the staged rows; returns how many. `flagsChanged`, when given,
+    // receives the rows listed before whose flags the new rows changed (the
+    // first partner of a new same-IP pair).
+    std::size_t CommitStaged(std::vector<std::size_t>* flagsChanged = nullptr);
+
+    // Kept in step with every intake, removal and clear through a hash by
+    // address, so a row's flags cost O(1).
+    RowFlags flags(std::size_t index) const;
+    // The MACs of the other rows with this row's address, in no set order.
+    std::vector<MacAddress> SameIpMacs(std::size_t index) const;
+    // An empty list raises no other-subnet flag. Rows whose flag changed are
+    // appended to `flagsChanged` when given.
+    void SetLocalSubnets(std::vector<Ipv4Subnet> subnets,
+                         std::vector<std::size_t>* flagsChanged = nullptr);
+    const std::vector<Ipv4Subnet>& localSubnets() const { return m_localSubnets; }
 
     // Rows by their place in the shown order.
     std::size_t size() const { return m_order.size(); }
@@ -77,19 +100,35 @@ class CameraList final {
 
     void Clear();
     // Removes the rows at the given indices (any order, repeats allowed).
-    void RemoveRows(std::vector<std::size_t> indices);
+    // Returns the remaining rows whose same-IP flag went off.
+    std::vector<std::size_t> RemoveRows(std::vector<std::size_t> indices);
     // Puts the rows in the given order: order[i] is the old index of new row i.
     void Reorder(const std::vector<std::size_t>& order);
 
   private:
     static std::uint64_t MacKey(const MacAddress& mac);
     void RebuildPlaces();
+    // Adds a committed slot to its address group; returns the slot that was
+    // alone in the group before, or kNoSlot.
+    std::uint32_t JoinIpGroup(std::uint32_t slot);
+    bool OutsideLocalSubnets(const Ipv4Address& address) const;
+
+    static constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
+    struct IpGroup {
+        std::uint32_t count = 0;
+        std::uint32_t head = kNoSlot;  // the slots chain through m_nextSameIp
+    };
 
     std::vector<CameraRow> m_store;        // by slot, in the order they were listed
     std::vector<std::uint32_t> m_order;    // shown place -> slot
     std::vector<std::uint32_t> m_placeOf;  // slot -> shown place
     std::vector<SearchPacket> m_staged;
     std::unordered_map<std::uint64_t, std::size_t> m_slotByMac;  // slot, or past the end if staged
+    std::unordered_map<std::uint32_t, IpGroup> m_ipGroups;       // by address value
+    std::vector<std::uint32_t> m_ipKeyOf;                        // slot -> address value
+    std::vector<std::uint32_t> m_nextSameIp;                     // slot -> next slot, or kNoSlot
+    std::vector<std::uint8_t> m_otherSubnet;                     // slot -> flag
+    std::vector<Ipv4Subnet> m_localSubnets;
 };
 
 }  // namespace velmora

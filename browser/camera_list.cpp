@@ -11,6 +11,17 @@ bool IsRejectedVersion(const SearchPacket& packet) {
 
 }  // namespace
 
+std::vector<std::string_view> RowFlagNames(const RowFlags& flags) {
+    std::vector<std::string_view> names;
+    if (flags.sameIp) {
+        names.emplace_back("same_ip");
+    }
+    if (flags.otherSubnet) {
+        names.emplace_back("other_subnet");
+    }
+    return names;
+}
+
 IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet) {
     if (!packet.isValidAnswer() || IsRejectedVersion(packet)) {
         return IntakeVerdict::kRejected;

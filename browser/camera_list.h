@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct RowFlags {
 
     friend bool operator==(const RowFlags&, const RowFlags&) = default;
 };
+
+// The names every JSON row carries in "flags": "same_ip", then "other_subnet".
+std::vector<std::string_view> RowFlagNames(const RowFlags& flags);
 
 enum class IntakeVerdict {
     kRejected,

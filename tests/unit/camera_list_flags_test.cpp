@@ -84,6 +84,10 @@ TEST(CameraListFlags, OtherSubnetNeedsLocalSubnetsAndFollowsThem) {
     EXPECT_FALSE(list.flags(2).otherSubnet);
 
     changed.clear();
+    EXPECT_EQ(RowFlagNames(list.flags(0)), (std::vector<std::string_view>{"other_subnet"}));
+    EXPECT_EQ(RowFlagNames({true, true}),
+              (std::vector<std::string_view>{"same_ip", "other_subnet"}));
+    EXPECT_TRUE(RowFlagNames({}).empty());
     list.SetLocalSubnets({}, &changed);
     EXPECT_EQ(changed.size(), 2u);
     EXPECT_FALSE(list.flags(0).otherSubnet);

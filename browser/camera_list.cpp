@@ -67,7 +67,7 @@ std::size_t CameraList::CommitStaged(std::vector<std::size_t>* flagsChanged) {
 }
 
 std::uint32_t CameraList::JoinIpGroup(std::uint32_t slot) {
-    IpGroup& group = m_ipGroups[m_ipKeyOf[slot]];
+    AddressGroups::Group& group = m_ipGroups[m_ipKeyOf[slot]];
     const std::uint32_t alone = group.count == 1 ? group.head : kNoSlot;
     m_nextSameIp[slot] = group.head;
     group.head = slot;
@@ -85,18 +85,18 @@ bool CameraList::OutsideLocalSubnets(const Ipv4Address& address) const {
 
 RowFlags CameraList::flags(std::size_t index) const {
     const std::uint32_t slot = m_order[index];
-    const auto group = m_ipGroups.find(m_ipKeyOf[slot]);
-    return {group != m_ipGroups.end() && group->second.count > 1, m_otherSubnet[slot] != 0};
+    const AddressGroups::Group* group = m_ipGroups.Find(m_ipKeyOf[slot]);
+    return {group != nullptr && group->count > 1, m_otherSubnet[slot] != 0};
 }
 
 std::vector<MacAddress> CameraList::SameIpMacs(std::size_t index) const {
     const std::uint32_t own = m_order[index];
     std::vector<MacAddress> macs;
-    const auto group = m_ipGroups.find(m_ipKeyOf[own]);
-    if (group == m_ipGroups.end()) {
+    const AddressGroups::Group* group = m_ipGroups.Find(m_ipKeyOf[own]);
+    if (group == nullptr) {
         return macs;
     }
-    for (std::uint32_t slot = group->second.head; slot != kNoSlot; slot = m_nextSameIp[slot]) {
+    for (std::uint32_t slot = group->head; slot != kNoSlot; slot = m_nextSameIp[slot]) {
         if (slot != own) {
             macs.push_back(m_store[slot].record.macAddress());
         }
@@ -136,7 +136,7 @@ void CameraList::Clear() {
     m_placeOf.clear();
     m_staged.clear();
     m_slotByMac.clear();
-    m_ipGroups.clear();
+    m_ipGroups.Clear();
     m_ipKeyOf.clear();
     m_nextSameIp.clear();
     m_otherSubnet.clear();
@@ -188,18 +188,19 @@ std::vector<std::size_t> CameraList::RemoveRows(std::vector<std::size_t> indices
     // Removal already costs a pass over the rows; the address groups are rebuilt in it.
     std::unordered_map<std::uint32_t, std::uint32_t> countBefore;
     for (const std::uint32_t key : touchedKeys) {
-        countBefore.emplace(key, m_ipGroups[key].count);
+        const AddressGroups::Group* group = m_ipGroups.Find(key);
+        countBefore.emplace(key, group != nullptr ? group->count : 0);
     }
-    m_ipGroups.clear();
+    m_ipGroups.Clear();
     m_nextSameIp.assign(m_store.size(), kNoSlot);
     for (std::uint32_t slot = 0; slot < m_store.size(); ++slot) {
         JoinIpGroup(slot);
     }
     std::vector<std::size_t> flagsChanged;
     for (const auto& [key, before] : countBefore) {
-        const auto group = m_ipGroups.find(key);
-        if (before > 1 && group != m_ipGroups.end() && group->second.count == 1) {
-            flagsChanged.push_back(m_placeOf[group->second.head]);
+        const AddressGroups::Group* group = m_ipGroups.Find(key);
+        if (before > 1 && group != nullptr && group->count == 1) {
+            flagsChanged.push_back(m_placeOf[group->head]);
         }
     }
     return flagsChanged;

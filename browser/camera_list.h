@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "browser/address_groups.h"
 #include "browser/camera_columns.h"
 #include "protocol/ipv4_subnet.h"
 #include "protocol/search_packet.h"
@@ -117,21 +118,17 @@ class CameraList final {
     std::uint32_t JoinIpGroup(std::uint32_t slot);
     bool OutsideLocalSubnets(const Ipv4Address& address) const;
 
-    static constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
-    struct IpGroup {
-        std::uint32_t count = 0;
-        std::uint32_t head = kNoSlot;  // the slots chain through m_nextSameIp
-    };
+    static constexpr std::uint32_t kNoSlot = AddressGroups::kNoSlot;
 
     std::vector<CameraRow> m_store;        // by slot, in the order they were listed
     std::vector<std::uint32_t> m_order;    // shown place -> slot
     std::vector<std::uint32_t> m_placeOf;  // slot -> shown place
     std::vector<SearchPacket> m_staged;
     std::unordered_map<std::uint64_t, std::size_t> m_slotByMac;  // slot, or past the end if staged
-    std::unordered_map<std::uint32_t, IpGroup> m_ipGroups;       // by address value
-    std::vector<std::uint32_t> m_ipKeyOf;                        // slot -> address value
-    std::vector<std::uint32_t> m_nextSameIp;                     // slot -> next slot, or kNoSlot
-    std::vector<std::uint8_t> m_otherSubnet;                     // slot -> flag
+    AddressGroups m_ipGroups;                 // the slots of a group chain through m_nextSameIp
+    std::vector<std::uint32_t> m_ipKeyOf;     // slot -> address value
+    std::vector<std::uint32_t> m_nextSameIp;  // slot -> next slot, or kNoSlot
+    std::vector<std::uint8_t> m_otherSubnet;  // slot -> flag
     std::vector<Ipv4Subnet> m_localSubnets;
 };
 

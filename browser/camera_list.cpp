@@ -11,6 +11,17 @@ bool IsRejectedVersion(const SearchPacket& packet) {
 
 }  // namespace
 
+std::vector<std::string_view> RowFlagNames(const RowFlags& flags) {
+    std::vector<std::string_view> names;
+    if (flags.sameIp) {
+        names.emplace_back("same_ip");
+    }
+    if (flags.otherSubnet) {
+        names.emplace_back("other_subnet");
+    }
+    return names;
+}
+
 IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet) {
     if (!packet.isValidAnswer() || IsRejectedVersion(packet)) {
         return IntakeVerdict::kRejected;
@@ -35,16 +46,76 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet) {
     return IntakeVerdict::kAcceptedAcknowledged;
 }
 
-std::size_t CameraList::CommitStaged() {
+std::size_t CameraList::CommitStaged(std::vector<std::size_t>* flagsChanged) {
     const std::size_t count = m_staged.size();
+    const auto firstNew = static_cast<std::uint32_t>(m_store.size());
     for (const SearchPacket& packet : m_staged) {
         const auto slot = static_cast<std::uint32_t>(m_store.size());
         m_store.push_back(CameraRow{packet, MakeRowTexts(packet, m_order.size())});
         m_placeOf.push_back(static_cast<std::uint32_t>(m_order.size()));
         m_order.push_back(slot);
+        m_ipKeyOf.push_back(AddressValue(packet.ipAddress()));
+        m_nextSameIp.push_back(kNoSlot);
+        m_otherSubnet.push_back(OutsideLocalSubnets(packet.ipAddress()) ? 1 : 0);
+        const std::uint32_t partner = JoinIpGroup(slot);
+        if (flagsChanged != nullptr && partner != kNoSlot && partner < firstNew) {
+            flagsChanged->push_back(m_placeOf[partner]);
+        }
     }
     m_staged.clear();
     return count;
+}
+
+std::uint32_t CameraList::JoinIpGroup(std::uint32_t slot) {
+    AddressGroups::Group& group = m_ipGroups[m_ipKeyOf[slot]];
+    const std::uint32_t alone = group.count == 1 ? group.head : kNoSlot;
+    m_nextSameIp[slot] = group.head;
+    group.head = slot;
+    ++group.count;
+    return alone;
+}
+
+bool CameraList::OutsideLocalSubnets(const Ipv4Address& address) const {
+    if (m_localSubnets.empty()) {
+        return false;
+    }
+    return std::none_of(m_localSubnets.begin(), m_localSubnets.end(),
+                        [&](const Ipv4Subnet& subnet) { return subnet.Contains(address); });
+}
+
+RowFlags CameraList::flags(std::size_t index) const {
+    const std::uint32_t slot = m_order[index];
+    const AddressGroups::Group* group = m_ipGroups.Find(m_ipKeyOf[slot]);
+    return {group != nullptr && group->count > 1, m_otherSubnet[slot] != 0};
+}
+
+std::vector<MacAddress> CameraList::SameIpMacs(std::size_t index) const {
+    const std::uint32_t own = m_order[index];
+    std::vector<MacAddress> macs;
+    const AddressGroups::Group* group = m_ipGroups.Find(m_ipKeyOf[own]);
+    if (group == nullptr) {
+        return macs;
+    }
+    for (std::uint32_t slot = group->head; slot != kNoSlot; slot = m_nextSameIp[slot]) {
+        if (slot != own) {
+            macs.push_back(m_store[slot].record.macAddress());
+        }
+    }
+    return macs;
+}
+
+void CameraList::SetLocalSubnets(std::vector<Ipv4Subnet> subnets,
+                                 std::vector<std::size_t>* flagsChanged) {
+    m_localSubnets = std::move(subnets);
+    for (std::size_t slot = 0; slot < m_store.size(); ++slot) {
+        const std::uint8_t outside = OutsideLocalSubnets(m_store[slot].record.ipAddress()) ? 1 : 0;
+        if (outside != m_otherSubnet[slot]) {
+            m_otherSubnet[slot] = outside;
+            if (flagsChanged != nullptr) {
+                flagsChanged->push_back(m_placeOf[slot]);
+            }
+        }
+    }
 }
 
 void CameraList::setText(std::size_t index, CameraColumn column, std::string text) {
@@ -65,13 +136,19 @@ void CameraList::Clear() {
     m_placeOf.clear();
     m_staged.clear();
     m_slotByMac.clear();
+    m_ipGroups.Clear();
+    m_ipKeyOf.clear();
+    m_nextSameIp.clear();
+    m_otherSubnet.clear();
 }
 
-void CameraList::RemoveRows(std::vector<std::size_t> indices) {
+std::vector<std::size_t> CameraList::RemoveRows(std::vector<std::size_t> indices) {
     std::vector<bool> removed(m_store.size(), false);
+    std::vector<std::uint32_t> touchedKeys;
     for (const std::size_t index : indices) {
         if (index < m_order.size()) {
             removed[m_order[index]] = true;
+            touchedKeys.push_back(m_ipKeyOf[m_order[index]]);
         }
     }
     // Close the gaps in the store, keeping the listed order of what remains.
@@ -85,10 +162,14 @@ void CameraList::RemoveRows(std::vector<std::size_t> indices) {
         }
         if (out != slot) {
             m_store[out] = std::move(m_store[slot]);
+            m_ipKeyOf[out] = m_ipKeyOf[slot];
+            m_otherSubnet[out] = m_otherSubnet[slot];
         }
         newSlot[slot] = static_cast<std::uint32_t>(out++);
     }
     m_store.resize(out);
+    m_ipKeyOf.resize(out);
+    m_otherSubnet.resize(out);
     std::vector<std::uint32_t> order;
     order.reserve(out);
     for (const std::uint32_t slot : m_order) {
@@ -103,6 +184,26 @@ void CameraList::RemoveRows(std::vector<std::size_t> indices) {
         }
     }
     RebuildPlaces();
+
+    // Removal already costs a pass over the rows; the address groups are rebuilt in it.
+    std::unordered_map<std::uint32_t, std::uint32_t> countBefore;
+    for (const std::uint32_t key : touchedKeys) {
+        const AddressGroups::Group* group = m_ipGroups.Find(key);
+        countBefore.emplace(key, group != nullptr ? group->count : 0);
+    }
+    m_ipGroups.Clear();
+    m_nextSameIp.assign(m_store.size(), kNoSlot);
+    for (std::uint32_t slot = 0; slot < m_store.size(); ++slot) {
+        JoinIpGroup(slot);
+    }
+    std::vector<std::size_t> flagsChanged;
+    for (const auto& [key, before] : countBefore) {
+        const AddressGroups::Group* group = m_ipGroups.Find(key);
+        if (before > 1 && group != nullptr && group->count == 1) {
+            flagsChanged.push_back(m_placeOf[group->head]);
+        }
+    }
+    return flagsChanged;
 }
 
 void CameraList::Reorder(const std::vector<std::size_t>& order) {

@@ -3,10 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "browser/address_groups.h"
 #include "browser/camera_columns.h"
+#include "protocol/ipv4_subnet.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {
@@ -21,6 +24,18 @@ struct CameraRow {
         return texts[static_cast<std::size_t>(column)];
     }
 };
+
+// Conflicts a row shows: another row answers with the same IP address, or the
+// address lies outside every subnet of this PC's interfaces.
+struct RowFlags {
+    bool sameIp = false;
+    bool otherSubnet = false;
+
+    friend bool operator==(const RowFlags&, const RowFlags&) = default;
+};
+
+// The names every JSON row carries in "flags": "same_ip", then "other_subnet".
+std::vector<std::string_view> RowFlagNames(const RowFlags& flags);
 
 enum class IntakeVerdict {
     kRejected,
@@ -39,8 +54,21 @@ class CameraList final {
     // refreshes the stored tag. On acceptance the packet is staged as a new row.
     IntakeVerdict AcceptAnswer(SearchPacket& packet);
     std::size_t stagedCount() const { return m_staged.size(); }
-    // Appends the staged rows; returns how many.
-    std::size_t CommitStaged();
+    // Appends the staged rows; returns how many. `flagsChanged`, when given,
+    // receives the rows listed before whose flags the new rows changed (the
+    // first partner of a new same-IP pair).
+    std::size_t CommitStaged(std::vector<std::size_t>* flagsChanged = nullptr);
+
+    // Kept in step with every intake, removal and clear through a hash by
+    // address, so a row's flags cost O(1).
+    RowFlags flags(std::size_t index) const;
+    // The MACs of the other rows with this row's address, in no set order.
+    std::vector<MacAddress> SameIpMacs(std::size_t index) const;
+    // An empty list raises no other-subnet flag. Rows whose flag changed are
+    // appended to `flagsChanged` when given.
+    void SetLocalSubnets(std::vector<Ipv4Subnet> subnets,
+                         std::vector<std::size_t>* flagsChanged = nullptr);
+    const std::vector<Ipv4Subnet>& localSubnets() const { return m_localSubnets; }
 
     // Rows by their place in the shown order.
     std::size_t size() const { return m_order.size(); }
@@ -77,19 +105,31 @@ class CameraList final {
 
     void Clear();
     // Removes the rows at the given indices (any order, repeats allowed).
-    void RemoveRows(std::vector<std::size_t> indices);
+    // Returns the remaining rows whose same-IP flag went off.
+    std::vector<std::size_t> RemoveRows(std::vector<std::size_t> indices);
     // Puts the rows in the given order: order[i] is the old index of new row i.
     void Reorder(const std::vector<std::size_t>& order);
 
   private:
     static std::uint64_t MacKey(const MacAddress& mac);
     void RebuildPlaces();
+    // Adds a committed slot to its address group; returns the slot that was
+    // alone in the group before, or kNoSlot.
+    std::uint32_t JoinIpGroup(std::uint32_t slot);
+    bool OutsideLocalSubnets(const Ipv4Address& address) const;
+
+    static constexpr std::uint32_t kNoSlot = AddressGroups::kNoSlot;
 
     std::vector<CameraRow> m_store;        // by slot, in the order they were listed
     std::vector<std::uint32_t> m_order;    // shown place -> slot
     std::vector<std::uint32_t> m_placeOf;  // slot -> shown place
     std::vector<SearchPacket> m_staged;
     std::unordered_map<std::uint64_t, std::size_t> m_slotByMac;  // slot, or past the end if staged
+    AddressGroups m_ipGroups;                 // the slots of a group chain through m_nextSameIp
+    std::vector<std::uint32_t> m_ipKeyOf;     // slot -> address value
+    std::vector<std::uint32_t> m_nextSameIp;  // slot -> next slot, or kNoSlot
+    std::vector<std::uint8_t> m_otherSubnet;  // slot -> flag
+    std::vector<Ipv4Subnet> m_localSubnets;
 };
 
 }  // namespace velmora

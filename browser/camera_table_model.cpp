@@ -1,5 +1,6 @@
 #include "browser/camera_table_model.h"
 
+#include <QMetaType>
 #include <algorithm>
 
 #include "browser/sorting.h"
@@ -18,6 +19,21 @@ std::uint64_t MacKey(const MacAddress& mac) {
     }
     return key;
 }
+
+// A colour for the background role without linking Qt Gui into the models:
+// the text converts to a QColor wherever Gui is loaded, which is wherever a
+// view asks for it; elsewhere the role stays empty.
+QVariant Tint(QLatin1StringView hex) {
+    QVariant tint{QString(hex)};
+    if (!tint.convert(QMetaType(QMetaType::QColor))) {
+        return {};
+    }
+    return tint;
+}
+
+// Muted tints that keep white text readable on the dark table.
+constexpr QLatin1StringView kSameIpTint("#702428");
+constexpr QLatin1StringView kOtherSubnetTint("#7a5612");
 
 }  // namespace
 
@@ -54,6 +70,21 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
         const auto found = m_updateReasons.find(
             MacKey(m_cameras.row(static_cast<std::size_t>(index.row())).record.macAddress()));
         return found == m_updateReasons.end() ? QVariant() : QVariant(found->second);
+    const auto rowIndex = static_cast<std::size_t>(index.row());
+    if (role == Qt::BackgroundRole) {
+        const RowFlags flags = m_cameras.flags(rowIndex);
+        if (flags.sameIp) {
+            static const QVariant sameIp = Tint(kSameIpTint);
+            return sameIp;
+        }
+        if (flags.otherSubnet) {
+            static const QVariant otherSubnet = Tint(kOtherSubnetTint);
+            return otherSubnet;
+        }
+        return {};
+    }
+    if (role == Qt::ToolTipRole) {
+        return FlagsToolTip(rowIndex);
     }
     if (role != Qt::DisplayRole) {
         return {};
@@ -90,9 +121,50 @@ void CameraTableModel::OnPacketsReceived(std::vector<SearchPacket> packets) {
         return;
     }
     const int first = rowCount();
+    std::vector<std::size_t> flagsChanged;
     beginInsertRows({}, first, first + staged - 1);
-    m_cameras.CommitStaged();
+    m_cameras.CommitStaged(&flagsChanged);
     endInsertRows();
+    EmitFlagsChanged(flagsChanged);
+}
+
+void CameraTableModel::setLocalSubnets(std::vector<Ipv4Subnet> subnets) {
+    std::vector<std::size_t> flagsChanged;
+    m_cameras.SetLocalSubnets(std::move(subnets), &flagsChanged);
+    EmitFlagsChanged(flagsChanged);
+}
+
+void CameraTableModel::EmitFlagsChanged(const std::vector<std::size_t>& rows) {
+    for (const std::size_t row : rows) {
+        emit dataChanged(index(static_cast<int>(row), 0),
+                         index(static_cast<int>(row), columnCount() - 1),
+                         {Qt::BackgroundRole, Qt::ToolTipRole});
+    }
+}
+
+QString CameraTableModel::FlagsToolTip(std::size_t row) const {
+    const RowFlags flags = m_cameras.flags(row);
+    QStringList lines;
+    if (flags.sameIp) {
+        QStringList macs;
+        for (const MacAddress& mac : m_cameras.SameIpMacs(row)) {
+            macs.append(ToQString(FormatMacColumn(mac)));
+        }
+        macs.sort();
+        lines.append(QStringLiteral("Same IP address as ") + macs.join(QStringLiteral(", ")));
+    }
+    if (flags.otherSubnet) {
+        QStringList subnets;
+        for (const Ipv4Subnet& subnet : m_cameras.localSubnets()) {
+            subnets.append(ToQString(subnet.text()));
+        }
+        lines.append(QStringLiteral("Outside this PC's subnets: ") +
+                     subnets.join(QStringLiteral(", ")));
+    }
+    if (lines.isEmpty()) {
+        return {};
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void CameraTableModel::RemoveAllRows() {
@@ -109,6 +181,7 @@ void CameraTableModel::RemoveRows(std::vector<std::size_t> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // Bottom-up by contiguous runs, so views keep the selection of other rows.
+    std::vector<MacAddress> lostPartner;  // by MAC: later runs move the rows
     while (!rows.empty()) {
         std::size_t first = rows.size() - 1;
         while (first > 0 && rows[first - 1] + 1 == rows[first]) {
@@ -120,10 +193,19 @@ void CameraTableModel::RemoveRows(std::vector<std::size_t> rows) {
             m_updateReasons.erase(MacKey(m_cameras.row(row).record.macAddress()));
         }
         beginRemoveRows({}, static_cast<int>(run.front()), static_cast<int>(run.back()));
-        m_cameras.RemoveRows(run);
+        for (const std::size_t row : m_cameras.RemoveRows(run)) {
+            lostPartner.push_back(m_cameras.row(row).record.macAddress());
+        }
         endRemoveRows();
         rows.resize(first);
     }
+    std::vector<std::size_t> flagsChanged;
+    for (const MacAddress& mac : lostPartner) {
+        if (const std::size_t row = m_cameras.FindByMac(mac); row != CameraList::npos) {
+            flagsChanged.push_back(row);
+        }
+    }
+    EmitFlagsChanged(flagsChanged);
 }
 
 void CameraTableModel::sort(int section, Qt::SortOrder order) {

@@ -33,6 +33,10 @@ class CameraTableModel final : public QAbstractTableModel {
     void OnPacketReceived(const SearchPacket& packet);
     void OnPacketsReceived(std::vector<SearchPacket> packets);
 
+    // The subnets of this PC's interfaces; rows outside all of them get the
+    // other-subnet tint. An empty list clears it.
+    void setLocalSubnets(std::vector<Ipv4Subnet> subnets);
+
     void RemoveAllRows();
     void RemoveRows(std::vector<std::size_t> rows);
     // Sorts the rows by the column's sort key; views keep their selection and
@@ -49,6 +53,8 @@ class CameraTableModel final : public QAbstractTableModel {
 
   private:
     void ApplyOrder(const std::vector<std::size_t>& order);
+    void EmitFlagsChanged(const std::vector<std::size_t>& rows);
+    QString FlagsToolTip(std::size_t row) const;
 
     bool m_adminMode;
     AckSender m_sendAck;

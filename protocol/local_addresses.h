@@ -4,12 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "protocol/ipv4_subnet.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {
 
 struct LocalAddressesResult {
     std::vector<Ipv4Address> addresses;
+    std::string error;  // empty on success
+};
+
+struct LocalSubnetsResult {
+    std::vector<Ipv4Subnet> subnets;
     std::string error;  // empty on success
 };
 
@@ -27,6 +33,9 @@ class LocalAddressSource final {
 
     // Read afresh at every send, so that an interface brought up later is used.
     LocalAddressesResult Resolve() const;
+    // The same addresses with their interfaces' net masks: which subnets this
+    // PC reaches. A fixed address no interface carries counts as a /32.
+    LocalSubnetsResult ResolveSubnets() const;
     const std::optional<std::string>& interfaceName() const { return m_interface; }
 
   private:

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "protocol/search_packet.h"
+
+namespace velmora {
+
+// A camera's settings as the journal records them: "ip", "netmask",
+// "gateway", "dns1", "dns2" as dotted text, "dhcp" and "auto_ip" as "on"/"off".
+using JournalSettings = std::map<std::string, std::string>;
+JournalSettings JournalSettingsOf(const SearchPacket& record);
+
+// One line of the journal: a request that changes a camera, or (with a
+// result) the verification that followed it.
+struct JournalEntry {
+    std::string time;  // ISO 8601 UTC, "2026-12-16T05:16:01.123Z"; stamped by the writer
+    std::string program;
+    std::string command;  // "ip_change", "dhcp", "auto_ip", "mac_change", "reboot", ...
+    std::string mac;      // as the table shows it
+    std::string label;    // empty when not known
+    JournalSettings before;
+    JournalSettings asked;
+    std::string result;  // verification lines only: "verified", "not verified", "missing"
+    std::string detail;
+
+    friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
+};
+
+// One JSON object and a line feed; empty members are left out.
+std::string FormatJournalLine(const JournalEntry& entry);
+// Nothing for a line that is not such an object.
+std::optional<JournalEntry> ParseJournalLine(std::string_view line);
+
+// Milliseconds since 1970 as "YYYY-MM-DDThh:mm:ss.mmmZ".
+std::string FormatUtcTime(std::int64_t unixMilliseconds);
+// "YYYY-MM-DD" with a real month and day.
+bool IsDateText(std::string_view text);
+
+struct JournalFilter {
+    std::string since;  // "YYYY-MM-DD", or empty for every day
+    std::optional<MacAddress> mac;
+};
+bool MatchesJournalFilter(const JournalEntry& entry, const JournalFilter& filter);
+
+}  // namespace velmora

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plan/plan_file.h"
+#include "protocol/ipv4_subnet.h"
+#include "protocol/search_packet.h"
+
+namespace velmora {
+
+// What a plan line asks of its camera; an empty optional keeps the camera's value.
+struct PlanTarget {
+    std::optional<Ipv4Address> ip;
+    std::optional<Ipv4Address> netMask;
+    std::optional<Ipv4Address> gateway;
+    std::optional<Ipv4Address> dns1;
+    std::optional<Ipv4Address> dns2;
+    std::optional<bool> dhcp;
+    std::optional<bool> autoIp;
+
+    bool hasStaticField() const { return ip || netMask || gateway || dns1 || dns2; }
+};
+
+enum class PlanStatus { kChange, kSame, kMissing };
+// "change", "same", "missing".
+std::string_view PlanStatusText(PlanStatus status);
+
+// One field that differs, both sides as the camera table shows them.
+struct FieldChange {
+    PlanField field;
+    std::string now;
+    std::string planned;
+
+    friend bool operator==(const FieldChange&, const FieldChange&) = default;
+};
+
+struct PlannedCamera {
+    std::size_t line = 0;
+    MacAddress mac{};
+    std::string label;
+    PlanTarget target;
+    PlanStatus status = PlanStatus::kMissing;
+    std::optional<SearchPacket> now;  // the listed camera's record
+    std::vector<FieldChange> changes;
+};
+
+struct PlanCheck {
+    std::vector<PlannedCamera>
+        cameras;  // in plan order; rows in error included when their MAC reads
+    std::vector<PlanIssue> errors;
+    std::vector<PlanIssue> warnings;
+
+    bool hasErrors() const { return !errors.empty(); }
+};
+
+// Six pairs of hexadecimal digits joined by ':' or '-', either case.
+std::optional<MacAddress> ParseStrictMac(std::string_view text);
+
+// The table's text of a field of a record ("ON"/"OFF" for the mode flags).
+std::string FieldTextOf(const SearchPacket& record, PlanField field);
+
+// Checks a plan against the listed cameras and the subnets of this PC's
+// interfaces (none given: no reachability warning). Linear in plan and list.
+PlanCheck CheckPlan(const PlanFile& plan, std::span<const SearchPacket> listed,
+                    std::span<const Ipv4Subnet> localSubnets);
+
+}  // namespace velmora

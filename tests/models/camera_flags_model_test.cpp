@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QSignalSpy>
+
+#include "browser/camera_table_model.h"
+#include "protocol/local_addresses.h"
+
+namespace velmora {
+namespace {
+
+SearchPacket Answer(std::uint8_t macLast, Ipv4Address ip) {
+    SearchPacket p = SearchPacket::MakeSearchRequest(0);
+    p.setOp(PKT_ANSWER);
+    p.setMacAddress({0xAA, 0xBB, 0, 0, 0, macLast});
+    p.setAddress(Ipv4Field::kIpAddress, ip);
+    return p;
+}
+
+struct FlagsFixture : testing::Test {
+    CameraTableModel model{false, {}};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+
+    QColor Tint(int row) const {
+        return model.data(model.index(row, 3), Qt::BackgroundRole).value<QColor>();
+    }
+    QString Tip(int row) const {
+        return model.data(model.index(row, 5), Qt::ToolTipRole).toString();
+    }
+    std::vector<int> ChangedRows(const QSignalSpy& spy) const {
+        std::vector<int> rows;
+        for (const QList<QVariant>& call : spy) {
+            const QModelIndex top = call.at(0).toModelIndex();
+            const QModelIndex bottom = call.at(1).toModelIndex();
+            EXPECT_EQ(top.column(), 0);
+            EXPECT_EQ(bottom.column(), model.columnCount() - 1) << "the whole row is tinted";
+            rows.push_back(top.row());
+        }
+        return rows;
+    }
+};
+
+TEST_F(FlagsFixture, SameIpRowsAreRedAndNameEachOtherBothWays) {
+    model.OnPacketsReceived({Answer(1, {10, 0, 0, 5}), Answer(2, {10, 0, 0, 6})});
+    EXPECT_FALSE(model.data(model.index(0, 3), Qt::BackgroundRole).isValid());
+    EXPECT_TRUE(Tip(0).isEmpty());
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.OnPacketsReceived({Answer(3, {10, 0, 0, 5})});
+    EXPECT_EQ(ChangedRows(changed), (std::vector<int>{0})) << "the row listed before repaints";
+    const QColor red = Tint(0);
+    ASSERT_TRUE(red.isValid());
+    EXPECT_GT(red.red(), red.green() * 2);
+    EXPECT_LT(red.lightness(), 100) << "muted for the dark table";
+    EXPECT_EQ(Tint(2), red);
+    EXPECT_EQ(Tip(0), QStringLiteral("Same IP address as AA:BB:00:00:00:03"));
+    EXPECT_EQ(Tip(2), QStringLiteral("Same IP address as AA:BB:00:00:00:01"));
+
+    changed.clear();
+    model.RemoveRows({2, 1});
+    EXPECT_EQ(ChangedRows(changed), (std::vector<int>{0}));
+    EXPECT_FALSE(model.data(model.index(0, 3), Qt::BackgroundRole).isValid());
+}
+
+TEST_F(FlagsFixture, RowsOutsideEveryLocalSubnetAreAmberAndNameThem) {
+    model.OnPacketsReceived({Answer(1, {192, 168, 1, 20}), Answer(2, {10, 0, 0, 6})});
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setLocalSubnets(
+        {{{192, 168, 1, 2}, {255, 255, 255, 0}}, {{127, 0, 0, 1}, {255, 0, 0, 0}}});
+    EXPECT_EQ(ChangedRows(changed), (std::vector<int>{1}));
+    const QColor amber = Tint(1);
+    ASSERT_TRUE(amber.isValid());
+    EXPECT_GT(amber.red(), amber.blue() * 2);
+    EXPECT_GT(amber.green(), amber.blue() * 2);
+    EXPECT_NE(amber, Tint(0));
+    EXPECT_EQ(Tip(1), QStringLiteral("Outside this PC's subnets: 192.168.1.0/24, 127.0.0.0/8"));
+
+    model.OnPacketsReceived({Answer(3, {10, 0, 0, 6})});
+    EXPECT_EQ(Tint(1).red(), Tint(2).red()) << "a same-IP row shows red before amber";
+    EXPECT_TRUE(Tip(2).contains(QStringLiteral("Same IP address as AA:BB:00:00:00:02")));
+    EXPECT_TRUE(Tip(2).contains(QStringLiteral("Outside this PC's subnets")));
+}
+
+TEST(LocalSubnets, LoopbackCarriesItsNetMask) {
+    const LocalSubnetsResult all = LocalAddressSource::AllInterfaces().ResolveSubnets();
+    ASSERT_TRUE(all.error.empty()) << all.error;
+    const Ipv4Subnet loopback{{127, 0, 0, 1}, {255, 0, 0, 0}};
+    EXPECT_NE(std::find(all.subnets.begin(), all.subnets.end(), loopback), all.subnets.end());
+
+    const LocalSubnetsResult fixed =
+        LocalAddressSource::Fixed({{127, 0, 0, 1}, {10, 250, 250, 250}}).ResolveSubnets();
+    const std::vector<Ipv4Subnet> expected = {loopback,
+                                              {{10, 250, 250, 250}, {255, 255, 255, 255}}};
+    EXPECT_EQ(fixed.subnets, expected);
+    EXPECT_EQ(LocalAddressSource::Fixed({{127, 0, 0, 1}}).Resolve().addresses.size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmora

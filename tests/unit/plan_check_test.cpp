@@ -1,0 +1,171 @@
+#include "plan/plan_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "plan/plan_export.h"
+
+namespace velmora {
+namespace {
+
+SearchPacket Camera(std::uint8_t last, Ipv4Address ip, std::uint32_t flags = 0) {
+    SearchPacket p = SearchPacket::MakeSearchRequest(0);
+    p.setOp(PKT_ANSWER);
+    p.setMacAddress({0xAA, 0xBB, 0xCC, 0, 0, last});
+    p.setAddress(Ipv4Field::kIpAddress, ip);
+    p.setAddress(Ipv4Field::kNetMask, {255, 255, 255, 0});
+    p.setAddress(Ipv4Field::kGateway, {ip[0], ip[1], ip[2], 1});
+    p.setModeFlags(flags);
+    return p;
+}
+
+PlanCheck Check(const std::string& csv, const std::vector<SearchPacket>& listed,
+                const std::vector<Ipv4Subnet>& local = {}) {
+    const PlanReadResult read = ReadPlan(csv);
+    EXPECT_FALSE(read.failure);
+    return CheckPlan(read.plan, listed, local);
+}
+
+// Two listed cameras: 01 at 10.0.0.11 and 02 at 10.0.0.12 (DHCP on); 09 is
+// listed but never planned by the cases below unless named.
+std::vector<SearchPacket> Listed() {
+    return {Camera(1, {10, 0, 0, 11}), Camera(2, {10, 0, 0, 12}, MODE_DHCP)};
+}
+
+constexpr const char* kHeader = "mac,label,ip,netmask,gateway,dhcp\n";
+
+struct IssueCase {
+    const char* name;
+    std::string rows;  // after the header on line 1
+    std::vector<PlanIssue> errors;
+};
+
+class PlanErrorCases : public testing::TestWithParam<IssueCase> {};
+
+TEST_P(PlanErrorCases, ReportsTheErrorOnItsLine) {
+    const IssueCase& c = GetParam();
+    const PlanCheck check = Check(kHeader + c.rows, Listed());
+    EXPECT_EQ(check.errors, c.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, PlanErrorCases,
+    testing::Values(
+        IssueCase{
+            "clean", "AA:BB:CC:00:00:01,,10.0.0.21,,,\naa-bb-cc-00-00-02,,10.0.0.22,,,off\n", {}},
+        IssueCase{"mac_twice",
+                  "AA:BB:CC:00:00:01,,,,,\nAA:BB:CC:00:00:02,,,,,\naa:bb:cc:00:00:01,,,,,\n",
+                  {{4, "MAC AA:BB:CC:00:00:01 appears twice (also on line 2)"}}},
+        IssueCase{"bad_mac",
+                  "AA:BB:CC:00:00,,,,,\n,x,,,,\n",
+                  {{2, "MAC \"AA:BB:CC:00:00\" is not a MAC address"}, {3, "no MAC address"}}},
+        IssueCase{"not_dotted",
+                  "AA:BB:CC:00:00:01,,10.0.0,,10.0.0.256,\n",
+                  {{2, "ip \"10.0.0\" is not a dotted IPv4 address"},
+                   {2, "gateway \"10.0.0.256\" is not a dotted IPv4 address"}}},
+        IssueCase{"mask_not_contiguous",
+                  "AA:BB:CC:00:00:01,,,255.0.255.0,,\n",
+                  {{2, "net mask 255.0.255.0 is not contiguous"}}},
+        IssueCase{"network_address",
+                  "AA:BB:CC:00:00:01,,10.0.0.0,,10.0.0.1,\n",
+                  {{2, "10.0.0.0 is the network address of 10.0.0.0/24"}}},
+        IssueCase{"host_of_a_small_subnet",
+                  "AA:BB:CC:00:00:01,,10.0.0.11,255.255.255.248,10.0.0.9,\n",
+                  {}},
+        IssueCase{"broadcast_by_new_mask",
+                  "AA:BB:CC:00:00:01,,10.0.0.15,255.255.255.248,10.0.0.9,\n",
+                  {{2, "10.0.0.15 is the broadcast address of 10.0.0.8/29"}}},
+        IssueCase{"gateway_outside",
+                  "AA:BB:CC:00:00:01,,10.0.1.5,,,\n",
+                  {{2, "gateway 10.0.0.1 is outside the camera's planned subnet 10.0.1.0/24"}}},
+        IssueCase{"two_cameras_one_address",
+                  "AA:BB:CC:00:00:01,,10.0.0.30,,,\nAA:BB:CC:00:00:02,,10.0.0.30,,,off\n",
+                  {{3,
+                    "10.0.0.30 is planned for both AA:BB:CC:00:00:01 (line 2) and "
+                    "AA:BB:CC:00:00:02"}}},
+        IssueCase{"kept_address_taken_by_another",
+                  "AA:BB:CC:00:00:01,,,,,\nAA:BB:CC:00:00:03,,10.0.0.11,,,\n",
+                  {{3,
+                    "10.0.0.11 is planned for both AA:BB:CC:00:00:01 (line 2) and "
+                    "AA:BB:CC:00:00:03"}}},
+        IssueCase{
+            "address_of_unplanned_camera",
+            "AA:BB:CC:00:00:01,,10.0.0.12,,,\n",
+            {{2, "10.0.0.12 is already used by AA:BB:CC:00:00:02, which is not in the plan"}}},
+        IssueCase{"static_with_dhcp_on",
+                  "AA:BB:CC:00:00:01,,,,10.0.0.254,on\n",
+                  {{2, "static settings given together with dhcp on"}}},
+        IssueCase{"mode_neither_on_nor_off",
+                  "AA:BB:CC:00:00:01,,,,,yes\n",
+                  {{2, "dhcp \"yes\" is neither on nor off"}}}),
+    [](const testing::TestParamInfo<IssueCase>& param) { return std::string(param.param.name); });
+
+TEST(PlanCheck, UnknownColumnIsAnErrorOnTheHeaderLine) {
+    const PlanCheck check = Check("mac,room\nAA:BB:CC:00:00:01,x\n", Listed());
+    ASSERT_EQ(check.errors.size(), 1u);
+    EXPECT_EQ(check.errors[0], (PlanIssue{1, "unknown column \"room\""}));
+}
+
+TEST(PlanCheck, WarnsOfUnplannedCamerasAndUnreachedSubnets) {
+    const std::vector<Ipv4Subnet> local = {{{10, 0, 0, 200}, {255, 255, 255, 0}}};
+    const PlanCheck check = Check(
+        "mac,ip,gateway\nAA:BB:CC:00:00:01,192.168.5.10,192.168.5.1\n"
+        "AA:BB:CC:00:00:07,10.0.0.77,\n",
+        Listed(), local);
+    EXPECT_TRUE(check.errors.empty()) << FormatPlanIssue(check.errors[0]);
+    const std::vector<PlanIssue> expected = {
+        {0, "camera AA:BB:CC:00:00:02 (10.0.0.12) is found but not in the plan"},
+        {2, "planned subnet 192.168.5.0/24 reaches no local interface of this PC"}};
+    EXPECT_EQ(check.warnings, expected);
+    const PlanCheck noInterfaces =
+        Check("mac,ip,gateway\nAA:BB:CC:00:00:01,192.168.5.10,192.168.5.1\n", Listed());
+    EXPECT_EQ(noInterfaces.warnings.size(), 1u) << "no subnets given, no reachability warning";
+}
+
+TEST(PlanCheck, StatusAndChangedFieldsAsTheTableShowsThem) {
+    const PlanCheck check = Check(
+        "mac,label,ip,netmask,dhcp,auto_ip\n"
+        "AA:BB:CC:00:00:01,Gate 3 left,10.0.0.11,255.255.255.0,off,\n"
+        "AA:BB:CC:00:00:02,,10.0.0.40,,off,on\n"
+        "AA:BB:CC:00:00:05,spare,,,,\n",
+        Listed());
+    ASSERT_TRUE(check.errors.empty()) << FormatPlanIssue(check.errors[0]);
+    ASSERT_EQ(check.cameras.size(), 3u);
+    EXPECT_EQ(check.cameras[0].status, PlanStatus::kSame);
+    EXPECT_EQ(check.cameras[0].label, "Gate 3 left");
+    EXPECT_EQ(check.cameras[1].status, PlanStatus::kChange);
+    const std::vector<FieldChange> changes = {{PlanField::kIp, "10.0.0.12", "10.0.0.40"},
+                                              {PlanField::kDhcp, "ON", "OFF"},
+                                              {PlanField::kAutoIp, "OFF", "ON"}};
+    EXPECT_EQ(check.cameras[1].changes, changes);
+    EXPECT_EQ(check.cameras[2].status, PlanStatus::kMissing);
+    EXPECT_EQ(check.cameras[2].line, 4u);
+    EXPECT_EQ(PlanStatusText(check.cameras[1].status), "change");
+}
+
+TEST(PlanExport, ReadsBackAsAPlanOfNoChange) {
+    std::vector<SearchPacket> cameras = Listed();
+    cameras[0].setAddress(Ipv4Field::kDns1, {8, 8, 8, 8});
+    cameras[1].setModeFlags(MODE_DHCP | MODE_AUTO_IP);
+    const std::string csv = WritePlanCsv(cameras);
+    EXPECT_TRUE(csv.starts_with("mac,label,ip,netmask,gateway,dns1,dns2,dhcp,auto_ip\r\n"));
+    const PlanReadResult read = ReadPlan(csv);
+    ASSERT_FALSE(read.failure);
+    ASSERT_EQ(read.plan.rows.size(), 2u);
+    EXPECT_EQ(read.plan.rows[0].field(PlanField::kDns1), "8.8.8.8");
+    EXPECT_EQ(read.plan.rows[1].field(PlanField::kDhcp), "on");
+    EXPECT_EQ(read.plan.rows[1].field(PlanField::kLabel), "");
+    EXPECT_EQ(read.plan.rows[1].field(PlanField::kIp), "") << "DHCP gives this camera its address";
+    const PlanCheck check = CheckPlan(read.plan, cameras, {});
+    EXPECT_TRUE(check.errors.empty()) << FormatPlanIssue(check.errors[0]);
+    EXPECT_TRUE(check.warnings.empty());
+    ASSERT_EQ(check.cameras.size(), 2u);
+    for (const PlannedCamera& camera : check.cameras) {
+        EXPECT_EQ(camera.status, PlanStatus::kSame);
+    }
+    EXPECT_EQ(check.cameras[0].target.ip, cameras[0].ipAddress());
+}
+
+}  // namespace
+}  // namespace velmora

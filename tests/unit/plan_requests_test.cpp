@@ -1,0 +1,135 @@
+#include "plan/plan_requests.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/ip_assignment.h"
+#include "commands/operation_request.h"
+#include "plan/plan_verify.h"
+
+namespace velmora {
+namespace {
+
+SearchPacket Camera(std::uint32_t flags) {
+    SearchPacket p = SearchPacket::MakeSearchRequest(0);
+    p.setOp(PKT_ANSWER);
+    p.setMacAddress({0xAA, 0xBB, 0xCC, 0, 0, 1});
+    p.setAddress(Ipv4Field::kIpAddress, {10, 0, 0, 11});
+    p.setAddress(Ipv4Field::kNetMask, {255, 255, 255, 0});
+    p.setAddress(Ipv4Field::kGateway, {10, 0, 0, 1});
+    p.setAddress(Ipv4Field::kDns1, {10, 0, 0, 2});
+    p.setModeFlags(flags);
+    p.setTag(77);
+    return p;
+}
+
+struct StepCase {
+    const char* name;
+    std::uint32_t flags;
+    PlanTarget target;
+    std::vector<std::uint8_t> ops;
+};
+
+class PlanStepCases : public testing::TestWithParam<StepCase> {};
+
+TEST_P(PlanStepCases, SendsWhatTheCameraNeedsInAnOrderThatWorks) {
+    const StepCase& c = GetParam();
+    const std::vector<SearchPacket> requests = PlanRequests(Camera(c.flags), c.target);
+    std::vector<std::uint8_t> ops;
+    for (const SearchPacket& r : requests) {
+        ops.push_back(r.op());
+        EXPECT_EQ(r.macAddress(), Camera(0).macAddress());
+    }
+    EXPECT_EQ(ops, c.ops);
+}
+
+PlanTarget Static(Ipv4Address ip, std::optional<bool> dhcp = std::nullopt) {
+    PlanTarget t;
+    t.ip = ip;
+    t.dhcp = dhcp;
+    return t;
+}
+
+PlanTarget Modes(std::optional<bool> dhcp, std::optional<bool> autoIp) {
+    PlanTarget t;
+    t.dhcp = dhcp;
+    t.autoIp = autoIp;
+    return t;
+}
+
+PlanTarget EveryStep() {
+    PlanTarget target = Static({10, 0, 0, 40}, false);
+    target.autoIp = true;
+    return target;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, PlanStepCases,
+    testing::Values(
+        StepCase{"nothing_to_do", MODE_DHCP, Modes(true, false), {}},
+        StepCase{"same_address_sends_nothing", 0, Static({10, 0, 0, 11}), {}},
+        StepCase{"dhcp_off_before_static",
+                 MODE_DHCP,
+                 Static({10, 0, 0, 40}, false),
+                 {PKT_DHCP, PKT_IP_CHANGE}},
+        StepCase{"static_only", 0, Static({10, 0, 0, 40}), {PKT_IP_CHANGE}},
+        StepCase{"dhcp_on_last", MODE_AUTO_IP, Modes(true, false), {PKT_AUTO_IP, PKT_DHCP}},
+        StepCase{"every_step", MODE_DHCP, EveryStep(), {PKT_DHCP, PKT_IP_CHANGE, PKT_AUTO_IP}}),
+    [](const testing::TestParamInfo<StepCase>& param) { return std::string(param.param.name); });
+
+TEST(PlanRequests, BytesAreTheWindowsRequestsFromTheStateEachLeaves) {
+    const SearchPacket now = Camera(MODE_DHCP | MODE_AUTO_IP);
+    PlanTarget target = Static({10, 0, 0, 40}, false);
+    target.dns2 = Ipv4Address{1, 1, 1, 1};
+    const std::vector<SearchPacket> requests = PlanRequests(now, target);
+    ASSERT_EQ(requests.size(), 2u);
+
+    SearchPacket dhcpOff = now;
+    WriteOperationRequest(LST_OP_DHCP, dhcpOff, false);
+    EXPECT_EQ(requests[0], dhcpOff);
+
+    SearchPacket edited = now;
+    edited.setModeFlag(MODE_DHCP, false);
+    IpSetupTexts texts = IpSetupTextsOf(edited);
+    texts.ipAddress = "10.0.0.40";
+    texts.dns2 = "1.1.1.1";
+    ApplyIpSetup(edited, texts);
+    EXPECT_EQ(requests[1], MakeSingleIpChange(edited));
+    EXPECT_EQ(requests[1].newIpAddress(), (Ipv4Address{10, 0, 0, 40}));
+    EXPECT_EQ(requests[1].ipAddress(), now.ipAddress()) << "the request still names the camera";
+    EXPECT_EQ(requests[1].dns1(), now.dns1()) << "an empty field keeps the camera's value";
+    EXPECT_TRUE(requests[1].hasModeFlag(MODE_AUTO_IP));
+    EXPECT_FALSE(requests[1].hasModeFlag(MODE_DHCP));
+}
+
+TEST(PlanVerify, JudgesOnlyThePlannedFieldsByMac) {
+    PlannedCamera planned;
+    planned.line = 2;
+    planned.mac = Camera(0).macAddress();
+    planned.label = "Gate";
+    planned.target = Static({10, 0, 0, 40}, false);
+
+    SearchPacket took = Camera(MODE_AUTO_IP);
+    took.setAddress(Ipv4Field::kIpAddress, {10, 0, 0, 40});
+    took.setAddress(Ipv4Field::kDns1, {9, 9, 9, 9});
+    const PlanVerdict verified = JudgePlannedCamera(planned, &took);
+    EXPECT_EQ(verified.status, VerifyStatus::kVerified);
+    EXPECT_EQ(verified.label, "Gate");
+
+    const SearchPacket ignored = Camera(MODE_DHCP);
+    const PlanVerdict notVerified = JudgePlannedCamera(planned, &ignored);
+    EXPECT_EQ(VerifyStatusText(notVerified.status), "not verified");
+    EXPECT_EQ(notVerified.detail, "ip 10.0.0.11 (planned 10.0.0.40); dhcp ON (planned OFF)");
+
+    PlannedCamera other = planned;
+    other.mac[5] = 9;
+    const std::vector<SearchPacket> found = {ignored, took};
+    const std::vector<PlannedCamera> cameras = {planned, other};
+    const std::vector<PlanVerdict> verdicts = VerifyPlan(cameras, found);
+    ASSERT_EQ(verdicts.size(), 2u);
+    EXPECT_EQ(verdicts[0].status, VerifyStatus::kNotVerified) << "first answer per MAC counts";
+    EXPECT_EQ(verdicts[1].status, VerifyStatus::kMissing);
+    EXPECT_EQ(VerifyStatusText(verdicts[1].status), "missing");
+}
+
+}  // namespace
+}  // namespace velmora

@@ -63,13 +63,6 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(Qt::AlignCenter);
     }
-    if (role == Qt::ToolTipRole) {
-        if (m_updateReasons.empty() || columnAt(index.column()) != CameraColumn::kUpdate) {
-            return {};
-        }
-        const auto found = m_updateReasons.find(
-            MacKey(m_cameras.row(static_cast<std::size_t>(index.row())).record.macAddress()));
-        return found == m_updateReasons.end() ? QVariant() : QVariant(found->second);
     const auto rowIndex = static_cast<std::size_t>(index.row());
     if (role == Qt::BackgroundRole) {
         const RowFlags flags = m_cameras.flags(rowIndex);
@@ -84,6 +77,14 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::ToolTipRole) {
+        // Why an update failed says more about this cell than the row's flags.
+        if (!m_updateReasons.empty() && columnAt(index.column()) == CameraColumn::kUpdate) {
+            const auto found =
+                m_updateReasons.find(MacKey(m_cameras.row(rowIndex).record.macAddress()));
+            if (found != m_updateReasons.end()) {
+                return found->second;
+            }
+        }
         return FlagsToolTip(rowIndex);
     }
     if (role != Qt::DisplayRole) {

@@ -327,11 +327,12 @@ int RunUpdateCommand(const QStringList& arguments) {
 
     std::vector<CameraResult> results;
     bool allDone = !rollout.results().empty();
-    const RolloutStatus done =
-        settings.verify ? RolloutStatus::kVerified : RolloutStatus::kFinished;
     for (const RolloutResult& result : rollout.results()) {
         results.push_back(ResultOf(result));
-        allDone = allDone && result.status == done;
+        // Under --no-verify finished is the most that can be known; canaries
+        // are proved all the same, and verified says more than finished.
+        allDone = allDone && (result.status == RolloutStatus::kVerified ||
+                              (!settings.verify && result.status == RolloutStatus::kFinished));
     }
     if (parser.isSet(QStringLiteral("stats"))) {
         const qint64 lastSent =
@@ -347,7 +348,6 @@ int RunUpdateCommand(const QStringList& arguments) {
         }
     }
     session.Finish(results);
-    // Under --no-verify finished is the most that can be known.
     return allDone ? kExitDone : kExitNotDone;
 }
 

@@ -129,11 +129,11 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
          {QStringLiteral("--back-within-ms"), QStringLiteral("2500")},
          {kV, kV, QStringLiteral("not back"), kV},
          1},
-        {"without proof the most is finished",
+        {"without proof the most is finished, but canaries are still proved",
          {QStringLiteral("--never-back"), QStringLiteral("1")},
-         {QStringLiteral("--no-verify")},
-         {QStringLiteral("finished"), QStringLiteral("finished"), QStringLiteral("finished"),
-          QStringLiteral("finished")},
+         {QStringLiteral("--no-verify"), QStringLiteral("--canary"), QStringLiteral("1"),
+          QStringLiteral("--back-within-ms"), QStringLiteral("8000")},
+         {kV, QStringLiteral("finished"), QStringLiteral("finished"), QStringLiteral("finished")},
          0},
     };
     for (const Case& c : cases) {

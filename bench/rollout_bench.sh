@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Firmware rollout benchmark: one file to many simulated cameras with at most
-# N uploads at once (8, 32 and all by default), against curl -F upfile=@FILE to
-# the same cameras with the same cap (xargs -P N). Reports the rollout's total
+# Firmware rollout benchmark: velmora-cli update sends one file to many
+# simulated cameras with at most N uploads at once (8, 32 and all by default),
+# against curl -F upfile=@FILE to the same cameras with the same cap (xargs -P N). Reports the rollout's total
 # time (uploads, reboots and the proof of every camera's new version), its peak
 # memory (target: below the file size + 64 MiB at every cap) and the aggregate
 # throughput of both sides as the cameras read it (target ratio: at least 1).
@@ -50,13 +50,15 @@ if [ "$(ip -o link show | wc -l)" -ne 1 ]; then
 fi
 
 camsim=$bin/velmora-camsim
-driver=$bin/rollout_driver
-for program in "$camsim" "$driver"; do
+cli=$bin/velmora-cli
+for program in "$camsim" "$cli"; do
   [ -x "$program" ] || { echo "rollout_bench.sh: $program not built" >&2; exit 2; }
 done
 command -v curl >/dev/null || { echo "rollout_bench.sh: curl is missing (scripts/install-deps)" >&2; exit 2; }
 
 work=$(mktemp -d)
+# The journal of these updates stays with the run.
+export XDG_STATE_HOME=$work/state
 camsim_pid=
 stop_camsim() {
   if [ -n "$camsim_pid" ]; then
@@ -82,6 +84,16 @@ mapfile -t ports < <(field http_port < "$work/cameras.jsonl")
 for ip in "${ips[@]}"; do
   case "$ip" in 127.*) ;; *) echo "rollout_bench.sh: camera $ip outside 127.0.0.0/8" >&2; exit 2 ;; esac
 done
+
+# velmora-cli update to every camera, found by a short search on lo; the
+# results as CSV on stdout, the figures of --stats on stderr.
+rollout() {
+  local mac_options=()
+  for mac in "${macs[@]}"; do mac_options+=(--mac "$mac"); done
+  "$cli" update --interface lo --requests 3 --interval-ms 150 --grace-ms 1000 \
+    --file "$work/fw.bin" --format csv --stats "${mac_options[@]}" "$@" \
+    > "$work/cli.out" 2> "$work/cli.err"
+}
 
 # A fresh set of cameras, so that every run starts from the versions listed.
 start_camsim() {
@@ -121,15 +133,14 @@ limit_kb=$(( (size + 64 * 1024 * 1024) / 1024 ))
 for cap in $caps; do
   n=$cap; [ "$cap" = all ] && n=$cameras
   start_camsim
-  "$driver" --cameras "$work/cameras.jsonl" --file "$work/fw.bin" --parallel "$n" \
-    > "$work/driver.out" 2> "$work/driver.err" || {
+  rollout --parallel "$n" || {
       echo "rollout_bench.sh: the rollout failed at cap $cap:" >&2
-      cat "$work/driver.err" >&2; grep -v ' verified ' "$work/driver.out" | head >&2; exit 1; }
+      grep -v ' verified: ' "$work/cli.err" | tail >&2; grep -v ',verified,' "$work/cli.out" | head >&2; exit 1; }
   read -r v_n v_span v_bad <<< "$(camera_side 0)"
   v_open=$(max_open 0)
-  rss_kb=$(awk '/^max_rss_kb/ {print $2}' "$work/driver.err")
-  total_ms=$(awk '/^total_ms/ {print $2}' "$work/driver.err")
-  verified=$(grep -c ' verified ' "$work/driver.out" || true)
+  rss_kb=$(awk '/^max_rss_kb/ {print $2}' "$work/cli.err")
+  total_ms=$(awk '/^update_ms/ {print $2}' "$work/cli.err")
+  verified=$(grep -c ',verified,' "$work/cli.out" || true)
 
   lines=$(wc -l < "$work/log.jsonl")
   for i in $(seq 0 $((cameras - 1))); do
@@ -166,12 +177,11 @@ leaked=0
 for run in $(seq "$canary_runs"); do
   start_camsim --same-version 0
   status=0
-  "$driver" --cameras "$work/cameras.jsonl" --file "$work/fw.bin" --canary 1 \
-    > "$work/driver.out" 2> "$work/driver.err" || status=$?
+  rollout --canary 1 || status=$?
   stop_camsim
   others=$(grep -E '"event": "(accept|upload|reboot)"' "$work/log.jsonl" |
     { grep -v "\"mac\": \"${macs[0]}\"" || true; } | wc -l)
-  skipped=$(grep -c ' skipped ' "$work/driver.out" || true)
+  skipped=$(grep -c ',skipped,' "$work/cli.out" || true)
   if [ "$status" -ne 1 ] || [ "$others" -ne 0 ] || [ "$skipped" -ne $((cameras - 1)) ]; then
     echo "  canary run $run FAILED: exit $status, $others events at other cameras, $skipped skipped" >&2
     leaked=$((leaked + 1))

@@ -1,33 +1,29 @@
 #include "cli/update_command.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <cmath>
 #include <iostream>
 #include <map>
+#include <optional>
 
 #include "browser/camera_columns.h"
 #include "cli/camera_command.h"
 #include "cli/command_line.h"
+#include "cli/rollout_progress.h"
 #include "cli/search_command.h"
 #include "commands/command_checks.h"
-#include "update/update_orchestration.h"
+#include "journal/journal_file.h"
+#include "plan/plan_file.h"
+#include "update/rollout.h"
 
 namespace velmora::cli {
 namespace {
-
-// The command line is its own confirmation; messages go to stderr.
-class UpdateCommandPrompts final : public UpdatePrompts {
-  public:
-    bool ConfirmUpdate(int) override { return true; }
-    void ShowUpdateMessage(const QString& text) override {
-        std::cerr << text.toStdString() << '\n';
-    }
-    bool ConfirmCancelUpdate() override { return true; }
-};
 
 long PeakRssKb() {
     rusage usage{};
@@ -69,15 +65,77 @@ std::optional<MacAddress> ParseMacArgument(std::string_view text) {
     return mac;
 }
 
+namespace {
+
+// Labels by MAC column text from a plan file; the message when it cannot be read.
+std::optional<std::string> ReadPlanLabels(const QString& path,
+                                          std::map<std::string, std::string>& labels) {
+    const PlanReadResult read = ReadPlanFile(QFile::encodeName(path).toStdString());
+    if (read.failure) {
+        return path.toStdString() + ": " + FormatPlanIssue(*read.failure);
+    }
+    for (const PlanRow& row : read.plan.rows) {
+        const auto mac = ParseMacArgument(row.field(PlanField::kMac));
+        if (mac && !row.field(PlanField::kLabel).empty()) {
+            labels[FormatMacColumn(*mac)] = row.field(PlanField::kLabel);
+        }
+    }
+    return std::nullopt;
+}
+
+CameraResult ResultOf(const RolloutResult& rollout) {
+    CameraResult result;
+    result.mac = rollout.mac;
+    result.ip = rollout.ip;
+    result.status = RolloutStatusText(rollout.status);
+    result.detail = rollout.detail;
+    result.extra["old_version"] = rollout.oldVersion;
+    result.extra["new_version"] = rollout.newVersion;
+    result.extra["bytes"] = rollout.bytes;
+    result.extra["seconds"] = std::round(rollout.seconds * 1000.0) / 1000.0;
+    if (!rollout.label.empty()) {
+        result.extra["label"] = rollout.label;
+    }
+    return result;
+}
+
+}  // namespace
+
 int RunUpdateCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Finds the cameras, then uploads a firmware file to the named ones at once, as UPDATE "
-        "does, after its checks: no two cameras found may show the same IP or MAC address. A "
-        "camera is verified when its upload reached Finish."));
+        "Finds the cameras, then uploads a firmware file to the named ones, after the window's "
+        "checks: no two cameras found may show the same IP or MAC address. At most --parallel "
+        "uploads run at once (the others show Wait); the first --canary cameras in --mac order "
+        "go alone first, and the rest start only when every canary is verified, otherwise they "
+        "are skipped. After its upload's Finish and its reboot each camera is searched for "
+        "(one request every 2 s) until it answers by MAC or --back-within-ms passes: verified "
+        "when it restarted and its version changed (OLD -> NEW); otherwise not verified or not "
+        "back. Statuses: verified, not verified, not back, failed, skipped; finished under "
+        "--no-verify. Exit 0 only when every camera is verified (under --no-verify: finished)."));
     AddCameraCommandOptions(parser);
     parser.addOption(
         {QStringLiteral("file"), QStringLiteral("The firmware file."), QStringLiteral("FW.bin")});
+    parser.addOption({QStringLiteral("parallel"),
+                      QStringLiteral("At most N uploads at once, 1 to 100000 (default: every "
+                                     "named camera at once)."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("canary"),
+                      QStringLiteral("The first K cameras in --mac order go alone first and must "
+                                     "be verified before the rest start, 0 to the number of "
+                                     "cameras."),
+                      QStringLiteral("K"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("no-verify"),
+                      QStringLiteral("Do not search for the cameras after their reboot (canaries "
+                                     "are still proved); a camera is then finished at best.")});
+    parser.addOption({QStringLiteral("back-within-ms"),
+                      QStringLiteral("How long a camera may take to answer again after its "
+                                     "reboot, 1 to 86400000 ms."),
+                      QStringLiteral("MS"), QStringLiteral("600000")});
+    parser.addOption({QStringLiteral("plan"),
+                      QStringLiteral("A site plan whose labels name the cameras in the results "
+                                     "and the journal."),
+                      QStringLiteral("PLAN.csv")});
     parser.addOption({QStringLiteral("progress-port"),
                       QStringLiteral("Port where the cameras send their write progress, 1 to "
                                      "65535."),
@@ -104,6 +162,9 @@ int RunUpdateCommand(const QStringList& arguments) {
     std::int64_t connectMs = 0;
     std::int64_t stallMs = 0;
     std::int64_t progressMs = 0;
+    std::int64_t backWithinMs = 0;
+    std::int64_t parallel = 0;
+    std::int64_t canary = 0;
     auto usageError = StrayWords(parser, 0);
     if (!usageError) {
         usageError = ReadCameraCommandOptions(parser, options);
@@ -113,25 +174,43 @@ int RunUpdateCommand(const QStringList& arguments) {
     }
     for (const auto& [name, value] :
          {std::pair{"connect-timeout-ms", &connectMs}, std::pair{"stall-timeout-ms", &stallMs},
-          std::pair{"progress-timeout-ms", &progressMs}}) {
+          std::pair{"progress-timeout-ms", &progressMs},
+          std::pair{"back-within-ms", &backWithinMs}}) {
         if (!usageError) {
             usageError = ReadInRange(parser, QString::fromLatin1(name), 1, kMaxTimeoutMs, *value);
         }
+    }
+    if (!usageError && parser.isSet(QStringLiteral("parallel"))) {
+        usageError = ReadInRange(parser, QStringLiteral("parallel"), 1, 100'000, parallel);
+    }
+    if (!usageError) {
+        usageError = ReadInRange(parser, QStringLiteral("canary"), 0,
+                                 static_cast<std::int64_t>(options.macs.size()), canary);
     }
     const QString path = parser.value(QStringLiteral("file"));
     if (!usageError && path.isEmpty()) {
         usageError = "update needs --file";
     }
+    std::map<std::string, std::string> labels;
+    if (!usageError && parser.isSet(QStringLiteral("plan"))) {
+        usageError = ReadPlanLabels(parser.value(QStringLiteral("plan")), labels);
+    }
     if (usageError) {
         std::cerr << "velmora-cli: " << *usageError << '\n';
         return kExitBadUsage;
     }
-    UpdateSettings updateSettings;
-    updateSettings.progressPort = static_cast<std::uint16_t>(port);
-    updateSettings.timeouts =
+    RolloutSettings settings;
+    settings.parallel = static_cast<int>(parallel);
+    settings.canary = static_cast<int>(canary);
+    settings.verify = !parser.isSet(QStringLiteral("no-verify"));
+    settings.backWithin = std::chrono::milliseconds(backWithinMs);
+    settings.progressPort = static_cast<std::uint16_t>(port);
+    settings.answerPort = options.settings.timing.answerPort;
+    settings.timeouts =
         UploadTimeouts{std::chrono::milliseconds(connectMs), std::chrono::milliseconds(stallMs),
                        std::chrono::milliseconds(progressMs)};
-    // Refused before the search, so a bad file costs no waiting.
+    // Refused before the search, so a bad file costs no waiting. Read once and
+    // shared by every upload.
     FirmwareLoad firmware = LoadFirmwareFile(QFile::encodeName(path).toStdString());
     if (firmware.error != FirmwareError::kNone) {
         std::cerr << "velmora-cli: " << firmware.message << '\n';
@@ -152,52 +231,108 @@ int RunUpdateCommand(const QStringList& arguments) {
         std::cerr << *refusal << '\n';
         return session.Refuse("not sent: " + std::string(*refusal));
     }
-    std::sort(rows.begin(), rows.end());  // list order, as a selection is walked
 
-    UpdateCommandPrompts prompts;
-    UpdateOrchestration update(model, session.sender(), prompts, updateSettings);
+    // In --mac order: the canaries are the first ones named.
+    std::vector<RolloutCamera> cameras;
+    cameras.reserve(rows.size());
+    for (const std::size_t row : rows) {
+        RolloutCamera camera{model.record(row), {}};
+        if (const auto label = labels.find(FormatMacColumn(camera.record.macAddress()));
+            label != labels.end()) {
+            camera.label = label->second;
+        }
+        cameras.push_back(std::move(camera));
+    }
+    const std::string fileName = firmware.file->name;
+
+    Rollout rollout(session.sender(), settings);
     QEventLoop loop;
     QElapsedTimer clock;
-    std::map<MacAddress, CameraUpdateReport> last;  // each camera's latest report
-    std::map<std::string, qint64> sentMs;           // per camera, until the request was written
+    std::map<int, qint64> sentMs;  // per camera, until the request was written
+    std::vector<bool> journaled(cameras.size(), false);
+    JournalWriter journal(DefaultJournalPath(), "velmora-cli");
+    const auto write = [&journal](JournalEntry entry) {
+        if (const auto warning = journal.Append(std::move(entry))) {
+            std::cerr << "velmora-cli: " << *warning << '\n';
+        }
+    };
+    const auto entryFor = [&rollout](int index) {
+        const RolloutResult& result = rollout.results()[static_cast<std::size_t>(index)];
+        JournalEntry entry;
+        entry.command = "update";
+        entry.mac = result.mac;
+        entry.label = result.label;
+        return entry;
+    };
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    std::optional<RolloutProgressLine> summary;
+    if (terminal) {
+        summary.emplace(std::cerr);
+    }
     std::ostream& progress = session.progress();
-    QObject::connect(&update, &UpdateOrchestration::cameraReported, &loop,
-                     [&](const CameraUpdateReport& report) {
-                         const std::string mac = FormatMacColumn(report.mac);
-                         progress << mac << ' ' << report.host.toStdString() << ' '
-                                  << report.text.toStdString() << std::endl;
-                         last.insert_or_assign(report.mac, report);
-                         if (report.progress.state == UPDATE_WRITING) {
-                             sentMs[mac] = clock.elapsed();
-                         }
-                     });
-    QObject::connect(&update, &UpdateOrchestration::updateEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&rollout, &Rollout::cameraStatus, &loop, [&](int index, const QString& text) {
+        const auto k = static_cast<std::size_t>(index);
+        const RolloutResult& result = rollout.results()[k];
+        // The request is journaled once, when the camera leaves the queue.
+        if (!journaled[k] && text != QStringLiteral("Wait") && result.detail.empty()) {
+            journaled[k] = true;
+            JournalEntry entry = entryFor(index);
+            entry.before = {{"version", result.oldVersion}};
+            entry.asked = {{"file", fileName}};
+            write(std::move(entry));
+        }
+        if (text == QStringLiteral("Writing..")) {
+            sentMs[index] = clock.elapsed();
+        }
+        if (summary) {
+            summary->Show(rollout.totals());
+        } else if (result.detail.empty()) {  // a result is written with its reason below
+            progress << result.mac << ' ' << result.ip << ' ' << text.toStdString() << std::endl;
+        }
+    });
+    QObject::connect(&rollout, &Rollout::cameraDone, &loop, [&](int index) {
+        const RolloutResult& result = rollout.results()[static_cast<std::size_t>(index)];
+        JournalEntry entry = entryFor(index);
+        entry.result = RolloutStatusText(result.status);
+        entry.detail = result.detail;
+        write(std::move(entry));
+        if (summary) {
+            summary->Show(rollout.totals());
+        } else {
+            // The line ends with the camera's result and its reason.
+            progress << result.mac << ' ' << result.ip << ' ' << RolloutStatusText(result.status)
+                     << ": " << result.detail << std::endl;
+        }
+    });
+    QObject::connect(&rollout, &Rollout::messageRaised, &loop, [&](const QString& message) {
+        if (summary) {
+            summary->Clear();
+        }
+        std::cerr << message.toStdString() << '\n';
+    });
+    QObject::connect(&rollout, &Rollout::rolloutEnded, &loop, &QEventLoop::quit);
     clock.start();
-    if (!update.StartUpdate(rows, std::move(firmware))) {
-        // Its message (the progress listener could not start) is on stderr.
+    if (const auto error = rollout.Start(std::move(cameras), std::move(firmware.file))) {
+        std::cerr << error->toStdString() << '\n';
         session.Refuse("not sent: the update could not start");
         return kExitBadUsage;
     }
-    if (update.running()) {
+    if (rollout.running()) {
         loop.exec();
+    }
+    if (summary) {
+        summary->Clear();
     }
     const qint64 totalMs = clock.elapsed();
 
     std::vector<CameraResult> results;
-    for (const MacAddress& mac : options.macs) {
-        const std::size_t row = model.cameras().FindByMac(mac);
-        const SearchPacket* record = row == CameraList::npos ? nullptr : &model.record(row);
-        const auto report = last.find(mac);
-        if (report != last.end() && report->second.progress.state == UPDATE_FINISH) {
-            results.push_back(ResultFor(mac, record, kVerified, "Finish"));
-        } else if (report == last.end()) {
-            results.push_back(ResultFor(mac, record, kFailed, "no report from its upload"));
-        } else {
-            const QString& reason = report->second.reason;
-            results.push_back(ResultFor(
-                mac, record, kFailed,
-                reason.isEmpty() ? report->second.text.toStdString() : reason.toStdString()));
-        }
+    bool allDone = !rollout.results().empty();
+    for (const RolloutResult& result : rollout.results()) {
+        results.push_back(ResultOf(result));
+        // Under --no-verify finished is the most that can be known; canaries
+        // are proved all the same, and verified says more than finished.
+        allDone = allDone && (result.status == RolloutStatus::kVerified ||
+                              (!settings.verify && result.status == RolloutStatus::kFinished));
     }
     if (parser.isSet(QStringLiteral("stats"))) {
         const qint64 lastSent =
@@ -207,11 +342,13 @@ int RunUpdateCommand(const QStringList& arguments) {
                              })->second;
         std::cerr << "cameras " << rows.size() << "\nupload_ms " << lastSent << "\nupdate_ms "
                   << totalMs << "\nmax_rss_kb " << PeakRssKb() << '\n';
-        for (const auto& [mac, ms] : sentMs) {
-            std::cerr << "sent_ms " << mac << ' ' << ms << '\n';
+        for (const auto& [index, ms] : sentMs) {
+            std::cerr << "sent_ms " << rollout.results()[static_cast<std::size_t>(index)].mac << ' '
+                      << ms << '\n';
         }
     }
-    return session.Finish(results);
+    session.Finish(results);
+    return allDone ? kExitDone : kExitNotDone;
 }
 
 }  // namespace velmora::cli

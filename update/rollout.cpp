@@ -149,16 +149,16 @@ void Rollout::StartUpload(std::size_t index) {
     const std::uint64_t generation = m_generation;
     connect(
         job.uploader.get(), &CKOUpdater::progressReported, this,
-        [this, generation, index](const UpdateProgress& progress) {
+        [this, generation, index](const UpdateProgress& progress, const QString& reason) {
             if (generation == m_generation) {
-                OnProgress(index, progress);
+                OnProgress(index, progress, reason);
             }
         },
         Qt::QueuedConnection);
     job.uploader->Run();
 }
 
-void Rollout::OnProgress(std::size_t index, const UpdateProgress& progress) {
+void Rollout::OnProgress(std::size_t index, const UpdateProgress& progress, const QString& reason) {
     Job& job = m_jobs[index];
     if (job.phase != Phase::kUploading) {
         return;
@@ -184,7 +184,9 @@ void Rollout::OnProgress(std::size_t index, const UpdateProgress& progress) {
     if (progress.state == UPDATE_FAIL) {
         m_results[index].bytes =
             job.requestSize * static_cast<std::uint64_t>(job.lastPercent) / 100;
-        Finish(index, RolloutStatus::kFailed, "upload failed");
+        // The uploader's own reason tells the operator what to look at.
+        Finish(index, RolloutStatus::kFailed,
+               reason.isEmpty() ? std::string("upload failed") : reason.toStdString());
     } else {
         m_results[index].bytes = job.requestSize;
         if (job.verify) {

@@ -114,7 +114,7 @@ class Rollout final : public QObject {
 
     void Pump();
     void StartUpload(std::size_t index);
-    void OnProgress(std::size_t index, const UpdateProgress& progress);
+    void OnProgress(std::size_t index, const UpdateProgress& progress, const QString& reason);
     void OnAnswers(const std::vector<SearchPacket>& answers);
     void BeginReturn(std::size_t index);
     void Finish(std::size_t index, RolloutStatus status, std::string detail);

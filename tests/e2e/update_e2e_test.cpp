@@ -16,6 +16,24 @@ QString Text(const QJsonObject& object, const char* key) {
     return object.value(QString::fromUtf8(key)).toString();
 }
 
+// The version a simulated camera comes back with from a finished upload: its
+// last run of digits counted up by one.
+QString NextVersion(const QString& version) {
+    qsizetype end = version.size();
+    while (end > 0 && !version[end - 1].isDigit()) {
+        --end;
+    }
+    qsizetype begin = end;
+    while (begin > 0 && version[begin - 1].isDigit()) {
+        --begin;
+    }
+    if (begin == end) {
+        return version;
+    }
+    const qlonglong number = version.mid(begin, end - begin).toLongLong();
+    return version.left(begin) + QString::number(number + 1) + version.mid(end);
+}
+
 // Everything one update against a fresh set of cameras left behind.
 struct UpdateRun {
     std::vector<QJsonObject> cameras;  // as generated, in camsim's order
@@ -78,7 +96,10 @@ class UpdateAgainstCameras : public E2eTest {
         UpdateRun run;
         const QString logPath = m_dir.filePath(QStringLiteral("camsim.jsonl"));
         run.cameras = GeneratedCameras(cameraOptions);
-        Camsim camsim(cameraOptions + QStringList{QStringLiteral("--log"), logPath});
+        // A short reboot, so that the proof after it comes quickly.
+        Camsim camsim(cameraOptions + QStringList{QStringLiteral("--reboot-quiet-ms"),
+                                                  QStringLiteral("300"), QStringLiteral("--log"),
+                                                  logPath});
         if (!camsim.ready()) {
             ADD_FAILURE() << camsim.startError().toStdString();
             return run;
@@ -96,6 +117,8 @@ class UpdateAgainstCameras : public E2eTest {
                                  firmware,
                                  QStringLiteral("--progress-timeout-ms"),
                                  QStringLiteral("2000"),
+                                 QStringLiteral("--back-within-ms"),
+                                 QStringLiteral("8000"),
                                  QStringLiteral("--format"),
                                  QStringLiteral("json")};
         for (const QJsonObject& camera : run.cameras) {
@@ -105,6 +128,12 @@ class UpdateAgainstCameras : public E2eTest {
         run.camsim = camsim.Stop(SIGTERM);
         run.log = ReadJsonLines(logPath);
         return run;
+    }
+
+    void SetUp() override {
+        E2eTest::SetUp();
+        // The journal of the updates goes to this test's own place.
+        qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toLocal8Bit());
     }
 
     QTemporaryDir m_dir;
@@ -122,10 +151,15 @@ TEST_F(UpdateAgainstCameras, ThreeCamerasGetTheFileAndOneRebootEach) {
     for (const QJsonObject& camera : run.cameras) {
         const QString mac = Text(camera, "mac");
         SCOPED_TRACE(mac.toStdString());
-        EXPECT_EQ(run.lastText(mac), QStringLiteral("Finish"));
+        EXPECT_TRUE(run.texts(mac).contains(QStringLiteral("Finish")));
         const QJsonObject& result = document.resultByMac.at(mac);
+        // Proved after the reboot: the camera came back with the next version.
+        const QString before = Text(camera, "version");
         EXPECT_EQ(Text(result, "status"), QStringLiteral("verified"));
-        EXPECT_EQ(Text(result, "detail"), QStringLiteral("Finish"));
+        EXPECT_EQ(Text(result, "detail"), before + QStringLiteral(" -> ") + NextVersion(before));
+        EXPECT_EQ(Text(result, "old_version"), before);
+        EXPECT_EQ(Text(result, "new_version"), NextVersion(before));
+        EXPECT_EQ(run.lastText(mac), QStringLiteral("verified: ") + Text(result, "detail"));
         EXPECT_EQ(Text(result, "ip"), Text(camera, "ip"));
         const auto uploads = run.events("upload", mac);
         ASSERT_EQ(uploads.size(), 1u);
@@ -164,13 +198,21 @@ TEST_F(UpdateAgainstCameras, MisbehavingCamerasFailAndAreNotRebooted) {
     for (const auto& [index, text] : expected) {
         const QString mac = Text(run.cameras[static_cast<std::size_t>(index)], "mac");
         SCOPED_TRACE("camera " + std::to_string(index));
-        EXPECT_EQ(run.lastText(mac), text);
         const QJsonObject& result = document.resultByMac.at(mac);
         if (text == QStringLiteral("Finish")) {
+            EXPECT_TRUE(run.texts(mac).contains(text));
             EXPECT_EQ(Text(result, "status"), QStringLiteral("verified"));
         } else {
+            EXPECT_TRUE(run.texts(mac).contains(text));
             EXPECT_EQ(Text(result, "status"), QStringLiteral("failed"));
+            // The uploader's own reason, not a word that fits every failure.
             EXPECT_FALSE(Text(result, "detail").isEmpty()) << "a failure says why";
+            EXPECT_NE(Text(result, "detail"), QStringLiteral("upload failed"));
+            // Its last line ends with the result and the reason (UTF-8, as written).
+            EXPECT_TRUE(run.cli.err.contains((mac + QLatin1Char(' ') + Text(result, "ip") +
+                                              QStringLiteral(" failed: ") + Text(result, "detail") +
+                                              QLatin1Char('\n'))
+                                                 .toUtf8()));
         }
         const auto reboots = run.events("reboot", mac);
         if (text == QStringLiteral("Finish")) {
@@ -231,10 +273,10 @@ TEST_F(UpdateAgainstCameras, EarlyHundredIsNotTakenForTheEndOfTheUpload) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_GT(notices[0], bodyDone - 250);
 
-    // The command line said "Finish" once, as its last word on the camera.
+    // The command line said "Finish" once, and ended on the camera's proof.
     const QStringList texts = run.texts(mac);
     EXPECT_EQ(texts.count(QStringLiteral("Finish")), 1);
-    EXPECT_EQ(texts.value(texts.size() - 1), QStringLiteral("Finish"));
+    EXPECT_TRUE(texts.value(texts.size() - 1).startsWith(QStringLiteral("verified: ")));
     EXPECT_EQ(texts.count(QStringLiteral("Writing..")), 1);
 }
 

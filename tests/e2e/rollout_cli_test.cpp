@@ -1,0 +1,258 @@
+// velmora-cli update as a rollout against simulated cameras: the cap, the
+// canary, the proof after the reboot, the results document and the journal,
+// read from the command's output and what each camera logged.
+#include <signal.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "e2e_fixture.h"
+
+namespace velmora::e2e {
+namespace {
+
+QString Text(const QJsonObject& object, const char* key) {
+    return object.value(QString::fromUtf8(key)).toString();
+}
+
+struct CliRollout {
+    std::vector<QJsonObject> cameras;
+    ProgramResult cli;
+    std::vector<QJsonObject> log;
+    std::vector<QJsonObject> journal;
+
+    std::vector<QJsonObject> events(const char* event, const QString& mac = {}) const {
+        std::vector<QJsonObject> lines;
+        for (const QJsonObject& line : log) {
+            if (Text(line, "event") == QString::fromUtf8(event) &&
+                (mac.isEmpty() || Text(line, "mac") == mac)) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+    int maxOpenUploads() const {
+        int most = 0;
+        for (const QJsonObject& line : events("accept")) {
+            most = std::max(most, line.value(QStringLiteral("open_uploads")).toInt());
+        }
+        return most;
+    }
+};
+
+class RolloutFromTheCommandLine : public E2eTest {
+  protected:
+    void SetUp() override {
+        E2eTest::SetUp();
+        // The journal of the updates goes to this test's own place.
+        qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toLocal8Bit());
+        m_firmware = m_dir.filePath(QStringLiteral("fw.bin"));
+        QFile file(m_firmware);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(256 * 1024, 'x'));
+    }
+
+    QString JournalPath() const {
+        return m_dir.filePath(QStringLiteral("state/velmora/journal.jsonl"));
+    }
+
+    CliRollout Run(int count, const QStringList& faults, const QStringList& extra) {
+        CliRollout run;
+        const QStringList cameraOptions = {QStringLiteral("--count"), QString::number(count)};
+        run.cameras = GeneratedCameras(cameraOptions);
+        const QString logPath = m_dir.filePath(QStringLiteral("camsim.jsonl"));
+        QFile::remove(logPath);
+        QFile::remove(JournalPath());
+        Camsim camsim(cameraOptions + faults +
+                      QStringList{QStringLiteral("--write-step-ms"), QStringLiteral("2"),
+                                  QStringLiteral("--reboot-quiet-ms"), QStringLiteral("300"),
+                                  QStringLiteral("--log"), logPath});
+        if (!camsim.ready()) {
+            ADD_FAILURE() << camsim.startError().toStdString();
+            return run;
+        }
+        QStringList arguments = {QStringLiteral("update"),
+                                 QStringLiteral("--interface"),
+                                 QStringLiteral("lo"),
+                                 QStringLiteral("--requests"),
+                                 QStringLiteral("3"),
+                                 QStringLiteral("--interval-ms"),
+                                 QStringLiteral("150"),
+                                 QStringLiteral("--grace-ms"),
+                                 QStringLiteral("600"),
+                                 QStringLiteral("--file"),
+                                 m_firmware,
+                                 QStringLiteral("--progress-timeout-ms"),
+                                 QStringLiteral("3000"),
+                                 QStringLiteral("--format"),
+                                 QStringLiteral("json")};
+        for (const QJsonObject& camera : run.cameras) {
+            arguments << QStringLiteral("--mac") << Text(camera, "mac");
+        }
+        run.cli = RunProgram(ProgramPath("velmora-cli"), arguments + extra);
+        camsim.Stop(SIGTERM);
+        run.log = ReadJsonLines(logPath);
+        run.journal = ReadJsonLines(JournalPath());
+        return run;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_firmware;
+};
+
+TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
+    struct Case {
+        const char* name;
+        QStringList faults;
+        QStringList options;
+        std::vector<QString> statuses;
+        int exitCode;
+    };
+    const QString kV = QStringLiteral("verified");
+    const Case cases[] = {
+        {"all verified, two at a time",
+         {},
+         {QStringLiteral("--parallel"), QStringLiteral("2"), QStringLiteral("--back-within-ms"),
+          QStringLiteral("8000")},
+         {kV, kV, kV, kV},
+         0},
+        {"a canary that comes back unchanged stops the rollout",
+         {QStringLiteral("--same-version"), QStringLiteral("0")},
+         {QStringLiteral("--canary"), QStringLiteral("1"), QStringLiteral("--back-within-ms"),
+          QStringLiteral("8000")},
+         {QStringLiteral("not verified"), QStringLiteral("skipped"), QStringLiteral("skipped"),
+          QStringLiteral("skipped")},
+         1},
+        {"a camera that never answers again",
+         {QStringLiteral("--never-back"), QStringLiteral("2")},
+         {QStringLiteral("--back-within-ms"), QStringLiteral("2500")},
+         {kV, kV, QStringLiteral("not back"), kV},
+         1},
+        {"without proof the most is finished, but canaries are still proved",
+         {QStringLiteral("--never-back"), QStringLiteral("1")},
+         {QStringLiteral("--no-verify"), QStringLiteral("--canary"), QStringLiteral("1"),
+          QStringLiteral("--back-within-ms"), QStringLiteral("8000")},
+         {kV, QStringLiteral("finished"), QStringLiteral("finished"), QStringLiteral("finished")},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRollout run = Run(4, c.faults, c.options);
+        ASSERT_EQ(run.cameras.size(), 4u);
+        EXPECT_EQ(run.cli.exitCode, c.exitCode) << run.cli.err.toStdString();
+        const CommandDocument document = ParseCommandDocument(run.cli.out);
+        ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+        ASSERT_EQ(document.results.size(), 4u);
+        EXPECT_EQ(document.cameraCount, 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const QJsonObject& result = document.results[i];
+            const QString mac = Text(run.cameras[i], "mac");
+            const QString old = Text(run.cameras[i], "version");
+            const QString status = Text(result, "status");
+            SCOPED_TRACE("camera " + std::to_string(i) + " " + status.toStdString());
+            EXPECT_EQ(Text(result, "mac"), mac) << "in --mac order";
+            EXPECT_EQ(Text(result, "ip"), Text(run.cameras[i], "ip"));
+            EXPECT_EQ(status, c.statuses[i]);
+            EXPECT_EQ(Text(result, "old_version"), old);
+            for (const char* key : {"detail", "new_version", "bytes", "seconds"}) {
+                EXPECT_TRUE(result.contains(QString::fromLatin1(key))) << key;
+            }
+            EXPECT_FALSE(Text(result, "detail").isEmpty()) << "every result says why";
+            const QString newVersion = Text(result, "new_version");
+            const auto uploads = run.events("upload", mac);
+            if (status == kV) {
+                EXPECT_NE(newVersion, old);
+                EXPECT_EQ(Text(result, "detail"), old + QStringLiteral(" -> ") + newVersion);
+            } else if (status == QStringLiteral("not verified")) {
+                EXPECT_EQ(Text(result, "detail"),
+                          QStringLiteral("restarted, version unchanged ") + old);
+            } else if (status == QStringLiteral("skipped")) {
+                // Nothing at all reached a skipped camera.
+                EXPECT_TRUE(run.events("accept", mac).empty());
+                EXPECT_TRUE(uploads.empty());
+                EXPECT_EQ(result.value(QStringLiteral("bytes")).toInteger(), 0);
+            }
+            if (status != QStringLiteral("skipped")) {
+                ASSERT_EQ(uploads.size(), 1u);
+                EXPECT_GT(result.value(QStringLiteral("bytes")).toInteger(), 256 * 1024);
+                EXPECT_EQ(run.events("reboot", mac).size(), 1u);
+            }
+            // Its line on stderr ends with the result and its reason.
+            const QByteArray line =
+                (mac + QLatin1Char(' ') + Text(result, "ip") + QLatin1Char(' ') + status +
+                 QStringLiteral(": ") + Text(result, "detail") + QLatin1Char('\n'))
+                    .toUtf8();
+            EXPECT_TRUE(run.cli.err.contains(line)) << run.cli.err.toStdString();
+        }
+        if (c.options.contains(QStringLiteral("--parallel"))) {
+            EXPECT_EQ(run.maxOpenUploads(), 2) << "the cap is used and never exceeded";
+        }
+    }
+}
+
+TEST_F(RolloutFromTheCommandLine, PlanLabelsNameTheCamerasInResultsAndJournal) {
+    const std::vector<QJsonObject> cameras =
+        GeneratedCameras({QStringLiteral("--count"), QStringLiteral("2")});
+    ASSERT_EQ(cameras.size(), 2u);
+    const QString planPath = m_dir.filePath(QStringLiteral("plan.csv"));
+    {
+        QFile plan(planPath);
+        ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+        plan.write("mac,label\n" + Text(cameras[0], "mac").toLatin1() + ",Gate east\n");
+    }
+    const CliRollout run = Run(2, {},
+                               {QStringLiteral("--plan"), planPath,
+                                QStringLiteral("--back-within-ms"), QStringLiteral("8000")});
+    EXPECT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+    const CommandDocument document = ParseCommandDocument(run.cli.out);
+    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_EQ(document.results.size(), 2u);
+    EXPECT_EQ(Text(document.results[0], "label"), QStringLiteral("Gate east"));
+    EXPECT_FALSE(document.results[1].contains(QStringLiteral("label"))) << "not in the plan";
+
+    // Per camera: the request (its version before, the file asked for), then its result.
+    ASSERT_EQ(run.journal.size(), 4u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QString mac = Text(cameras[i], "mac");
+        std::vector<QJsonObject> lines;
+        std::copy_if(run.journal.begin(), run.journal.end(), std::back_inserter(lines),
+                     [&](const QJsonObject& line) { return Text(line, "mac") == mac; });
+        ASSERT_EQ(lines.size(), 2u) << i;
+        for (const QJsonObject& line : lines) {
+            EXPECT_EQ(Text(line, "command"), QStringLiteral("update"));
+            EXPECT_EQ(Text(line, "program"), QStringLiteral("velmora-cli"));
+            EXPECT_EQ(Text(line, "label"), i == 0 ? QStringLiteral("Gate east") : QString());
+        }
+        EXPECT_EQ(Text(lines[0][QStringLiteral("before")].toObject(), "version"),
+                  Text(cameras[i], "version"));
+        EXPECT_EQ(Text(lines[0][QStringLiteral("asked")].toObject(), "file"),
+                  QStringLiteral("fw.bin"));
+        EXPECT_EQ(Text(lines[1], "result"), QStringLiteral("verified"));
+        EXPECT_EQ(Text(lines[1], "detail"), Text(document.results[i], "detail"));
+    }
+}
+
+TEST_F(RolloutFromTheCommandLine, BadOptionsAndPlansAreRefusedBeforeAnythingIsSent) {
+    const QString missingPlan = m_dir.filePath(QStringLiteral("no-such-plan.csv"));
+    const QStringList cases[] = {
+        {QStringLiteral("--parallel"), QStringLiteral("0")},
+        {QStringLiteral("--parallel"), QStringLiteral("100001")},
+        {QStringLiteral("--canary"), QStringLiteral("3")},  // more than the cameras named
+        {QStringLiteral("--canary"), QStringLiteral("-1")},
+        {QStringLiteral("--back-within-ms"), QStringLiteral("0")},
+        {QStringLiteral("--back-within-ms"), QStringLiteral("86400001")},
+        {QStringLiteral("--plan"), missingPlan},
+    };
+    for (const QStringList& options : cases) {
+        SCOPED_TRACE(options.join(QLatin1Char(' ')).toStdString());
+        const CliRollout run = Run(2, {}, options);
+        EXPECT_EQ(run.cli.exitCode, 2) << run.cli.err.toStdString();
+        EXPECT_TRUE(run.cli.out.isEmpty());
+        EXPECT_TRUE(run.log.empty()) << "not even a search was sent";
+        EXPECT_TRUE(run.journal.empty());
+    }
+}
+
+}  // namespace
+}  // namespace velmora::e2e

@@ -25,6 +25,9 @@ enum ControlId : int {
     IDC_BROWSE = 1015,
     IDC_NTSC_PAL = 1016,
     IDC_FACTORY = 1017,
+    // The site plan buttons, beside the firmware path.
+    IDC_EXPORT = 1018,
+    IDC_PLAN = 1019,
 };
 
 struct ControlName {

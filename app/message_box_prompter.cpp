@@ -7,6 +7,7 @@
 #include "commands/command_dialogs.h"
 #include "commands/context_menu.h"
 #include "mac/mac_change_dlg.h"
+#include "plan/plan_dlg.h"
 #include "ui/dark_palette.h"
 #include "update/notify_dlg.h"
 #include "update/update_messages.h"
@@ -15,6 +16,22 @@ namespace velmora {
 namespace {
 
 const QString kTitle = QStringLiteral("Velmora");
+
+// Qt's own dialog, for the dark look, showing plans only.
+QString PickPlan(QWidget* window, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(window);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Plan (*.csv)"));
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    ApplyDarkPrompt(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
+}
 
 }  // namespace
 
@@ -74,6 +91,19 @@ bool MessageBoxPrompter::ConfirmCancelUpdate() {
     box.setDefaultButton(QMessageBox::No);
     ApplyDarkPrompt(box);
     return box.exec() == QMessageBox::Yes;
+}
+
+QString MessageBoxPrompter::PickPlanToSave() {
+    return PickPlan(m_window.data(), QFileDialog::AcceptSave);
+}
+
+QString MessageBoxPrompter::PickPlanToOpen() {
+    return PickPlan(m_window.data(), QFileDialog::AcceptOpen);
+}
+
+void MessageBoxPrompter::ShowPlan(PlanSession& session) {
+    CPlanDlg dialog(session, m_window.data());
+    dialog.exec();
 }
 
 }  // namespace velmora

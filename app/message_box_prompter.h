@@ -9,7 +9,8 @@ namespace velmora {
 
 // The operator's prompts as the real thing: message boxes, the file dialog, the
 // command dialogs (202, 204, 205), the update confirmation (203) and the
-// table's pop-up menu at the mouse pointer.
+// table's pop-up menu at the mouse pointer, and the site plans' file dialogs
+// and plan dialog.
 class MessageBoxPrompter final : public Prompter {
   public:
     // The window the prompts are modal to; may be set after construction,
@@ -26,6 +27,9 @@ class MessageBoxPrompter final : public Prompter {
     std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override;
     bool ConfirmUpdate(int cameraCount) override;
     bool ConfirmCancelUpdate() override;
+    QString PickPlanToSave() override;
+    QString PickPlanToOpen() override;
+    void ShowPlan(PlanSession& session) override;
 
   private:
     QPointer<QWidget> m_window;

@@ -3,15 +3,16 @@
 #include <QString>
 
 #include "commands/command_prompts.h"
+#include "plan/plan_prompts.h"
 #include "update/update_prompts.h"
 
 namespace velmora {
 
 // Everything a window asks of the operator goes through here, so that tests can
 // answer in its place: the messages, the file picker, the commands' dialogs and
-// menu, and the update's questions. One seam serves both the commands and the
-// firmware update.
-class Prompter : public CommandPrompts, public UpdatePrompts {
+// menu, the update's questions and the site plans' files and dialog. One seam
+// serves the commands, the firmware update and the plans.
+class Prompter : public CommandPrompts, public UpdatePrompts, public PlanPrompts {
   public:
     ~Prompter() override = default;
 

@@ -37,7 +37,18 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
       m_dispatch(
           m_model, [this](const SearchPacket& packet) { return m_sender.SendPacket(packet); },
           *this, m_prompter, m_launcher, m_options.repeatTiming),
-      m_controls(*this) {
+      m_controls(*this),
+      m_plans(*this, m_model, m_prompter,
+              {[this](const SearchPacket& packet) { return m_sender.SendPacket(packet); },
+               [](const JournalEntry&) {}, [this] { return LocalSubnets(); },
+               [this](bool locked) { LockForPlan(locked); },
+               [this] {
+                   StartAction();
+                   if (!SearchRunning()) {
+                       m_plans.OnSearchFailed();
+                   }
+               }},
+              m_options.plan) {
     InitDialog();
     ConnectControls();
 }
@@ -51,6 +62,7 @@ CVelmoraDlg::~CVelmoraDlg() {
 }
 
 void CVelmoraDlg::ShutdownActivity() {
+    m_plans.Shutdown();
     m_dispatch.Shutdown();
     m_update.CancelUpdate();
     // The receive thread ends before anything it hands answers to is released.
@@ -83,6 +95,7 @@ void CVelmoraDlg::InitDialog() {
     m_controls.versionLabel()->setText(
         QString::fromStdString(VersionLabelText(VELMORA_VERSION_TEXT)));
     SetUpCameraTable(*m_controls.table(), m_shown);
+    m_model.setLocalSubnets(LocalSubnets());
 
     if (const TransportError error = m_sender.OpenSendSocket()) {
         // The window stays usable for everything but sending.
@@ -159,6 +172,7 @@ void CVelmoraDlg::EnableCommandButtons(bool enable) {
     for (const ControlId id : kCommandButtons) {
         m_controls.button(id)->setEnabled(enable);
     }
+    m_plans.setButtonsEnabled(enable);
 }
 
 void CVelmoraDlg::BringToFront() {
@@ -172,6 +186,18 @@ void CVelmoraDlg::LockUpdateControls(bool locked) {
     for (const ControlId id : kUpdateLockedControls) {
         m_controls.button(id)->setEnabled(!locked);
     }
+    m_plans.setButtonsEnabled(!locked);
+}
+
+std::vector<Ipv4Subnet> CVelmoraDlg::LocalSubnets() const {
+    // Without them no row is tinted as outside; the search reports the
+    // interfaces' trouble itself.
+    return m_options.source.ResolveSubnets().subnets;
+}
+
+void CVelmoraDlg::LockForPlan(bool locked) {
+    EnableCommandButtons(!locked);
+    m_controls.button(IDC_START)->setEnabled(!locked);
 }
 
 std::vector<std::size_t> CVelmoraDlg::SelectedRows() const {
@@ -245,6 +271,8 @@ void CVelmoraDlg::SendAcknowledgement(const SearchPacket& ack) {
 }
 
 void CVelmoraDlg::OnSearchStarted() {
+    // Interfaces come and go between searches.
+    m_model.setLocalSubnets(LocalSubnets());
     m_controls.button(IDC_START)->setText(QStringLiteral("STOP"));
     EnableCommandButtons(false);
     m_controls.table()->horizontalHeader()->setEnabled(false);
@@ -258,6 +286,8 @@ void CVelmoraDlg::OnSearchEnded() {
     QPushButton* start = m_controls.button(IDC_START);
     start->setEnabled(true);
     start->setText(QStringLiteral("START"));
+    // A plan waiting for this search is verified before its buttons come back.
+    m_plans.OnSearchEnded();
     EnableCommandButtons(true);
     m_controls.table()->horizontalHeader()->setEnabled(true);
 }

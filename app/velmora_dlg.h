@@ -6,6 +6,7 @@
 
 #include "app/control_ids.h"
 #include "app/main_window_controls.h"
+#include "app/plan_actions.h"
 #include "app/prompter.h"
 #include "browser/camera_filter_model.h"
 #include "browser/camera_table_model.h"
@@ -30,6 +31,8 @@ struct WindowOptions {
     UpdateSettings update;
     // Where the requests go; tests move it away from the product's port.
     std::uint16_t requestPort = kRequestPort;
+    // The rounds of an applied site plan.
+    PlanApplySettings plan;
 };
 
 // The main window: the command buttons, the search's progress, the firmware
@@ -67,6 +70,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     SearchCycle& searchCycle() { return m_cycle; }
     CommandDispatch& commands() { return m_dispatch; }
     UpdateOrchestration& firmwareUpdate() { return m_update; }
+    PlanActions& plans() { return m_plans; }
 
     // Selected rows in list order, top row first; only rows the find lets
     // through can be selected.
@@ -99,6 +103,10 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     // Stops the repetitions, the uploads and the search: nothing that sends or
     // reports outlives the window.
     void ShutdownActivity();
+    // Site plans: the subnets the table and the check compare with, and the
+    // lock while a plan is sent.
+    std::vector<Ipv4Subnet> LocalSubnets() const;
+    void LockForPlan(bool locked);
 
     WindowOptions m_options;
     Prompter& m_prompter;
@@ -115,6 +123,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     SortState m_sortState;
     MainWindowControls m_controls;
     FindBar m_find{*this, m_shown};
+    PlanActions m_plans;
 };
 
 }  // namespace velmora

@@ -35,6 +35,9 @@ class TableCellsTest : public WindowTest {
             GTEST_SKIP() << "not isolated from the network: " << *problem;
         }
         Open();
+        // The window sends from loopback only, so every listed camera would be
+        // flagged as outside its subnet; these tests are about the texts.
+        window->model().setLocalSubnets({});
         window->model().OnPacketReceived(WidestCamera("2147483647"));
         QToolTip::hideText();
     }

@@ -68,6 +68,14 @@ class FakePrompter final : public Prompter {
         asked << QStringLiteral("cancel update");
         return cancelUpdate;
     }
+    QString PickPlanToSave() override { return planToSave; }
+    QString PickPlanToOpen() override { return planToOpen; }
+    void ShowPlan(PlanSession& session) override {
+        asked << QStringLiteral("plan");
+        if (showPlan) {
+            showPlan(session);
+        }
+    }
 
     QStringList messages;
     QString fileToPick;
@@ -79,6 +87,9 @@ class FakePrompter final : public Prompter {
     std::function<std::optional<Command>(const std::vector<MenuEntry>&)> menuChoice;
     std::function<bool(int)> confirmUpdate;
     bool cancelUpdate = false;
+    QString planToSave;
+    QString planToOpen;
+    std::function<void(PlanSession&)> showPlan;
 };
 
 class FakeLauncher final : public Launcher {
@@ -155,6 +166,7 @@ class WindowTest : public testing::Test {
         options.repeatTiming = RepeatTiming{std::chrono::hours(1)};
         options.requestPort = kUiRequestPort;
         options.update = updateSettings;
+        options.plan = planSettings;
         window = std::make_unique<CVelmoraDlg>(options, prompter, launcher);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -206,6 +218,7 @@ class WindowTest : public testing::Test {
 
     SearchTiming timing{50, std::chrono::hours(1), std::chrono::hours(1), kUiAnswerPort};
     UpdateSettings updateSettings{kUiProgressPort, {}};
+    PlanApplySettings planSettings{5, std::chrono::hours(1)};
     FakePrompter prompter;
     FakeLauncher launcher;
     std::unique_ptr<CVelmoraDlg> window;

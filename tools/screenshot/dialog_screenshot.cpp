@@ -11,6 +11,7 @@
 #include "commands/ip_change_dlg.h"
 #include "commands/select_dlg.h"
 #include "mac/mac_change_dlg.h"
+#include "plan/plan_dlg.h"
 #include "update/notify_dlg.h"
 
 namespace velmora {
@@ -26,6 +27,21 @@ SearchPacket SampleCamera() {
     record.setAddress(Ipv4Field::kDns1, {192, 168, 0, 1});
     record.setAddress(Ipv4Field::kDns2, {8, 8, 8, 8});
     return record;
+}
+
+// A plan that moves the sample camera and names one that is not listed.
+std::unique_ptr<QDialog> MakePlanDialog() {
+    const SearchPacket camera = SampleCamera();
+    const std::string text =
+        "mac,label,ip,netmask,gateway\n"
+        "00:1a:2b:3c:4d:5e,Gate north,192.168.0.30,255.255.255.0,192.168.0.1\n"
+        "00:1a:2b:3c:4d:5f,Yard,192.168.0.31,,\n";
+    PlanCheck check = CheckPlan(ReadPlan(text).plan, std::span(&camera, 1), {});
+    auto* session =
+        new PlanSession(std::move(check), [](const SearchPacket&) { return TransportError{}; }, {});
+    auto dialog = std::make_unique<CPlanDlg>(*session);
+    session->setParent(dialog.get());
+    return dialog;
 }
 
 struct ScreenshotDialog {
@@ -45,6 +61,7 @@ const std::vector<ScreenshotDialog>& Dialogs() {
          [] { return std::make_unique<CSelectDlg>(4, SelectMode::kAutoIp); }},
         {QStringLiteral("mac-change"),
          [] { return std::make_unique<CMacChangeDlg>(1, SampleCamera()); }},
+        {QStringLiteral("plan"), MakePlanDialog},
     };
     return dialogs;
 }

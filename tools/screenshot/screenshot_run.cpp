@@ -19,6 +19,9 @@ class StderrPrompter final : public Prompter {
     std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>&) override { return {}; }
     bool ConfirmUpdate(int) override { return false; }
     bool ConfirmCancelUpdate() override { return true; }
+    QString PickPlanToSave() override { return {}; }
+    QString PickPlanToOpen() override { return {}; }
+    void ShowPlan(PlanSession&) override {}
 };
 
 // Nothing is started from a screenshot run.

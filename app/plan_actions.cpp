@@ -1,0 +1,133 @@
+#include "app/plan_actions.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "app/plan_buttons_layout.h"
+#include "plan/plan_export.h"
+#include "plan/plan_file.h"
+
+namespace velmora {
+namespace {
+
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QPushButton* MakeButton(QWidget& window, const ControlPlacement& placement,
+                        std::string_view objectName) {
+    auto* button = new QPushButton(Latin1(placement.text), &window);
+    button->setObjectName(Latin1(objectName));
+    button->setGeometry(placement.rect.left, placement.rect.top, placement.rect.width,
+                        placement.rect.height);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+PlanActions::PlanActions(QWidget& window, CameraTableModel& model, Prompter& prompter,
+                         PlanWindowHooks hooks, PlanApplySettings settings)
+    : QObject(&window),
+      m_model(model),
+      m_prompter(prompter),
+      m_hooks(std::move(hooks)),
+      m_settings(settings),
+      m_export(MakeButton(window, kPlanButtonsLayout[0], kExportButtonName)),
+      m_plan(MakeButton(window, kPlanButtonsLayout[1], kPlanButtonName)) {
+    connect(m_export, &QPushButton::clicked, this, &PlanActions::OnExport);
+    connect(m_plan, &QPushButton::clicked, this, &PlanActions::OnPlan);
+    // Like the command buttons, they wait for a finished search.
+    setButtonsEnabled(false);
+}
+
+void PlanActions::setButtonsEnabled(bool enabled) {
+    // A plan on its way keeps them locked until its verdicts are in.
+    const bool usable = enabled && !running();
+    m_export->setEnabled(usable);
+    m_plan->setEnabled(usable);
+}
+
+std::vector<SearchPacket> PlanActions::ListedCameras() const {
+    std::vector<SearchPacket> cameras;
+    cameras.reserve(m_model.cameras().size());
+    for (const CameraRow& row : m_model.cameras().rows()) {
+        cameras.push_back(row.record);
+    }
+    return cameras;
+}
+
+void PlanActions::OnExport() {
+    const QString path = m_prompter.PickPlanToSave();
+    if (path.isEmpty()) {
+        return;
+    }
+    const std::string csv = WritePlanCsv(ListedCameras());
+    // Written beside and renamed over: a failed write leaves an older plan whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(csv.data(), static_cast<qint64>(csv.size())) !=
+            static_cast<qint64>(csv.size()) ||
+        !file.commit()) {
+        m_prompter.ShowMessage(
+            QStringLiteral("Cannot write the plan %1: %2").arg(path, file.errorString()));
+    }
+}
+
+void PlanActions::OnPlan() {
+    if (running()) {
+        return;
+    }
+    const QString path = m_prompter.PickPlanToOpen();
+    if (path.isEmpty()) {
+        return;
+    }
+    const PlanReadResult read =
+        ReadPlanFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    if (read.failure) {
+        m_prompter.ShowMessage(
+            QStringLiteral("Cannot read the plan %1: %2")
+                .arg(path, QString::fromStdString(FormatPlanIssue(*read.failure))));
+        return;
+    }
+    const std::vector<SearchPacket> listed = ListedCameras();
+    const std::vector<Ipv4Subnet> subnets =
+        m_hooks.localSubnets ? m_hooks.localSubnets() : std::vector<Ipv4Subnet>{};
+    m_session = std::make_unique<PlanSession>(CheckPlan(read.plan, listed, subnets), m_hooks.send,
+                                              m_hooks.journal, m_settings);
+    connect(m_session.get(), &PlanSession::stateChanged, this, &PlanActions::OnSessionState);
+    connect(m_session.get(), &PlanSession::searchWanted, this, [this] {
+        m_hooks.lockCommands(false);
+        m_hooks.startSearch();
+    });
+    m_prompter.ShowPlan(*m_session);
+}
+
+void PlanActions::OnSessionState() {
+    if (m_session->state() == PlanSession::State::kSending) {
+        m_hooks.lockCommands(true);
+        setButtonsEnabled(false);
+    }
+}
+
+void PlanActions::OnSearchEnded() {
+    if (m_session && m_session->state() == PlanSession::State::kSearching) {
+        m_session->OnSearchEnded(ListedCameras());
+    }
+}
+
+void PlanActions::OnSearchFailed() {
+    if (m_session && m_session->state() == PlanSession::State::kSearching) {
+        m_session->OnSearchEnded({});
+        m_hooks.lockCommands(false);
+    }
+}
+
+void PlanActions::Shutdown() {
+    if (m_session) {
+        m_session->disconnect(this);
+        m_session.reset();
+    }
+}
+
+}  // namespace velmora

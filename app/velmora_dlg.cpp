@@ -38,6 +38,14 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
           m_model, [this](const SearchPacket& packet) { return m_sender.SendPacket(packet); },
           *this, m_prompter, m_launcher, m_options.repeatTiming),
       m_controls(*this) {
+    // A journal that cannot be written warns once and never stops a command.
+    const auto journal = [this](const JournalEntry& entry) {
+        if (const auto warning = m_journal.Append(entry)) {
+            qWarning("%s", warning->c_str());
+        }
+    };
+    m_dispatch.setJournal(journal);
+    m_update.setJournal(journal);
     InitDialog();
     ConnectControls();
 }

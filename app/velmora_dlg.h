@@ -15,6 +15,7 @@
 #include "commands/command_dispatch.h"
 #include "commands/command_host.h"
 #include "commands/launcher.h"
+#include "journal/journal_file.h"
 #include "protocol/local_addresses.h"
 #include "protocol/transport.h"
 #include "update/update_orchestration.h"
@@ -107,6 +108,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     // the update and the search go first, so that no repetition, upload or
     // receiver is left holding the model or the send socket.
     SendSocket m_sender;
+    JournalWriter m_journal{DefaultJournalPath(), "velmora"};
     CameraTableModel m_model;
     CameraFilterModel m_shown{m_model};
     SearchCycle m_cycle;

@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "browser/camera_table_model.h"
 #include "commands/command.h"
@@ -14,6 +16,7 @@
 #include "commands/launcher.h"
 #include "commands/list_operation.h"
 #include "commands/menu_entries.h"
+#include "journal/journal_entry.h"
 
 namespace velmora {
 
@@ -24,6 +27,9 @@ enum RepeatTimerId : int {
     kDhcpTimerId = 500,
     kMacChangeTimerId = 600,
 };
+
+// Takes each journal line; the journal writer stamps the time and program.
+using CommandJournalSink = std::function<void(const JournalEntry&)>;
 
 struct RepeatTiming {
     std::chrono::milliseconds interval{200};
@@ -42,6 +48,10 @@ class CommandDispatch final : public QObject {
                     CommandPrompts& prompts, Launcher& launcher, RepeatTiming timing = {},
                     QObject* parent = nullptr);
     ~CommandDispatch() override;
+
+    // Every command that changes cameras gives it one line per camera when it
+    // is decided, not one per repeated round.
+    void setJournal(CommandJournalSink journal) { m_journal = std::move(journal); }
 
     // Runs a command; does not look at whether its button is enabled.
     void OnCommand(Command command);
@@ -93,6 +103,9 @@ class CommandDispatch final : public QObject {
     void OnRebootOrFactory(ListOperation kind);
     void OnMacButton();
     void ShowMessage(std::string_view text);
+    // One line per row: its settings now and `asked(k)` for the k-th row.
+    void Journal(std::string_view command, const std::vector<std::size_t>& rows,
+                 const std::function<JournalSettings(std::size_t)>& asked);
 
     CameraTableModel& m_model;
     CommandHost& m_host;
@@ -106,6 +119,7 @@ class CommandDispatch final : public QObject {
     bool m_dhcpChoice = false;
     bool m_autoIpChoice = false;
     QString m_updateFilePath;
+    CommandJournalSink m_journal;
 };
 
 }  // namespace velmora

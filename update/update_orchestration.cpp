@@ -3,6 +3,7 @@
 #include <QFile>
 #include <cctype>
 
+#include "browser/camera_columns.h"
 #include "update/fail_reasons.h"
 #include "update/report_requests.h"
 #include "update/update_log.h"
@@ -98,6 +99,18 @@ bool UpdateOrchestration::Start(const std::vector<std::size_t>& selectedRows, Lo
         return false;
     }
 
+    if (m_journal) {
+        for (const Job& job : jobs) {
+            JournalEntry entry;
+            entry.command = "firmware_update";
+            entry.mac = FormatMacColumn(job.mac);
+            entry.before = JournalSettingsOf(job.record);
+            if (firmware.file) {
+                entry.asked = {{"firmware", firmware.file->name}};
+            }
+            m_journal(entry);
+        }
+    }
     emit updateRunningChanged(true);
     m_running = true;
     ++m_generation;

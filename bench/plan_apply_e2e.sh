@@ -83,23 +83,27 @@ for run in $(seq 1 "$runs"); do
   verdict_ms=$(awk '/^first_request_to_verdict_ms/ {print $2}' "$work/stats")
   rounds_ms=$(awk '/^first_request_to_last_round_ms/ {print $2}' "$work/stats")
   per_round=$(awk '/^requests_per_round/ {print $2}' "$work/stats")
-  # The IP change requests camsim received: how many, over what span, and in
-  # how many ticks (a gap of over 100 ms starts a new one).
+  rounds=$(awk '/^rounds/ {print $2}' "$work/stats")
+  # The IP change requests camsim handled: how many, over what span, and in
+  # how many bursts (a gap of over 100 ms starts a new one). camsim stamps a
+  # request when it handles it, so a busy camsim can merge two rounds into one
+  # burst; a round per camera would take count seconds instead of one.
   read -r requests span ticks < <(grep '"event": *"apply"' "$work/camsim.jsonl" |
     grep '"request": *"ip_change"' | sed 's/.*"t_ms": *\([0-9]*\).*/\1/' | sort -n |
     awk 'NR == 1 { first = $1; ticks = 1 } NR > 1 && $1 - last > 100 { ticks++ }
          { last = $1 } END { print NR, last - first, ticks }')
-  echo "run $run: exit $status, verified $verified of $count, requests_per_round $per_round," \
+  echo "run $run: exit $status, verified $verified of $count, rounds $rounds, requests_per_round $per_round," \
        "first_request_to_last_round_ms $rounds_ms, first_request_to_verdict_ms $verdict_ms"
-  echo "       camsim applied $requests IP changes over ${span} ms in $ticks ticks"
-  if [ "$status" -ne 0 ] || [ "$verified" -ne "$count" ] || [ "$ticks" -ne 5 ] ||
+  echo "       camsim applied $requests IP changes over ${span} ms in $ticks bursts"
+  if [ "$status" -ne 0 ] || [ "$verified" -ne "$count" ] || [ "$rounds" -ne 5 ] ||
+     [ "$span" -gt 2000 ] ||
      [ "$requests" -ne $(( 5 * count )) ]; then
     failed=1
   fi
   rm -f "$work/camsim.jsonl"
 done
 if [ "$failed" -ne 0 ]; then
-  echo "FAILED: not every camera verified in five rounds" >&2
+  echo "FAILED: not every camera verified in five shared rounds" >&2
   exit 1
 fi
-echo "OK: every camera verified; five rounds for all cameras together"
+echo "OK: every camera verified; five rounds for all cameras together, within 2 s of camsim time"

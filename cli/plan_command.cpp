@@ -220,12 +220,15 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
         std::cerr << "velmora-cli: " << apply.sendFailures()
                   << " sends failed; the first: " << apply.firstSendFailure() << '\n';
     }
-    const qint64 sentMs = clock.elapsed();
+    // The first round goes out one interval after the start.
+    const qint64 firstRequestMs =
+        apply.camerasToChange() > 0 ? PlanApplySettings{}.interval.count() : 0;
+    const qint64 sentMs = clock.elapsed() - firstRequestMs;
     if (const auto exit = session.Search()) {
         return *exit;
     }
     const std::vector<PlanVerdict> verdicts = apply.Verify(session.Listed());
-    const qint64 verdictMs = clock.elapsed();
+    const qint64 verdictMs = clock.elapsed() - firstRequestMs;
 
     std::vector<CameraResult> results;
     std::size_t verified = 0;

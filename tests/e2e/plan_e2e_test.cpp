@@ -68,7 +68,9 @@ class Plans : public E2eTest {
     std::size_t AppliedCount() const {
         std::size_t count = 0;
         for (const QJsonObject& line : m_log) {
-            count += Text(line, "event") == QStringLiteral("apply") ? 1 : 0;
+            if (Text(line, "event") == QStringLiteral("apply")) {
+                ++count;
+            }
         }
         return count;
     }
@@ -146,9 +148,10 @@ TEST_F(Plans, CheckExitCodesAndLineNumbers) {
     };
     std::vector<ProgramResult> results;
     for (const Case& c : cases) {
-        const QString path = QByteArray(c.name) == "no header"
-                                 ? m_dir.filePath(QStringLiteral("absent.csv"))
-                                 : WritePlan(QString::fromLatin1(c.name) + ".csv", c.plan);
+        const QString path =
+            QByteArray(c.name) == "no header"
+                ? m_dir.filePath(QStringLiteral("absent.csv"))
+                : WritePlan(QString::fromLatin1(c.name) + QStringLiteral(".csv"), c.plan);
         results.push_back(Cli({QStringLiteral("plan"), QStringLiteral("check"), path}));
     }
     Stop();
@@ -202,11 +205,11 @@ TEST_F(Plans, ApplyIsVerifiedAndJournaledCameraByCamera) {
     for (std::size_t k = 0; k < kCameraCount; ++k) {
         std::size_t ipChanges = 0;
         for (const QJsonObject& line : m_log) {
-            ipChanges += Text(line, "event") == QStringLiteral("apply") &&
-                                 Text(line, "mac") == Text(m_cameras[k], "mac") &&
-                                 Text(line, "request") == QStringLiteral("ip_change")
-                             ? 1
-                             : 0;
+            if (Text(line, "event") == QStringLiteral("apply") &&
+                Text(line, "mac") == Text(m_cameras[k], "mac") &&
+                Text(line, "request") == QStringLiteral("ip_change")) {
+                ++ipChanges;
+            }
         }
         EXPECT_EQ(ipChanges, k < kPlanned ? 5U : 0U) << k;
     }

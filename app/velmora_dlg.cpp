@@ -39,8 +39,8 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
           *this, m_prompter, m_launcher, m_options.repeatTiming),
       m_controls(*this) {
     // A journal that cannot be written warns once and never stops a command.
-    const auto journal = [this](const JournalEntry& entry) {
-        if (const auto warning = m_journal.Append(entry)) {
+    const auto journal = [this](const ChangeRequest& request) {
+        if (const auto warning = m_journal.Append(JournalEntryOf(request))) {
             qWarning("%s", warning->c_str());
         }
     };

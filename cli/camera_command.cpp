@@ -375,7 +375,7 @@ int RunCameraCommand(const CameraCommandOptions& options, CommandLinePrompts& pr
     auto send = [&sender](const SearchPacket& packet) { return sender.SendPacket(packet); };
     CommandDispatch dispatch(model, send, host, prompts, launcher);
     CliJournal journal;
-    dispatch.setJournal(journal.sink());
+    dispatch.setJournal(journal.requestSink());
     if (steps.beforeButton) {
         steps.beforeButton(model.cameras(), rows);
     }

@@ -19,6 +19,9 @@ class CliJournal final {
     std::function<void(const JournalEntry&)> sink() {
         return [this](const JournalEntry& entry) { Append(entry); };
     }
+    std::function<void(const ChangeRequest&)> requestSink() {
+        return [this](const ChangeRequest& request) { Append(JournalEntryOf(request)); };
+    }
     // The verification line of one camera's result.
     void AppendResult(std::string_view command, const CameraResult& result,
                       std::string_view label = {});

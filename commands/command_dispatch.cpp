@@ -106,14 +106,14 @@ void CommandDispatch::OnIpChangeButton() {
     const bool continuous = answer->continuous;
     Journal("ip_change", rows, [&asked, count, continuous](std::size_t k) {
         if (count < 2) {
-            return JournalSettings{{"ip", FormatDottedAddress(asked.newIpAddress())},
-                                   {"netmask", FormatDottedAddress(asked.netMask())},
-                                   {"gateway", FormatDottedAddress(asked.gateway())},
-                                   {"dns1", FormatDottedAddress(asked.dns1())},
-                                   {"dns2", FormatDottedAddress(asked.dns2())}};
+            return ChangeSettings{{"ip", FormatDottedAddress(asked.newIpAddress())},
+                                  {"netmask", FormatDottedAddress(asked.netMask())},
+                                  {"gateway", FormatDottedAddress(asked.gateway())},
+                                  {"dns1", FormatDottedAddress(asked.dns1())},
+                                  {"dns2", FormatDottedAddress(asked.dns2())}};
         }
         // Several cameras keep their own net mask and DNS.
-        return JournalSettings{
+        return ChangeSettings{
             {"ip", FormatDottedAddress(AssignedAddress(asked.newIpAddress(), k, continuous))},
             {"gateway", FormatDottedAddress(asked.gateway())}};
     });
@@ -143,7 +143,7 @@ void CommandDispatch::OnSelectButton(SelectMode mode) {
     m_host.EnableCommandButtons(false);
     const std::string_view name = mode == SelectMode::kDhcp ? "dhcp" : "auto_ip";
     const std::string state = *answer ? "on" : "off";
-    Journal(name, rows, [&](std::size_t) { return JournalSettings{{std::string(name), state}}; });
+    Journal(name, rows, [&](std::size_t) { return ChangeSettings{{std::string(name), state}}; });
     if (mode == SelectMode::kDhcp) {
         m_dhcpChoice = *answer;
         StartRepetition(kDhcpTimerId);
@@ -155,7 +155,7 @@ void CommandDispatch::OnSelectButton(SelectMode mode) {
 
 void CommandDispatch::OnRebootOrFactory(ListOperation kind) {
     Journal(kind == LST_OP_REBOOT ? "reboot" : "factory_set", m_host.SelectedRows(),
-            [](std::size_t) { return JournalSettings{}; });
+            [](std::size_t) { return ChangeSettings{}; });
     SendListOperation(kind);
     SendListOperation(LST_OP_DELETE);
     OnCommand(Command::kStart);
@@ -179,7 +179,7 @@ void CommandDispatch::OnMacButton() {
     // The cache still maps the camera's address to its old MAC.
     m_launcher.FlushArpCache();
     Journal("mac_change", rows, [&edited](std::size_t) {
-        return JournalSettings{{"mac", FormatMacColumn(edited->newMacAddress())}};
+        return ChangeSettings{{"mac", FormatMacColumn(edited->newMacAddress())}};
     });
     m_host.EnableCommandButtons(false);
     m_macPending = *edited;
@@ -306,18 +306,13 @@ const CommandDispatch::Repetition* CommandDispatch::RepetitionOf(int timerId) co
 }
 
 void CommandDispatch::Journal(std::string_view command, const std::vector<std::size_t>& rows,
-                              const std::function<JournalSettings(std::size_t)>& asked) {
+                              const std::function<ChangeSettings(std::size_t)>& asked) {
     if (!m_journal) {
         return;
     }
     for (std::size_t k = 0; k < rows.size(); ++k) {
-        const SearchPacket& record = m_model.cameras().row(rows[k]).record;
-        JournalEntry entry;
-        entry.command = command;
-        entry.mac = FormatMacColumn(record.macAddress());
-        entry.before = JournalSettingsOf(record);
-        entry.asked = asked(k);
-        m_journal(entry);
+        m_journal(
+            ChangeRequest{std::string(command), m_model.cameras().row(rows[k]).record, asked(k)});
     }
 }
 

@@ -6,17 +6,19 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "browser/camera_table_model.h"
+#include "browser/change_request.h"
 #include "commands/command.h"
 #include "commands/command_host.h"
 #include "commands/command_prompts.h"
 #include "commands/launcher.h"
 #include "commands/list_operation.h"
 #include "commands/menu_entries.h"
-#include "journal/journal_entry.h"
 
 namespace velmora {
 
@@ -28,8 +30,9 @@ enum RepeatTimerId : int {
     kMacChangeTimerId = 600,
 };
 
-// Takes each journal line; the journal writer stamps the time and program.
-using CommandJournalSink = std::function<void(const JournalEntry&)>;
+// Takes each change request as it is decided (the journal keeps them).
+using ChangeSettings = std::map<std::string, std::string>;
+using ChangeRequestSink = std::function<void(const ChangeRequest&)>;
 
 struct RepeatTiming {
     std::chrono::milliseconds interval{200};
@@ -51,7 +54,7 @@ class CommandDispatch final : public QObject {
 
     // Every command that changes cameras gives it one line per camera when it
     // is decided, not one per repeated round.
-    void setJournal(CommandJournalSink journal) { m_journal = std::move(journal); }
+    void setJournal(ChangeRequestSink journal) { m_journal = std::move(journal); }
 
     // Runs a command; does not look at whether its button is enabled.
     void OnCommand(Command command);
@@ -105,7 +108,7 @@ class CommandDispatch final : public QObject {
     void ShowMessage(std::string_view text);
     // One line per row: its settings now and `asked(k)` for the k-th row.
     void Journal(std::string_view command, const std::vector<std::size_t>& rows,
-                 const std::function<JournalSettings(std::size_t)>& asked);
+                 const std::function<ChangeSettings(std::size_t)>& asked);
 
     CameraTableModel& m_model;
     CommandHost& m_host;
@@ -119,7 +122,7 @@ class CommandDispatch final : public QObject {
     bool m_dhcpChoice = false;
     bool m_autoIpChoice = false;
     QString m_updateFilePath;
-    CommandJournalSink m_journal;
+    ChangeRequestSink m_journal;
 };
 
 }  // namespace velmora

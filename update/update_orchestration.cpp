@@ -3,7 +3,6 @@
 #include <QFile>
 #include <cctype>
 
-#include "browser/camera_columns.h"
 #include "update/fail_reasons.h"
 #include "update/report_requests.h"
 #include "update/update_log.h"
@@ -101,14 +100,11 @@ bool UpdateOrchestration::Start(const std::vector<std::size_t>& selectedRows, Lo
 
     if (m_journal) {
         for (const Job& job : jobs) {
-            JournalEntry entry;
-            entry.command = "firmware_update";
-            entry.mac = FormatMacColumn(job.mac);
-            entry.before = JournalSettingsOf(job.record);
+            ChangeRequest request{"firmware_update", job.record, {}};
             if (firmware.file) {
-                entry.asked = {{"firmware", firmware.file->name}};
+                request.asked = {{"firmware", firmware.file->name}};
             }
-            m_journal(entry);
+            m_journal(request);
         }
     }
     emit updateRunningChanged(true);

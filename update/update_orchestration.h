@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "browser/camera_table_model.h"
-#include "journal/journal_entry.h"
+#include "browser/change_request.h"
 #include "protocol/transport.h"
 #include "update/firmware_file.h"
 #include "update/ko_updater.h"
@@ -56,7 +56,7 @@ class UpdateOrchestration final : public QObject {
     ~UpdateOrchestration() override;
 
     // Each update that starts gives it one line per camera.
-    void setJournal(std::function<void(const JournalEntry&)> journal) {
+    void setJournal(std::function<void(const ChangeRequest&)> journal) {
         m_journal = std::move(journal);
     }
 
@@ -108,7 +108,7 @@ class UpdateOrchestration final : public QObject {
     CameraTableModel& m_model;
     const SendSocket& m_sender;
     UpdatePrompts& m_prompts;
-    std::function<void(const JournalEntry&)> m_journal;
+    std::function<void(const ChangeRequest&)> m_journal;
     UpdateSettings m_settings;
     ProgressListener m_listener;
     std::vector<Job> m_jobs;  // the uploader slots

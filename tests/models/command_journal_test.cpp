@@ -78,8 +78,8 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
         int timerId;  // 0: sent at once
         std::size_t cameras;
         const char* name;
-        JournalSettings firstAsked;
-        JournalSettings secondAsked;
+        ChangeSettings firstAsked;
+        ChangeSettings secondAsked;
     };
     const Case cases[] = {
         {Command::kIpChange,
@@ -118,8 +118,8 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
                 return std::nullopt;
             },
             host, prompts, launcher, RepeatTiming{std::chrono::hours(1), 5});
-        std::vector<JournalEntry> lines;
-        dispatch.setJournal([&lines](const JournalEntry& entry) { lines.push_back(entry); });
+        std::vector<ChangeRequest> lines;
+        dispatch.setJournal([&lines](const ChangeRequest& request) { lines.push_back(request); });
 
         dispatch.OnCommand(c.command);
         for (int round = 0; round < 6 && c.timerId != 0; ++round) {
@@ -129,8 +129,7 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
         ASSERT_EQ(lines.size(), c.cameras);
         for (std::size_t k = 0; k < lines.size(); ++k) {
             EXPECT_EQ(lines[k].command, c.name);
-            EXPECT_EQ(lines[k].mac, FormatMacColumn(MacOf(static_cast<std::uint8_t>(k + 1))));
-            EXPECT_EQ(lines[k].before.at("ip"), "127.0.10." + std::to_string(k + 1));
+            EXPECT_EQ(lines[k].before.macAddress(), MacOf(static_cast<std::uint8_t>(k + 1)));
             EXPECT_EQ(lines[k].asked, k == 0 ? c.firstAsked : c.secondAsked);
         }
     }

@@ -304,3 +304,39 @@ TEST_F(IgnoringPlans, ACameraThatIgnoresThePlanIsNotVerified) {
 
 }  // namespace
 }  // namespace velmora::e2e
+
+namespace velmora::e2e {
+namespace {
+
+TEST_F(E2eTest, PlanAndJournalBadUsageExitsTwo) {
+    const std::vector<QStringList> cases = {
+        {QStringLiteral("plan")},
+        {QStringLiteral("plan"), QStringLiteral("import")},
+        {QStringLiteral("plan"), QStringLiteral("apply")},
+        {QStringLiteral("plan"), QStringLiteral("check"), QStringLiteral("a.csv"),
+         QStringLiteral("b.csv")},
+        {QStringLiteral("plan"), QStringLiteral("export"), QStringLiteral("--format"),
+         QStringLiteral("table")},
+        {QStringLiteral("journal"), QStringLiteral("--since"), QStringLiteral("2026-13-01")},
+        {QStringLiteral("journal"), QStringLiteral("--mac"), QStringLiteral("not-a-mac")},
+        {QStringLiteral("journal"), QStringLiteral("--format"), QStringLiteral("xml")},
+    };
+    for (const QStringList& words : cases) {
+        SCOPED_TRACE(words.join(QLatin1Char(' ')).toStdString());
+        const ProgramResult result = RunProgram(ProgramPath("velmora-cli"), words);
+        EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+        EXPECT_FALSE(result.err.isEmpty()) << "says why";
+    }
+    for (const char* command : {"plan", "journal"}) {
+        const ProgramResult help = RunProgram(
+            ProgramPath("velmora-cli"), {QString::fromLatin1(command), QStringLiteral("--help")});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.out.startsWith(QByteArray("usage: velmora-cli ").append(command)))
+            << help.out.toStdString();
+        EXPECT_TRUE(help.out.contains("Exit status")) << help.out.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace velmora::e2e

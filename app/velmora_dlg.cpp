@@ -40,8 +40,8 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
       m_controls(*this),
       m_plans(*this, m_model, m_prompter,
               {[this](const SearchPacket& packet) { return m_sender.SendPacket(packet); },
-               [](const JournalEntry&) {}, [this] { return LocalSubnets(); },
-               [this](bool locked) { LockForPlan(locked); },
+               [this](const JournalEntry& entry) { WriteJournal(entry); },
+               [this] { return LocalSubnets(); }, [this](bool locked) { LockForPlan(locked); },
                [this] {
                    StartAction();
                    if (!SearchRunning()) {
@@ -49,8 +49,19 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
                    }
                }},
               m_options.plan) {
+    const auto journal = [this](const ChangeRequest& request) {
+        WriteJournal(JournalEntryOf(request));
+    };
+    m_dispatch.setJournal(journal);
+    m_update.setJournal(journal);
     InitDialog();
     ConnectControls();
+}
+
+void CVelmoraDlg::WriteJournal(const JournalEntry& entry) {
+    if (const auto warning = m_journal.Append(entry)) {
+        qWarning("%s", warning->c_str());
+    }
 }
 
 CVelmoraDlg::~CVelmoraDlg() {

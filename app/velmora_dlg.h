@@ -16,6 +16,7 @@
 #include "commands/command_dispatch.h"
 #include "commands/command_host.h"
 #include "commands/launcher.h"
+#include "journal/journal_file.h"
 #include "protocol/local_addresses.h"
 #include "protocol/transport.h"
 #include "update/update_orchestration.h"
@@ -106,6 +107,8 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     // Site plans: the subnets the table and the check compare with, and the
     // lock while a plan is sent.
     std::vector<Ipv4Subnet> LocalSubnets() const;
+    // A journal that cannot be written warns once and never stops a command.
+    void WriteJournal(const JournalEntry& entry);
     void LockForPlan(bool locked);
 
     WindowOptions m_options;
@@ -115,6 +118,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     // the update and the search go first, so that no repetition, upload or
     // receiver is left holding the model or the send socket.
     SendSocket m_sender;
+    JournalWriter m_journal{DefaultJournalPath(), "velmora"};
     CameraTableModel m_model;
     CameraFilterModel m_shown{m_model};
     SearchCycle m_cycle;

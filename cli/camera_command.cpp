@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "browser/camera_columns.h"
+#include "cli/cli_journal.h"
 #include "cli/command_line.h"
 #include "cli/update_command.h"
 #include "commands/command_dispatch.h"
@@ -132,6 +133,26 @@ CameraCommandSteps::Judge AnswersAgainJudge(const std::vector<MacAddress>& macs,
         }
         return ResultFor(macs[k], after, kVerified, "answers again");
     };
+}
+
+// The journal's name of a command, as its request lines carry it.
+std::string_view JournalCommandName(Command command) {
+    switch (command) {
+        case Command::kIpChange:
+            return "ip_change";
+        case Command::kDhcp:
+            return "dhcp";
+        case Command::kAutoIp:
+            return "auto_ip";
+        case Command::kReboot:
+            return "reboot";
+        case Command::kFactory:
+            return "factory_set";
+        case Command::kMac:
+            return "mac_change";
+        default:
+            return "command";
+    }
 }
 
 enum class CommandKind { kDhcp, kAutoIp, kReboot, kFactory };
@@ -353,6 +374,8 @@ int RunCameraCommand(const CameraCommandOptions& options, CommandLinePrompts& pr
     const SendSocket& sender = session.sender();
     auto send = [&sender](const SearchPacket& packet) { return sender.SendPacket(packet); };
     CommandDispatch dispatch(model, send, host, prompts, launcher);
+    CliJournal journal;
+    dispatch.setJournal(journal.requestSink());
     if (steps.beforeButton) {
         steps.beforeButton(model.cameras(), rows);
     }
@@ -376,11 +399,17 @@ int RunCameraCommand(const CameraCommandOptions& options, CommandLinePrompts& pr
         }
         return results;
     };
+    const auto finish = [&](const std::vector<CameraResult>& results) {
+        for (const CameraResult& result : results) {
+            journal.AppendResult(JournalCommandName(steps.command), result);
+        }
+        return session.Finish(results);
+    };
     if (steps.backWithin.count() == 0) {
         if (const auto exit = session.SearchAgain(options.settings.timing)) {
             return *exit;
         }
-        return session.Finish(judgeAll());
+        return finish(judgeAll());
     }
     QElapsedTimer clock;
     clock.start();
@@ -393,7 +422,7 @@ int RunCameraCommand(const CameraCommandOptions& options, CommandLinePrompts& pr
     } while (clock.elapsed() < steps.backWithin.count() &&
              std::any_of(results.begin(), results.end(),
                          [](const CameraResult& result) { return result.status == kNotBack; }));
-    return session.Finish(results);
+    return finish(results);
 }
 
 int RunDhcpCommand(const QStringList& arguments) {

@@ -59,11 +59,17 @@ bool ParseOutputFormat(std::string_view text, OutputFormat& format) {
 nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode) {
     const auto columns = VisibleColumns(adminMode);
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const CameraRow& row : cameras.rows()) {
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        const CameraRow& row = cameras.row(i);
         nlohmann::ordered_json object = nlohmann::ordered_json::object();
         for (const ColumnSpec& entry : columns) {
             object[std::string(entry.jsonKey)] = row.text(entry.column);
         }
+        nlohmann::ordered_json flags = nlohmann::ordered_json::array();
+        for (const std::string_view name : RowFlagNames(cameras.flags(i))) {
+            flags.push_back(std::string(name));
+        }
+        object["flags"] = std::move(flags);
         rows.push_back(std::move(object));
     }
     return rows;

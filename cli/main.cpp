@@ -2,6 +2,8 @@
 #include <iostream>
 
 #include "cli/camera_command.h"
+#include "cli/journal_command.h"
+#include "cli/plan_command.h"
 #include "cli/search_command.h"
 #include "cli/set_ip_command.h"
 #include "cli/update_command.h"
@@ -18,6 +20,8 @@ constexpr const char* kUsage =
     "  auto-ip on|off  switch the automatic address of cameras named by MAC\n"
     "  reboot          reboot cameras named by MAC\n"
     "  factory-reset   reset cameras named by MAC to their factory settings\n"
+    "  plan export|check|apply  export the cameras as a plan, check a plan, apply it\n"
+    "  journal         print the journal of requests that changed cameras\n"
     "Each command's --help lists its options. Every command but search checks what it\n"
     "asked for with a search afterwards.\n"
     "Exit status: 0 every camera done and verified; 1 a check refused the command\n"
@@ -57,6 +61,12 @@ int main(int argc, char** argv) {
     }
     if (command == QStringLiteral("factory-reset")) {
         return velmora::cli::RunFactoryResetCommand(arguments);
+    }
+    if (command == QStringLiteral("plan")) {
+        return velmora::cli::RunPlanCommand(arguments);
+    }
+    if (command == QStringLiteral("journal")) {
+        return velmora::cli::RunJournalCommand(arguments);
     }
     if (command == QStringLiteral("--help") || command == QStringLiteral("-h")) {
         std::cout << kUsage;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "browser/camera_columns.h"
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
+#include "commands/ip_assignment.h"
+#include "protocol/address_text.h"
 
 namespace velmora {
 namespace {
@@ -99,6 +102,21 @@ void CommandDispatch::OnIpChangeButton() {
     m_ipChange.pending = answer->record;
     m_ipChange.continuous = answer->continuous;
     m_ipChange.selectedCount = count;
+    const SearchPacket& asked = answer->record;
+    const bool continuous = answer->continuous;
+    Journal("ip_change", rows, [&asked, count, continuous](std::size_t k) {
+        if (count < 2) {
+            return ChangeSettings{{"ip", FormatDottedAddress(asked.newIpAddress())},
+                                  {"netmask", FormatDottedAddress(asked.netMask())},
+                                  {"gateway", FormatDottedAddress(asked.gateway())},
+                                  {"dns1", FormatDottedAddress(asked.dns1())},
+                                  {"dns2", FormatDottedAddress(asked.dns2())}};
+        }
+        // Several cameras keep their own net mask and DNS.
+        return ChangeSettings{
+            {"ip", FormatDottedAddress(AssignedAddress(asked.newIpAddress(), k, continuous))},
+            {"gateway", FormatDottedAddress(asked.gateway())}};
+    });
     StartRepetition(kIpChangeTimerId);
 }
 
@@ -123,6 +141,9 @@ void CommandDispatch::OnSelectButton(SelectMode mode) {
         return;
     }
     m_host.EnableCommandButtons(false);
+    const std::string_view name = mode == SelectMode::kDhcp ? "dhcp" : "auto_ip";
+    const std::string state = *answer ? "on" : "off";
+    Journal(name, rows, [&](std::size_t) { return ChangeSettings{{std::string(name), state}}; });
     if (mode == SelectMode::kDhcp) {
         m_dhcpChoice = *answer;
         StartRepetition(kDhcpTimerId);
@@ -133,6 +154,8 @@ void CommandDispatch::OnSelectButton(SelectMode mode) {
 }
 
 void CommandDispatch::OnRebootOrFactory(ListOperation kind) {
+    Journal(kind == LST_OP_REBOOT ? "reboot" : "factory_set", m_host.SelectedRows(),
+            [](std::size_t) { return ChangeSettings{}; });
     SendListOperation(kind);
     SendListOperation(LST_OP_DELETE);
     OnCommand(Command::kStart);
@@ -155,6 +178,9 @@ void CommandDispatch::OnMacButton() {
     }
     // The cache still maps the camera's address to its old MAC.
     m_launcher.FlushArpCache();
+    Journal("mac_change", rows, [&edited](std::size_t) {
+        return ChangeSettings{{"mac", FormatMacColumn(edited->newMacAddress())}};
+    });
     m_host.EnableCommandButtons(false);
     m_macPending = *edited;
     StartRepetition(kMacChangeTimerId);
@@ -277,6 +303,17 @@ const CommandDispatch::Repetition* CommandDispatch::RepetitionOf(int timerId) co
         return nullptr;
     }
     return &m_repetitions[static_cast<std::size_t>(found - kRepeatTimerIds.begin())];
+}
+
+void CommandDispatch::Journal(std::string_view command, const std::vector<std::size_t>& rows,
+                              const std::function<ChangeSettings(std::size_t)>& asked) {
+    if (!m_journal) {
+        return;
+    }
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        m_journal(
+            ChangeRequest{std::string(command), m_model.cameras().row(rows[k]).record, asked(k)});
+    }
 }
 
 void CommandDispatch::ShowMessage(std::string_view text) {

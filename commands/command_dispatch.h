@@ -5,9 +5,14 @@
 #include <QTimer>
 #include <array>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "browser/camera_table_model.h"
+#include "browser/change_request.h"
 #include "commands/command.h"
 #include "commands/command_host.h"
 #include "commands/command_prompts.h"
@@ -24,6 +29,10 @@ enum RepeatTimerId : int {
     kDhcpTimerId = 500,
     kMacChangeTimerId = 600,
 };
+
+// Takes each change request as it is decided (the journal keeps them).
+using ChangeSettings = std::map<std::string, std::string>;
+using ChangeRequestSink = std::function<void(const ChangeRequest&)>;
 
 struct RepeatTiming {
     std::chrono::milliseconds interval{200};
@@ -42,6 +51,10 @@ class CommandDispatch final : public QObject {
                     CommandPrompts& prompts, Launcher& launcher, RepeatTiming timing = {},
                     QObject* parent = nullptr);
     ~CommandDispatch() override;
+
+    // Every command that changes cameras gives it one line per camera when it
+    // is decided, not one per repeated round.
+    void setJournal(ChangeRequestSink journal) { m_journal = std::move(journal); }
 
     // Runs a command; does not look at whether its button is enabled.
     void OnCommand(Command command);
@@ -93,6 +106,9 @@ class CommandDispatch final : public QObject {
     void OnRebootOrFactory(ListOperation kind);
     void OnMacButton();
     void ShowMessage(std::string_view text);
+    // One line per row: its settings now and `asked(k)` for the k-th row.
+    void Journal(std::string_view command, const std::vector<std::size_t>& rows,
+                 const std::function<ChangeSettings(std::size_t)>& asked);
 
     CameraTableModel& m_model;
     CommandHost& m_host;
@@ -106,6 +122,7 @@ class CommandDispatch final : public QObject {
     bool m_dhcpChoice = false;
     bool m_autoIpChoice = false;
     QString m_updateFilePath;
+    ChangeRequestSink m_journal;
 };
 
 }  // namespace velmora

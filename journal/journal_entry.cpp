@@ -42,6 +42,15 @@ JournalSettings JournalSettingsOf(const SearchPacket& record) {
             {"auto_ip", OnOff(record.hasModeFlag(MODE_AUTO_IP))}};
 }
 
+JournalEntry JournalEntryOf(const ChangeRequest& request) {
+    JournalEntry entry;
+    entry.command = request.command;
+    entry.mac = FormatMacColumn(request.before.macAddress());
+    entry.before = JournalSettingsOf(request.before);
+    entry.asked = request.asked;
+    return entry;
+}
+
 std::string FormatJournalLine(const JournalEntry& entry) {
     nlohmann::ordered_json json;
     json["time"] = entry.time;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/change_request.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {
@@ -30,6 +31,10 @@ struct JournalEntry {
 
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
+
+// The line of a change request: its command, the camera's MAC as the table
+// shows it, its settings before and the settings asked for.
+JournalEntry JournalEntryOf(const ChangeRequest& request);
 
 // One JSON object and a line feed; empty members are left out.
 std::string FormatJournalLine(const JournalEntry& entry);

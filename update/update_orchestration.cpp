@@ -98,6 +98,15 @@ bool UpdateOrchestration::Start(const std::vector<std::size_t>& selectedRows, Lo
         return false;
     }
 
+    if (m_journal) {
+        for (const Job& job : jobs) {
+            ChangeRequest request{"firmware_update", job.record, {}};
+            if (firmware.file) {
+                request.asked = {{"firmware", firmware.file->name}};
+            }
+            m_journal(request);
+        }
+    }
     emit updateRunningChanged(true);
     m_running = true;
     ++m_generation;

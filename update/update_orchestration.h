@@ -4,11 +4,13 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "browser/camera_table_model.h"
+#include "browser/change_request.h"
 #include "protocol/transport.h"
 #include "update/firmware_file.h"
 #include "update/ko_updater.h"
@@ -52,6 +54,11 @@ class UpdateOrchestration final : public QObject {
     UpdateOrchestration(CameraTableModel& model, const SendSocket& sender, UpdatePrompts& prompts,
                         UpdateSettings settings = {}, QObject* parent = nullptr);
     ~UpdateOrchestration() override;
+
+    // Each update that starts gives it one line per camera.
+    void setJournal(std::function<void(const ChangeRequest&)> journal) {
+        m_journal = std::move(journal);
+    }
 
     // UPDATE after its checks, with the selected rows in list order. Returns
     // true when uploads were started.
@@ -101,6 +108,7 @@ class UpdateOrchestration final : public QObject {
     CameraTableModel& m_model;
     const SendSocket& m_sender;
     UpdatePrompts& m_prompts;
+    std::function<void(const ChangeRequest&)> m_journal;
     UpdateSettings m_settings;
     ProgressListener m_listener;
     std::vector<Job> m_jobs;  // the uploader slots

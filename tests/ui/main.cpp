@@ -13,6 +13,11 @@ int main(int argc, char** argv) {
     if (runtime.isValid()) {
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     }
+    // The window journals every change; never into the real home.
+    const QTemporaryDir state;
+    if (state.isValid()) {
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    }
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     testing::InitGoogleTest(&argc, argv);

@@ -1,0 +1,395 @@
+#include "cli/plan_command.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <iostream>
+
+#include "browser/camera_columns.h"
+#include "cli/camera_output.h"
+#include "cli/cli_journal.h"
+#include "cli/command_line.h"
+#include "cli/command_results.h"
+#include "cli/search_command.h"
+#include "plan/plan_apply.h"
+#include "plan/plan_check.h"
+#include "plan/plan_export.h"
+#include "plan/plan_file.h"
+#include "plan/plan_verify.h"
+#include "protocol/address_text.h"
+
+namespace velmora::cli {
+namespace {
+
+constexpr const char* kPlanUsage =
+    "usage: velmora-cli plan export|check|apply [options]\n"
+    "  plan export [search options] [--format csv|json]\n"
+    "  plan check PLAN.csv [search options] [--format table|json|csv]\n"
+    "  plan apply PLAN.csv [search options] [--format table|json|csv]\n"
+    "Each subcommand's --help lists its options.\n";
+
+enum class PlanAction { kExport, kCheck, kApply };
+
+struct PlanOptions {
+    SearchSettings settings;
+    OutputFormat format = OutputFormat::kTable;
+    std::string path;
+    bool stats = false;
+};
+
+// The socket, the model with this PC's subnets, and one search.
+class PlanSession {
+  public:
+    explicit PlanSession(const SearchSettings& settings)
+        : m_settings(settings),
+          m_sender(settings.source),
+          m_model(settings.adminMode, ReportingAckSender(m_sender)) {
+        // Without the subnets no row could be flagged as out of reach.
+        m_model.setLocalSubnets(settings.source.ResolveSubnets().subnets);
+    }
+
+    std::optional<int> Open() {
+        if (const auto error = m_sender.OpenSendSocket()) {
+            std::cerr << *error << '\n';
+            return kExitBadUsage;
+        }
+        return std::nullopt;
+    }
+    std::optional<int> Search() {
+        if (const auto error = RunSearchCycle(m_sender, m_model, m_settings.timing)) {
+            std::cerr << *error << '\n';
+            return kExitBadUsage;
+        }
+        return std::nullopt;
+    }
+    std::vector<SearchPacket> Listed() const {
+        std::vector<SearchPacket> records;
+        records.reserve(m_model.cameras().size());
+        for (const CameraRow& row : m_model.cameras().rows()) {
+            records.push_back(row.record);
+        }
+        return records;
+    }
+
+    const SendSocket& sender() const { return m_sender; }
+    CameraTableModel& model() { return m_model; }
+    const std::vector<Ipv4Subnet>& subnets() const { return m_model.cameras().localSubnets(); }
+
+  private:
+    const SearchSettings& m_settings;
+    SendSocket m_sender;
+    CameraTableModel m_model;
+};
+
+std::string ChangesText(const PlannedCamera& camera) {
+    std::string text;
+    for (const FieldChange& change : camera.changes) {
+        text += (text.empty() ? "" : "; ") + std::string(PlanFieldName(change.field)) + " " +
+                change.now + " -> " + change.planned;
+    }
+    return text;
+}
+
+nlohmann::ordered_json IssuesJson(const std::vector<PlanIssue>& issues) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const PlanIssue& issue : issues) {
+        list.push_back({{"line", issue.line}, {"text", issue.text}});
+    }
+    return list;
+}
+
+void WriteCheck(std::ostream& out, const PlanCheck& check, OutputFormat format) {
+    switch (format) {
+        case OutputFormat::kJson: {
+            nlohmann::ordered_json plan = nlohmann::ordered_json::array();
+            for (const PlannedCamera& camera : check.cameras) {
+                nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+                for (const FieldChange& change : camera.changes) {
+                    changes.push_back({{"field", std::string(PlanFieldName(change.field))},
+                                       {"now", change.now},
+                                       {"planned", change.planned}});
+                }
+                plan.push_back({{"line", camera.line},
+                                {"mac", FormatMacColumn(camera.mac)},
+                                {"label", camera.label},
+                                {"status", std::string(PlanStatusText(camera.status))},
+                                {"changes", std::move(changes)}});
+            }
+            WriteJson(out, {{"plan", std::move(plan)},
+                            {"errors", IssuesJson(check.errors)},
+                            {"warnings", IssuesJson(check.warnings)}});
+            break;
+        }
+        case OutputFormat::kCsv:
+            // One table: the planned cameras, then each finding as a row of its kind.
+            WriteCsvLine(out, {"line", "mac", "label", "status", "detail"});
+            for (const PlannedCamera& camera : check.cameras) {
+                WriteCsvLine(
+                    out, {std::to_string(camera.line), FormatMacColumn(camera.mac), camera.label,
+                          std::string(PlanStatusText(camera.status)), ChangesText(camera)});
+            }
+            for (const auto& [kind, issues] :
+                 {std::pair{"error", &check.errors}, std::pair{"warning", &check.warnings}}) {
+                for (const PlanIssue& issue : *issues) {
+                    WriteCsvLine(out, {std::to_string(issue.line), "", "", kind, issue.text});
+                }
+            }
+            break;
+        case OutputFormat::kTable: {
+            std::vector<std::vector<std::string>> rows;
+            for (const PlannedCamera& camera : check.cameras) {
+                rows.push_back({std::to_string(camera.line), FormatMacColumn(camera.mac),
+                                camera.label, std::string(PlanStatusText(camera.status)),
+                                ChangesText(camera)});
+            }
+            WriteAlignedTable(out, {"LINE", "MAC", "LABEL", "STATUS", "CHANGES"}, rows);
+            for (const auto& [title, issues] :
+                 {std::pair{"errors", &check.errors}, std::pair{"warnings", &check.warnings}}) {
+                if (!issues->empty()) {
+                    out << '\n' << title << ":\n";
+                    for (const PlanIssue& issue : *issues) {
+                        out << "  " << FormatPlanIssue(issue) << '\n';
+                    }
+                }
+            }
+            break;
+        }
+    }
+}
+
+void WriteExport(std::ostream& out, const std::vector<SearchPacket>& cameras, OutputFormat format) {
+    const std::string csv = WritePlanCsv(cameras);
+    if (format != OutputFormat::kJson) {
+        out << csv;
+        return;
+    }
+    // The same values as the CSV, so both read back the same.
+    const PlanReadResult read = ReadPlan(csv);
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const PlanRow& row : read.plan.rows) {
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        for (const PlanField field : kPlanFields) {
+            object[std::string(PlanFieldName(field))] = row.field(field);
+        }
+        rows.push_back(std::move(object));
+    }
+    WriteJson(out, rows);
+}
+
+std::string SeenIp(const PlanVerdict& verdict) {
+    return verdict.seen ? FormatDottedAddress(verdict.seen->ipAddress()) : std::string();
+}
+
+int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& options) {
+    std::ostream& progress = options.format == OutputFormat::kTable ? std::cout : std::cerr;
+    const bool adminMode = options.settings.adminMode;
+    if (check.hasErrors()) {
+        for (const PlanIssue& issue : check.errors) {
+            std::cerr << "velmora-cli: " << FormatPlanIssue(issue) << '\n';
+        }
+        std::vector<CameraResult> results;
+        for (const PlannedCamera& camera : check.cameras) {
+            CameraResult result;
+            result.mac = FormatMacColumn(camera.mac);
+            result.ip = camera.now ? FormatDottedAddress(camera.now->ipAddress()) : std::string();
+            result.status = kRefused;
+            result.detail =
+                "not sent: the plan has " + std::to_string(check.errors.size()) + " error(s)";
+            result.extra["label"] = camera.label;
+            results.push_back(std::move(result));
+        }
+        WriteResults(std::cout, results, session.model().cameras(), adminMode, options.format);
+        return kExitNotDone;
+    }
+    for (const PlanIssue& issue : check.warnings) {
+        std::cerr << "velmora-cli: warning: " << FormatPlanIssue(issue) << '\n';
+    }
+
+    CliJournal journal;
+    const SendSocket& sender = session.sender();
+    PlanApply apply([&sender](const SearchPacket& packet) { return sender.SendPacket(packet); },
+                    journal.sink());
+    QEventLoop loop;
+    QObject::connect(&apply, &PlanApply::sent, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    apply.Start(check);
+    progress << "sending " << apply.requestsPerRound() << " requests to " << apply.camerasToChange()
+             << " cameras, 5 rounds 200 ms apart" << std::endl;
+    loop.exec();
+    if (apply.sendFailures() > 0) {
+        std::cerr << "velmora-cli: " << apply.sendFailures()
+                  << " sends failed; the first: " << apply.firstSendFailure() << '\n';
+    }
+    // The first round goes out one interval after the start.
+    const qint64 firstRequestMs =
+        apply.camerasToChange() > 0 ? PlanApplySettings{}.interval.count() : 0;
+    const qint64 sentMs = clock.elapsed() - firstRequestMs;
+    if (const auto exit = session.Search()) {
+        return *exit;
+    }
+    const std::vector<PlanVerdict> verdicts = apply.Verify(session.Listed());
+    const qint64 verdictMs = clock.elapsed() - firstRequestMs;
+
+    std::vector<CameraResult> results;
+    std::size_t verified = 0;
+    for (const PlanVerdict& verdict : verdicts) {
+        CameraResult result;
+        result.mac = FormatMacColumn(verdict.mac);
+        result.ip = SeenIp(verdict);
+        result.status = VerifyStatusText(verdict.status);
+        result.detail = verdict.status == VerifyStatus::kMissing
+                            ? "did not answer the search after the plan was sent"
+                            : verdict.detail;
+        result.extra["label"] = verdict.label;
+        result.extra["line"] = verdict.line;
+        verified += verdict.status == VerifyStatus::kVerified ? 1 : 0;
+        results.push_back(std::move(result));
+    }
+    if (options.stats) {
+        std::cerr << "planned " << verdicts.size() << "\ncameras_changed "
+                  << apply.camerasToChange() << "\nrequests_per_round " << apply.requestsPerRound()
+                  << "\nrounds " << apply.roundsSent() << "\nfirst_request_to_last_round_ms "
+                  << sentMs << "\nfirst_request_to_verdict_ms " << verdictMs << "\nverified "
+                  << verified << '\n';
+    }
+    WriteResults(std::cout, results, session.model().cameras(), adminMode, options.format);
+    std::cout.flush();
+    // A plan with no camera is not a verified one.
+    return ExitCodeOf(results);
+}
+
+int RunPlan(PlanAction action, const QStringList& arguments) {
+    QCommandLineParser parser;
+    QString name;
+    QString positional;
+    switch (action) {
+        case PlanAction::kExport:
+            name = QStringLiteral("plan export");
+            parser.setApplicationDescription(QStringLiteral(
+                "Searches and writes a plan of the cameras as they are: one row per camera, "
+                "every column filled, the label empty."));
+            break;
+        case PlanAction::kCheck:
+            name = QStringLiteral("plan check");
+            positional = QStringLiteral("PLAN.csv");
+            parser.setApplicationDescription(QStringLiteral(
+                "Searches, then shows each planned camera's status (change, same, missing) and "
+                "every field that changes as now -> planned, then the plan's errors and "
+                "warnings with their line numbers. Exit 1 on any error; 2 when the file cannot "
+                "be read or parsed."));
+            break;
+        case PlanAction::kApply:
+            name = QStringLiteral("plan apply");
+            positional = QStringLiteral("PLAN.csv");
+            parser.setApplicationDescription(QStringLiteral(
+                "Checks the plan and refuses on any error, sending nothing; otherwise sends "
+                "each camera what it needs, five times 200 ms apart, every camera in the same "
+                "rounds, then searches and verifies every planned camera by MAC."));
+            break;
+    }
+    AddSearchOptions(parser);
+    const bool exporting = action == PlanAction::kExport;
+    parser.addOption({QStringLiteral("format"),
+                      exporting ? QStringLiteral("csv or json.")
+                                : QStringLiteral("table, json or csv; progress goes to stderr "
+                                                 "with json or csv."),
+                      QStringLiteral("FORMAT"),
+                      exporting ? QStringLiteral("csv") : QStringLiteral("table")});
+    if (action == PlanAction::kApply) {
+        parser.addOption({QStringLiteral("stats"),
+                          QStringLiteral("Write timing figures to stderr at the end.")});
+    }
+    if (positional.isEmpty()) {
+        if (const auto exit = ParseCommandLine(parser, arguments, name)) {
+            return *exit;
+        }
+    } else {
+        parser.addPositionalArgument(positional, QStringLiteral("The plan file."));
+        if (const auto exit = ParseCommandLine(parser, arguments, name, positional)) {
+            return *exit;
+        }
+    }
+
+    PlanOptions options;
+    const int taken = exporting ? 0 : 1;
+    auto usageError = StrayWords(parser, taken);
+    if (!usageError) {
+        usageError = ReadSearchSettings(parser, options.settings);
+    }
+    const std::string formatText = parser.value(QStringLiteral("format")).toStdString();
+    if (!usageError && (!ParseOutputFormat(formatText, options.format) ||
+                        (exporting && options.format == OutputFormat::kTable))) {
+        usageError = exporting ? "--format takes csv or json" : "--format takes table, json or csv";
+    }
+    if (!usageError && !exporting) {
+        if (parser.positionalArguments().size() != 1) {
+            usageError = "name the plan file";
+        } else {
+            options.path = parser.positionalArguments()[0].toStdString();
+        }
+    }
+    options.stats = action == PlanAction::kApply && parser.isSet(QStringLiteral("stats"));
+    if (usageError) {
+        std::cerr << "velmora-cli: " << *usageError << '\n';
+        return kExitBadUsage;
+    }
+
+    // The file is read before any socket opens: a plan that cannot be read sends nothing.
+    PlanReadResult read;
+    if (!exporting) {
+        read = ReadPlanFile(options.path);
+        if (read.failure) {
+            std::cerr << "velmora-cli: " << options.path << ": " << FormatPlanIssue(*read.failure)
+                      << '\n';
+            return kExitBadUsage;
+        }
+    }
+
+    PlanSession session(options.settings);
+    if (const auto exit = session.Open()) {
+        return *exit;
+    }
+    if (const auto exit = session.Search()) {
+        return *exit;
+    }
+    const std::vector<SearchPacket> listed = session.Listed();
+    if (exporting) {
+        WriteExport(std::cout, listed, options.format);
+        return kExitDone;
+    }
+    const PlanCheck check = CheckPlan(read.plan, listed, session.subnets());
+    if (action == PlanAction::kCheck) {
+        WriteCheck(std::cout, check, options.format);
+        return check.hasErrors() ? kExitNotDone : kExitDone;
+    }
+    return Apply(session, check, options);
+}
+
+}  // namespace
+
+int RunPlanCommand(const QStringList& arguments) {
+    // arguments[0] is the program; the subcommand follows.
+    QStringList rest = arguments;
+    const QString sub = rest.size() > 1 ? rest.takeAt(1) : QString();
+    if (sub == QStringLiteral("export")) {
+        return RunPlan(PlanAction::kExport, rest);
+    }
+    if (sub == QStringLiteral("check")) {
+        return RunPlan(PlanAction::kCheck, rest);
+    }
+    if (sub == QStringLiteral("apply")) {
+        return RunPlan(PlanAction::kApply, rest);
+    }
+    if (sub == QStringLiteral("--help") || sub == QStringLiteral("-h")) {
+        std::cout << kPlanUsage << kExitCodesHelp;
+        return kExitDone;
+    }
+    std::cerr << "velmora-cli plan: "
+              << (sub.isEmpty() ? std::string("say export, check or apply")
+                                : "unknown subcommand '" + sub.toStdString() + "'")
+              << '\n'
+              << kPlanUsage;
+    return kExitBadUsage;
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,342 @@
+// velmora-cli's site plans and journal against simulated cameras: an export
+// reads back as a plan, checks end with the right exit codes, an apply is
+// verified camera by camera, and every change leaves its journal lines.
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "e2e_fixture.h"
+
+namespace velmora::e2e {
+namespace {
+
+QString Text(const QJsonObject& object, const char* key) {
+    return object.value(QString::fromUtf8(key)).toString();
+}
+
+class Plans : public E2eTest {
+  protected:
+    static constexpr int kCameraCount = 8;
+
+    void SetUp() override {
+        E2eTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_TRUE(m_dir.isValid());
+        // This test's own journal, never the real home's.
+        qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toLocal8Bit());
+        const QStringList options =
+            QStringList{QStringLiteral("--count"), QString::number(kCameraCount)} +
+            m_extraCamsimOptions;
+        m_cameras = GeneratedCameras(options);
+        ASSERT_EQ(m_cameras.size(), static_cast<std::size_t>(kCameraCount));
+        m_logPath = m_dir.filePath(QStringLiteral("camsim.jsonl"));
+        m_camsim =
+            std::make_unique<Camsim>(options + QStringList{QStringLiteral("--log"), m_logPath});
+        ASSERT_TRUE(m_camsim->ready()) << m_camsim->startError().toStdString();
+    }
+
+    void Stop() {
+        const ProgramResult stopped = m_camsim->Stop(SIGTERM);
+        EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
+        m_log = ReadJsonLines(m_logPath);
+    }
+
+    static ProgramResult Cli(const QStringList& words, const QString& format = {}) {
+        QStringList arguments = words;
+        arguments << QStringLiteral("--interface") << QStringLiteral("lo")
+                  << QStringLiteral("--requests") << QStringLiteral("3")
+                  << QStringLiteral("--interval-ms") << QStringLiteral("150")
+                  << QStringLiteral("--grace-ms") << QStringLiteral("600");
+        if (!format.isEmpty()) {
+            arguments << QStringLiteral("--format") << format;
+        }
+        return RunProgram(ProgramPath("velmora-cli"), arguments);
+    }
+
+    QString WritePlan(const QString& name, const QByteArray& text) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    std::size_t AppliedCount() const {
+        std::size_t count = 0;
+        for (const QJsonObject& line : m_log) {
+            if (Text(line, "event") == QStringLiteral("apply")) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    // A static address in loopback for each of the first `count` cameras.
+    QByteArray StaticPlan(std::size_t count, const char* firstOctets = "127.0.60.") const {
+        QByteArray plan = "mac,label,ip,netmask,gateway,dhcp\n";
+        for (std::size_t k = 0; k < count; ++k) {
+            plan += Text(m_cameras[k], "mac").toLatin1() + ",Gate " + QByteArray::number(k) + "," +
+                    firstOctets + QByteArray::number(k + 10) + ",255.0.0.0,127.0.0.1,off\n";
+        }
+        return plan;
+    }
+
+    QStringList m_extraCamsimOptions;
+    QTemporaryDir m_dir;
+    QString m_logPath;
+    std::vector<QJsonObject> m_cameras;
+    std::unique_ptr<Camsim> m_camsim;
+    std::vector<QJsonObject> m_log;
+};
+
+TEST_F(Plans, AnExportReadsBackAsAPlanThatChangesNothing) {
+    const ProgramResult exported = Cli({QStringLiteral("plan"), QStringLiteral("export")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    EXPECT_TRUE(exported.out.startsWith("mac,label,ip,netmask,gateway,dns1,dns2,dhcp,auto_ip"))
+        << exported.out.toStdString();
+    for (const QJsonObject& camera : m_cameras) {
+        EXPECT_TRUE(exported.out.contains(Text(camera, "mac").toLatin1()))
+            << Text(camera, "mac").toStdString();
+    }
+    const ProgramResult asJson =
+        Cli({QStringLiteral("plan"), QStringLiteral("export")}, QStringLiteral("json"));
+    ASSERT_EQ(asJson.exitCode, 0) << asJson.err.toStdString();
+    EXPECT_EQ(ParseArray(asJson.out).size(), static_cast<qsizetype>(kCameraCount));
+
+    const QString path = WritePlan(QStringLiteral("site.csv"), exported.out);
+    const ProgramResult checked =
+        Cli({QStringLiteral("plan"), QStringLiteral("check"), path}, QStringLiteral("json"));
+    Stop();
+    ASSERT_EQ(checked.exitCode, 0) << checked.err.toStdString() << checked.out.toStdString();
+    const QJsonObject document = ParseObject(checked.out);
+    const QJsonArray planned = document.value(QStringLiteral("plan")).toArray();
+    ASSERT_EQ(planned.size(), static_cast<qsizetype>(kCameraCount));
+    for (const auto& row : planned) {
+        EXPECT_EQ(Text(row.toObject(), "status"), QStringLiteral("same"))
+            << Text(row.toObject(), "mac").toStdString();
+        EXPECT_TRUE(row.toObject().value(QStringLiteral("changes")).toArray().isEmpty());
+    }
+    EXPECT_TRUE(document.value(QStringLiteral("errors")).toArray().isEmpty());
+    EXPECT_EQ(AppliedCount(), 0U) << "export and check send no change";
+}
+
+TEST_F(Plans, CheckExitCodesAndLineNumbers) {
+    const QByteArray mac0 = Text(m_cameras[0], "mac").toLatin1();
+    const QByteArray mac1 = Text(m_cameras[1], "mac").toLatin1();
+    struct Case {
+        const char* name;
+        QByteArray plan;  // empty: the file does not exist
+        int exitCode;
+        const char* expected;  // in stdout for 0 and 1, in stderr for 2
+    };
+    const Case cases[] = {
+        {"a change",
+         "mac,ip,netmask,gateway,dhcp\n" + mac0 + ",127.0.61.5,255.0.0.0,127.0.0.1,off\n", 0,
+         "-> 127.0.61.5"},
+        {"a MAC twice", "mac,label\n" + mac0 + ",a\n" + mac0 + ",b\n", 1, "line 3"},
+        {"two cameras on one address",
+         "mac,ip,netmask,gateway,dhcp\n" + mac0 + ",127.0.61.5,255.0.0.0,127.0.0.1,off\n" + mac1 +
+             ",127.0.61.5,255.0.0.0,127.0.0.1,off\n",
+         1, "line 3"},
+        {"an unknown column", "mac,colour\n" + mac0 + ",red\n", 1, "colour"},
+        {"an open quote", "mac,label\n" + mac0 + ",\"Gate 3\n", 2, "line 2"},
+        {"no header", "", 2, ""},
+    };
+    std::vector<ProgramResult> results;
+    for (const Case& c : cases) {
+        const QString path =
+            QByteArray(c.name) == "no header"
+                ? m_dir.filePath(QStringLiteral("absent.csv"))
+                : WritePlan(QString::fromLatin1(c.name) + QStringLiteral(".csv"), c.plan);
+        results.push_back(Cli({QStringLiteral("plan"), QStringLiteral("check"), path}));
+    }
+    Stop();
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        EXPECT_EQ(results[k].exitCode, cases[k].exitCode)
+            << results[k].out.toStdString() << results[k].err.toStdString();
+        const QByteArray& shown = cases[k].exitCode == 2 ? results[k].err : results[k].out;
+        EXPECT_TRUE(shown.contains(cases[k].expected)) << shown.toStdString();
+        if (cases[k].exitCode == 2) {
+            EXPECT_TRUE(results[k].out.isEmpty());
+        }
+    }
+    EXPECT_EQ(AppliedCount(), 0U) << "a check sends no change";
+}
+
+TEST_F(Plans, ApplyIsVerifiedAndJournaledCameraByCamera) {
+    constexpr std::size_t kPlanned = 4;
+    const QString path = WritePlan(QStringLiteral("site.csv"), StaticPlan(kPlanned));
+    const ProgramResult applied =
+        Cli({QStringLiteral("plan"), QStringLiteral("apply"), path}, QStringLiteral("json"));
+    ASSERT_EQ(applied.exitCode, 0) << applied.err.toStdString() << applied.out.toStdString();
+    const CommandDocument document = ParseCommandDocument(applied.out);
+    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_EQ(document.results.size(), kPlanned);
+    for (std::size_t k = 0; k < kPlanned; ++k) {
+        EXPECT_EQ(Text(document.results[k], "status"), QStringLiteral("verified"));
+        EXPECT_EQ(Text(document.results[k], "label"), QStringLiteral("Gate %1").arg(k));
+        EXPECT_EQ(Text(document.results[k], "ip"), QStringLiteral("127.0.60.%1").arg(k + 10));
+    }
+
+    const QString mac = Text(m_cameras[1], "mac");
+    const ProgramResult journal = RunProgram(
+        ProgramPath("velmora-cli"), {QStringLiteral("journal"), QStringLiteral("--mac"), mac,
+                                     QStringLiteral("--format"), QStringLiteral("json")});
+    Stop();
+    ASSERT_EQ(journal.exitCode, 0) << journal.err.toStdString();
+    const QJsonArray lines = ParseArray(journal.out);
+    ASSERT_EQ(lines.size(), 2) << "the request and its verification: " << journal.out.toStdString();
+    const QJsonObject request = lines[0].toObject();
+    EXPECT_EQ(Text(request, "program"), QStringLiteral("velmora-cli"));
+    EXPECT_EQ(Text(request, "label"), QStringLiteral("Gate 1"));
+    EXPECT_EQ(Text(request, "mac"), mac);
+    EXPECT_EQ(Text(request.value(QStringLiteral("asked")).toObject(), "ip"),
+              QStringLiteral("127.0.60.11"));
+    EXPECT_EQ(Text(request.value(QStringLiteral("before")).toObject(), "ip"),
+              Text(m_cameras[1], "ip"));
+    EXPECT_EQ(Text(lines[1].toObject(), "result"), QStringLiteral("verified"));
+
+    // Five rounds of each camera's requests, no more.
+    for (std::size_t k = 0; k < kCameraCount; ++k) {
+        std::size_t ipChanges = 0;
+        for (const QJsonObject& line : m_log) {
+            if (Text(line, "event") == QStringLiteral("apply") &&
+                Text(line, "mac") == Text(m_cameras[k], "mac") &&
+                Text(line, "request") == QStringLiteral("ip_change")) {
+                ++ipChanges;
+            }
+        }
+        EXPECT_EQ(ipChanges, k < kPlanned ? 5U : 0U) << k;
+    }
+}
+
+TEST_F(Plans, ApplyRefusesAPlanWithAnErrorAndSendsNothing) {
+    QByteArray plan = StaticPlan(2);
+    plan += Text(m_cameras[2], "mac").toLatin1() + ",,127.0.60.10,255.0.0.0,127.0.0.1,off\n";
+    const QString path = WritePlan(QStringLiteral("clash.csv"), plan);
+    const ProgramResult applied =
+        Cli({QStringLiteral("plan"), QStringLiteral("apply"), path}, QStringLiteral("json"));
+    Stop();
+    EXPECT_EQ(applied.exitCode, 1) << applied.err.toStdString();
+    EXPECT_TRUE(applied.err.contains("line 4")) << applied.err.toStdString();
+    const CommandDocument document = ParseCommandDocument(applied.out);
+    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_EQ(document.results.size(), 3U);
+    for (const QJsonObject& result : document.results) {
+        EXPECT_EQ(Text(result, "status"), QStringLiteral("refused"));
+    }
+    EXPECT_EQ(AppliedCount(), 0U) << "nothing reached a camera";
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("state/velmora/journal.jsonl"))))
+        << "nothing was asked, so nothing is journaled";
+}
+
+TEST_F(Plans, JsonRowsCarryTheSameIpFlag) {
+    QStringList setIp = {QStringLiteral("set-ip"), QStringLiteral("--static"),
+                         QStringLiteral("--ip"), QStringLiteral("127.0.70.7")};
+    int named = 0;
+    for (const QJsonObject& camera : m_cameras) {
+        // Cameras with DHCP on refuse an address change.
+        if (named < 2 && (camera.value(QStringLiteral("mode_flags")).toInt() & 2) == 0) {
+            setIp << QStringLiteral("--mac") << Text(camera, "mac");
+            ++named;
+        }
+    }
+    ASSERT_EQ(named, 2);
+    const ProgramResult same = Cli(setIp);
+    ASSERT_EQ(same.exitCode, 0) << same.err.toStdString();
+    const ProgramResult search = Cli({QStringLiteral("search")}, QStringLiteral("json"));
+    Stop();
+    ASSERT_EQ(search.exitCode, 0) << search.err.toStdString();
+    int flagged = 0;
+    for (const auto& value : ParseArray(search.out)) {
+        const QJsonObject row = value.toObject();
+        ASSERT_TRUE(row.value(QStringLiteral("flags")).isArray()) << "every row has flags";
+        const QJsonArray flags = row.value(QStringLiteral("flags")).toArray();
+        const bool shared = Text(row, "ip") == QStringLiteral("127.0.70.7");
+        EXPECT_EQ(flags, shared ? QJsonArray{QStringLiteral("same_ip")} : QJsonArray{})
+            << Text(row, "mac").toStdString();
+        flagged += shared ? 1 : 0;
+    }
+    EXPECT_EQ(flagged, 2);
+
+    // set-ip journaled both cameras: a request and a verification each.
+    const ProgramResult journal =
+        RunProgram(ProgramPath("velmora-cli"),
+                   {QStringLiteral("journal"), QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(journal.exitCode, 0) << journal.err.toStdString();
+    const QJsonArray lines = ParseArray(journal.out);
+    ASSERT_EQ(lines.size(), 4) << journal.out.toStdString();
+    for (const auto& line : lines) {
+        EXPECT_EQ(Text(line.toObject(), "command"), QStringLiteral("ip_change"));
+    }
+}
+
+class IgnoringPlans : public Plans {
+  protected:
+    IgnoringPlans() {
+        m_extraCamsimOptions = {QStringLiteral("--ignore-requests-every"), QStringLiteral("4")};
+    }
+};
+
+TEST_F(IgnoringPlans, ACameraThatIgnoresThePlanIsNotVerified) {
+    ASSERT_TRUE(m_cameras[3].value(QStringLiteral("ignores_requests")).toBool());
+    const QString path = WritePlan(QStringLiteral("site.csv"), StaticPlan(4));
+    const ProgramResult applied =
+        Cli({QStringLiteral("plan"), QStringLiteral("apply"), path}, QStringLiteral("json"));
+    Stop();
+    EXPECT_EQ(applied.exitCode, 1) << applied.err.toStdString();
+    const CommandDocument document = ParseCommandDocument(applied.out);
+    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_EQ(document.results.size(), 4U);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(Text(document.results[k], "status"),
+                  k == 3 ? QStringLiteral("not verified") : QStringLiteral("verified"))
+            << k << ": " << Text(document.results[k], "detail").toStdString();
+    }
+    EXPECT_TRUE(Text(document.results[3], "detail").contains(QStringLiteral("127.0.60.13")))
+        << "says what was planned and what was seen";
+}
+
+}  // namespace
+}  // namespace velmora::e2e
+
+namespace velmora::e2e {
+namespace {
+
+TEST_F(E2eTest, PlanAndJournalBadUsageExitsTwo) {
+    const std::vector<QStringList> cases = {
+        {QStringLiteral("plan")},
+        {QStringLiteral("plan"), QStringLiteral("import")},
+        {QStringLiteral("plan"), QStringLiteral("apply")},
+        {QStringLiteral("plan"), QStringLiteral("check"), QStringLiteral("a.csv"),
+         QStringLiteral("b.csv")},
+        {QStringLiteral("plan"), QStringLiteral("export"), QStringLiteral("--format"),
+         QStringLiteral("table")},
+        {QStringLiteral("journal"), QStringLiteral("--since"), QStringLiteral("2026-13-01")},
+        {QStringLiteral("journal"), QStringLiteral("--mac"), QStringLiteral("not-a-mac")},
+        {QStringLiteral("journal"), QStringLiteral("--format"), QStringLiteral("xml")},
+    };
+    for (const QStringList& words : cases) {
+        SCOPED_TRACE(words.join(QLatin1Char(' ')).toStdString());
+        const ProgramResult result = RunProgram(ProgramPath("velmora-cli"), words);
+        EXPECT_EQ(result.exitCode, 2) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << result.out.toStdString();
+        EXPECT_FALSE(result.err.isEmpty()) << "says why";
+    }
+    for (const char* command : {"plan", "journal"}) {
+        const ProgramResult help = RunProgram(
+            ProgramPath("velmora-cli"), {QString::fromLatin1(command), QStringLiteral("--help")});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.out.startsWith(QByteArray("usage: velmora-cli ").append(command)))
+            << help.out.toStdString();
+        EXPECT_TRUE(help.out.contains("Exit status")) << help.out.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace velmora::e2e

@@ -1,0 +1,139 @@
+// The journal lines of the window's and the command line's commands: one per
+// camera when the command is decided, however many rounds repeat it.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "browser/camera_columns.h"
+#include "commands/command_dispatch.h"
+
+namespace velmora {
+namespace {
+
+MacAddress MacOf(std::uint8_t id) {
+    return {0x02, 0xCB, 0, 0, 0, id};
+}
+
+SearchPacket Answer(std::uint8_t id) {
+    SearchPacket p = SearchPacket::MakeSearchRequest(0);
+    p.setOp(PKT_ANSWER);
+    p.setMacAddress(MacOf(id));
+    p.setAddress(Ipv4Field::kIpAddress, {127, 0, 10, id});
+    p.setAddress(Ipv4Field::kGateway, {127, 0, 10, 1});
+    p.setAddress(Ipv4Field::kNetMask, {255, 255, 255, 0});
+    return p;
+}
+
+class AllSelected final : public CommandHost {
+  public:
+    explicit AllSelected(const CameraTableModel& model) : m_model(model) {}
+    std::vector<std::size_t> SelectedRows() const override {
+        std::vector<std::size_t> rows(m_model.cameras().size());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            rows[row] = row;
+        }
+        return rows;
+    }
+    void StartAction() override {}
+    void EnableCommandButtons(bool) override {}
+    QString FirmwarePath() const override { return {}; }
+    void SetFirmwarePath(const QString&) override {}
+    bool StartUpdate(const std::vector<std::size_t>&, const QString&) override { return false; }
+    bool SearchRunning() const override { return false; }
+    bool UpdateRunning() const override { return false; }
+
+  private:
+    const CameraTableModel& m_model;
+};
+
+class Answers final : public CommandPrompts {
+  public:
+    void ShowMessage(const QString&) override {}
+    std::optional<IpChangeAnswer> AskIpChange(int, const SearchPacket& record) override {
+        SearchPacket edited = record;
+        edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 20, 7});
+        return IpChangeAnswer{edited, true};
+    }
+    std::optional<bool> AskSelect(SelectMode, int) override { return true; }
+    std::optional<SearchPacket> AskMacChange(int, const SearchPacket& record) override {
+        SearchPacket edited = record;
+        edited.setNewMacAddress(MacOf(0x99));
+        return edited;
+    }
+    QString PickFirmwareFile() override { return {}; }
+    std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>&) override {
+        return std::nullopt;
+    }
+};
+
+class NoLaunch final : public Launcher {
+  public:
+    void OpenWebPage(const QString&) override {}
+    void FlushArpCache() override {}
+};
+
+TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
+    struct Case {
+        Command command;
+        int timerId;  // 0: sent at once
+        std::size_t cameras;
+        const char* name;
+        ChangeSettings firstAsked;
+        ChangeSettings secondAsked;
+    };
+    const Case cases[] = {
+        {Command::kIpChange,
+         kIpChangeTimerId,
+         2,
+         "ip_change",
+         {{"ip", "127.0.20.7"}, {"gateway", "127.0.10.1"}},
+         {{"ip", "127.0.20.8"}, {"gateway", "127.0.10.1"}}},
+        {Command::kDhcp, kDhcpTimerId, 2, "dhcp", {{"dhcp", "on"}}, {{"dhcp", "on"}}},
+        {Command::kAutoIp, kAutoIpTimerId, 2, "auto_ip", {{"auto_ip", "on"}}, {{"auto_ip", "on"}}},
+        {Command::kReboot, 0, 2, "reboot", {}, {}},
+        {Command::kFactory, 0, 2, "factory_set", {}, {}},
+        {Command::kMac,
+         kMacChangeTimerId,
+         1,
+         "mac_change",
+         {{"mac", FormatMacColumn(MacOf(0x99))}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraTableModel model{false, [](const SearchPacket&) {}};
+        std::vector<SearchPacket> answers;
+        for (std::uint8_t id = 1; id <= c.cameras; ++id) {
+            answers.push_back(Answer(id));
+        }
+        model.OnPacketsReceived(answers);
+        AllSelected host(model);
+        Answers prompts;
+        NoLaunch launcher;
+        std::size_t sends = 0;
+        CommandDispatch dispatch(
+            model,
+            [&sends](const SearchPacket&) -> TransportError {
+                ++sends;
+                return std::nullopt;
+            },
+            host, prompts, launcher, RepeatTiming{std::chrono::hours(1), 5});
+        std::vector<ChangeRequest> lines;
+        dispatch.setJournal([&lines](const ChangeRequest& request) { lines.push_back(request); });
+
+        dispatch.OnCommand(c.command);
+        for (int round = 0; round < 6 && c.timerId != 0; ++round) {
+            dispatch.OnRepeatTimer(c.timerId);
+        }
+        EXPECT_GE(sends, c.timerId != 0 ? 5 * c.cameras : c.cameras) << "the rounds went out";
+        ASSERT_EQ(lines.size(), c.cameras);
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            EXPECT_EQ(lines[k].command, c.name);
+            EXPECT_EQ(lines[k].before.macAddress(), MacOf(static_cast<std::uint8_t>(k + 1)));
+            EXPECT_EQ(lines[k].asked, k == 0 ? c.firstAsked : c.secondAsked);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora

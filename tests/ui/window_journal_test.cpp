@@ -1,0 +1,73 @@
+// The window journals its commands: one line per camera when the operator
+// confirms, and a journal that cannot be written stops nothing.
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "e2e_support.h"
+#include "journal/journal_file.h"
+#include "window_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr int kDhcpTimer = 500;
+
+class WindowJournalTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        if (const auto problem = e2e::NetworkIsolationProblem()) {
+            GTEST_SKIP() << "not isolated from the network: " << *problem;
+        }
+        ASSERT_TRUE(m_state.isValid());
+        m_saved = qgetenv("XDG_STATE_HOME");
+    }
+    void TearDown() override { qputenv("XDG_STATE_HOME", m_saved); }
+
+    // DHCP ON for every listed camera, all five rounds and the search after.
+    void DhcpOnForAll(const QString& stateHome) {
+        qputenv("XDG_STATE_HOME", stateHome.toLocal8Bit());
+        Open();
+        window->model().OnPacketsReceived({Camera(1), Camera(2)});
+        window->EnableCommandButtons(true);
+        Table()->selectAll();
+        prompter.select = [](SelectMode, int) { return std::optional<bool>(true); };
+        Click("dhcpButton");
+        ASSERT_TRUE(window->commands().repeating(kDhcpTimer));
+        for (int tick = 0; tick <= 5; ++tick) {
+            window->OnTimer(kDhcpTimer);
+        }
+        EXPECT_FALSE(window->commands().repeating(kDhcpTimer)) << "all five rounds went out";
+    }
+
+    QTemporaryDir m_state;
+    QByteArray m_saved;
+};
+
+TEST_F(WindowJournalTest, ACommandJournalsEachCameraOnce) {
+    DhcpOnForAll(m_state.path());
+    const JournalReadResult read =
+        ReadJournal(m_state.filePath(QStringLiteral("velmora/journal.jsonl")).toStdString(), {});
+    ASSERT_TRUE(read.error.empty()) << read.error;
+    ASSERT_EQ(read.entries.size(), 2U) << "one line per camera, not one per round";
+    for (std::size_t k = 0; k < read.entries.size(); ++k) {
+        EXPECT_EQ(read.entries[k].program, "velmora");
+        EXPECT_EQ(read.entries[k].command, "dhcp");
+        EXPECT_EQ(read.entries[k].asked, (JournalSettings{{"dhcp", "on"}}));
+        EXPECT_EQ(read.entries[k].before.at("dhcp"), "off");
+    }
+    EXPECT_NE(read.entries[0].mac, read.entries[1].mac);
+}
+
+TEST_F(WindowJournalTest, AnUnwritableJournalStopsNothingAndAsksNothing) {
+    // A file where the journal's folder should be.
+    const QString blocked = m_state.filePath(QStringLiteral("not-a-folder"));
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    DhcpOnForAll(blocked);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << "no message box for the journal";
+}
+
+}  // namespace
+}  // namespace velmora::test

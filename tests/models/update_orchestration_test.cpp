@@ -117,9 +117,8 @@ struct OrchestrationFixture : testing::Test {
 
     // The (op, last MAC byte) of every request sent since the last call.
     std::vector<std::pair<int, int>> Requests() {
-        QTest::qWait(20);
         std::vector<std::pair<int, int>> requests;
-        for (const SearchPacket& p : capture.Take()) {
+        for (const SearchPacket& p : capture.TakeAll()) {
             requests.emplace_back(p.op(), p.macAddress()[5]);
         }
         return requests;

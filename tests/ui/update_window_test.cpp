@@ -10,6 +10,7 @@
 #include "app/message_box_prompter.h"
 #include "app/window_commands.h"
 #include "e2e_support.h"
+#include "tests/support/network_isolation.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
 #include "window_fixture.h"
@@ -28,9 +29,7 @@ QHostAddress CameraAddress(std::uint8_t n) {
 class UpdateWindowTest : public WindowTest {
   protected:
     void SetUp() override {
-        if (const auto problem = e2e::NetworkIsolationProblem()) {
-            GTEST_SKIP() << "not isolated from the network: " << *problem;
-        }
+        VELMORA_SKIP_UNLESS_ISOLATED();
         // Nothing ends an upload on its own while a test looks at it.
         updateSettings.timeouts.progress = std::chrono::minutes(5);
         for (std::uint8_t n = 1; n <= 2; ++n) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "tests/support/wait_until.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
 
@@ -19,6 +20,7 @@ using test::FakeCamera;
 using test::kTestProgressPort;
 using test::kTestRequestPort;
 using test::MulticastCapture;
+using test::PortProbe;
 using test::SendProgress;
 using test::UploadSink;
 
@@ -322,11 +324,14 @@ TEST_F(OrchestrationFixture, ClosingAsksThenCancelsEveryUpload) {
     EXPECT_FALSE(update.running());
     EXPECT_EQ(update.activeUploads(), 0);
     const std::string textAfterCancel = UpdateText(3);
-    QTest::qWait(200);
-    EXPECT_EQ(UpdateText(3), textAfterCancel) << "no report after the cancel";
     EXPECT_FALSE(locks.last().at(0).toBool());
+    // A camera's late report: once it has reached the probe holding the
+    // progress port, it can no longer reach the update.
+    PortProbe probe(kTestProgressPort);
+    ASSERT_TRUE(probe.bound()) << "the cancel let the progress port go";
     SendProgress(CameraAddress(1), 100);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::WaitUntil([&] { return probe.hasDatagram(); }));
+    EXPECT_EQ(UpdateText(3), textAfterCancel) << "no report after the cancel";
     EXPECT_NE(UpdateText(1), "Finish");
     EXPECT_TRUE(QTest::qWaitFor([&] { return sinks[0]->peerClosed(); }));
 }

@@ -242,6 +242,21 @@ class FakeCamera final : public QObject {
 };
 
 // Collects the requests multicast by a SendSocket on a test request port.
+// Takes a UDP port alone, which works only once its listener has let it go;
+// what is sent there afterwards reaches the probe and nobody else.
+class PortProbe final {
+  public:
+    explicit PortProbe(std::uint16_t port)
+        : m_bound(m_socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {}
+
+    bool bound() const { return m_bound; }
+    bool hasDatagram() { return m_socket.hasPendingDatagrams(); }
+
+  private:
+    QUdpSocket m_socket;
+    bool m_bound;
+};
+
 class MulticastCapture final {
   public:
     explicit MulticastCapture(std::uint16_t port = kTestRequestPort)

@@ -11,6 +11,7 @@
 #include "app/window_commands.h"
 #include "e2e_support.h"
 #include "tests/support/network_isolation.h"
+#include "tests/support/wait_until.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
 #include "window_fixture.h"
@@ -168,9 +169,12 @@ TEST_F(UpdateWindowTest, SecondUpdateIsRefusedAndClosingAsksBeforeCancelling) {
     EXPECT_TRUE(
         QTest::qWaitFor([this] { return sinks[0]->peerClosed() && sinks[1]->peerClosed(); }, 5000))
         << "every upload's connection was closed";
-    // A camera's late report reaches nobody.
+    // A camera's late report reaches nobody: once it has reached the probe
+    // holding the progress port, it can no longer reach the window.
+    PortProbe probe(kUiProgressPort);
+    ASSERT_TRUE(probe.bound()) << "the cancel let the progress port go";
     SendProgress(CameraAddress(1), 100, kUiProgressPort);
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return probe.hasDatagram(); }));
     EXPECT_NE(Column(11).value(0), QStringLiteral("Finish"));
 }
 

@@ -9,6 +9,7 @@
 
 #include "commands/command.h"
 #include "commands/command_messages.h"
+#include "tests/support/fake_launcher.h"
 #include "tests/support/sample_answer.h"
 
 namespace velmora {
@@ -113,17 +114,7 @@ class FakePrompts final : public CommandPrompts {
     std::optional<Command> menuChoice;
 };
 
-class FakeLauncher final : public Launcher {
-  public:
-    explicit FakeLauncher(std::vector<std::string>& events) : m_events(events) {}
-    void OpenWebPage(const QString& address) override {
-        m_events.push_back("web " + address.toStdString());
-    }
-    void FlushArpCache() override { m_events.push_back("arp flush"); }
-
-  private:
-    std::vector<std::string>& m_events;
-};
+using test::FakeLauncher;
 
 // Time moves only when a test calls the tick handler: the period is an hour.
 class DispatchTest : public testing::Test {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "tests/support/sample_answer.h"
 #include "tests/support/wait_until.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
@@ -43,13 +44,10 @@ class FakePrompts final : public UpdatePrompts {
 };
 
 SearchPacket CameraAnswer(std::uint8_t n, std::uint16_t httpPort) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setSubOp(static_cast<std::uint8_t>(40 + n));
-    p.setMacAddress({0x02, 0, 0, 0, 0, n});
-    p.setAddress(Ipv4Field::kIpAddress, {127, 0, 0, static_cast<std::uint8_t>(10 + n)});
-    p.setHttpPort(httpPort);
-    return p;
+    return test::SampleAnswer({0x02, 0, 0, 0, 0, n})
+        .subOp(static_cast<std::uint8_t>(40 + n))
+        .ip({127, 0, 0, static_cast<std::uint8_t>(10 + n)})
+        .httpPort(httpPort);
 }
 
 QHostAddress CameraAddress(std::uint8_t n) {

@@ -59,4 +59,14 @@ SampleAnswer& SampleAnswer::subOp(std::uint8_t value) {
     return *this;
 }
 
+SampleAnswer& SampleAnswer::runTime(std::uint32_t seconds) {
+    m_packet.setRunTime(seconds);
+    return *this;
+}
+
+SampleAnswer& SampleAnswer::newMac(const MacAddress& mac) {
+    m_packet.setNewMacAddress(mac);
+    return *this;
+}
+
 }  // namespace velmora::test

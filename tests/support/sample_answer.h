@@ -23,6 +23,8 @@ class SampleAnswer final {
     SampleAnswer& httpPort(std::uint32_t port);
     SampleAnswer& tag(std::uint32_t tag);
     SampleAnswer& subOp(std::uint8_t subOp);
+    SampleAnswer& runTime(std::uint32_t seconds);
+    SampleAnswer& newMac(const MacAddress& mac);
 
     const SearchPacket& packet() const { return m_packet; }
     operator SearchPacket() const { return m_packet; }  // NOLINT: reads as the answer itself

@@ -131,8 +131,16 @@ TEST_F(UpdateWindowTest, DecliningChangesNothing) {
     EXPECT_FALSE(window->UpdateRunning());
     ExpectLocked(false);
     EXPECT_EQ(Column(11), (QStringList{QStringLiteral("Ready"), QStringLiteral("Ready")}));
-    QTest::qWait(50);
-    EXPECT_EQ(sinks[0]->connections() + sinks[1]->connections(), 0);
+    // A connection of our own to each camera queues behind any the window made
+    // before it: once both are accepted, an upload's connection would be too.
+    std::vector<std::unique_ptr<QTcpSocket>> probes;
+    for (std::uint8_t n = 1; n <= 2; ++n) {
+        probes.push_back(std::make_unique<QTcpSocket>());
+        probes.back()->connectToHost(CameraAddress(n), sinks[n - 1]->port());
+    }
+    ASSERT_TRUE(
+        WaitUntil([this] { return sinks[0]->connections() >= 1 && sinks[1]->connections() >= 1; }));
+    EXPECT_EQ(sinks[0]->connections() + sinks[1]->connections(), 2) << "the probes' alone";
 }
 
 TEST_F(UpdateWindowTest, SecondUpdateIsRefusedAndClosingAsksBeforeCancelling) {

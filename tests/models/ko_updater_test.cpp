@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tests/support/wait_until.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
 
@@ -334,7 +335,7 @@ TEST_F(UpdaterFixture, CancelEndsWithoutAReport) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.connections() == 1; }));
     const auto before = spy.count();
     updater->Cancel();
-    QTest::qWait(100);
+    ASSERT_TRUE(test::DrainPendingEvents());
     EXPECT_EQ(spy.count(), before);
     EXPECT_TRUE(updater->ended());
 }

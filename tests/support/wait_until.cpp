@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QThread>
+#include <QMetaObject>
+#include <memory>
 
 namespace velmora::test {
 
@@ -19,6 +20,13 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+bool DrainPendingEvents(std::chrono::milliseconds timeout) {
+    auto handled = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handled] { *handled = true; }, Qt::QueuedConnection);
+    return WaitUntil([handled] { return *handled; }, timeout);
 }
 
 }  // namespace velmora::test

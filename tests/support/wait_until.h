@@ -10,4 +10,8 @@ namespace velmora::test {
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// Runs the event loop until a marker posted now has been handled: everything
+// posted before it, and every socket already ready, has been dealt with too.
+bool DrainPendingEvents(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 }  // namespace velmora::test

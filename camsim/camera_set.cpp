@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "camsim/json_text.h"
+#include "camsim/json_line.h"
 #include "protocol/address_text.h"
 
 namespace velmora::camsim {
@@ -188,25 +188,25 @@ std::size_t WriteFaultAnswer(const SimCamera& camera, std::uint32_t tag, Datagra
 
 std::string DescribeCamera(const SimCamera& camera) {
     const SearchPacket& r = camera.record;
-    JsonObject json;
-    json.text("ip", FormatDottedAddress(r.ipAddress()))
-        .text("mac", FormatMacText(r.macAddress()))
-        .text("gateway", FormatDottedAddress(r.gateway()))
-        .text("netmask", FormatDottedAddress(r.netMask()))
-        .text("dns1", FormatDottedAddress(r.dns1()))
-        .text("dns2", FormatDottedAddress(r.dns2()))
-        .number("http_port", r.httpPort())
-        .number("rtsp_port", r.rtspPort())
-        .text("version", r.firmwareVersion())
-        .number("mode_flags", r.modeFlags())
-        .number("run_time", r.runTime())
-        .boolean("short", camera.shortAnswer)
-        .boolean("ignores_requests", camera.ignoresRequests);
+    JsonLine json;
+    json["ip"] = FormatDottedAddress(r.ipAddress());
+    json["mac"] = FormatMacText(r.macAddress());
+    json["gateway"] = FormatDottedAddress(r.gateway());
+    json["netmask"] = FormatDottedAddress(r.netMask());
+    json["dns1"] = FormatDottedAddress(r.dns1());
+    json["dns2"] = FormatDottedAddress(r.dns2());
+    json["http_port"] = r.httpPort();
+    json["rtsp_port"] = r.rtspPort();
+    json["version"] = ByteText(r.firmwareVersion());
+    json["mode_flags"] = r.modeFlags();
+    json["run_time"] = r.runTime();
+    json["short"] = camera.shortAnswer;
+    json["ignores_requests"] = camera.ignoresRequests;
     if (camera.fault) {
-        json.text("fault", FaultName(*camera.fault))
-            .text("fault_mac", FormatMacText(FaultMac(r.macAddress())));
+        json["fault"] = FaultName(*camera.fault);
+        json["fault_mac"] = FormatMacText(FaultMac(r.macAddress()));
     }
-    return json.str();
+    return LineText(json);
 }
 
 }  // namespace velmora::camsim

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "camsim/json_text.h"
+#include "camsim/datagram_log.h"
+#include "camsim/json_line.h"
 #include "protocol/wire_constants.h"
 
 namespace velmora::camsim {
@@ -26,26 +27,26 @@ bool IsLoopback(const Ipv4Address& address) {
 }  // namespace
 
 std::string SimStats::ToJson() const {
-    JsonObject json;
+    JsonLine json;
     auto n = [](std::uint64_t value) { return static_cast<std::int64_t>(value); };
-    json.number("datagrams", n(datagrams))
-        .number("searches", n(searches))
-        .number("acknowledgements", n(acknowledgements))
-        .number("answers", n(answers))
-        .number("fault_answers", n(faultAnswers))
-        .number("sends_refused", n(sendsRefused))
-        .number("foreign_requests", n(foreignRequests))
-        .number("log_failures", n(logFailures))
-        .number("requests_applied", n(requestsApplied))
-        .number("max_lateness_us", maxLateness.count());
-    return json.str();
+    json["datagrams"] = n(datagrams);
+    json["searches"] = n(searches);
+    json["acknowledgements"] = n(acknowledgements);
+    json["answers"] = n(answers);
+    json["fault_answers"] = n(faultAnswers);
+    json["sends_refused"] = n(sendsRefused);
+    json["foreign_requests"] = n(foreignRequests);
+    json["log_failures"] = n(logFailures);
+    json["requests_applied"] = n(requestsApplied);
+    json["max_lateness_us"] = maxLateness.count();
+    return LineText(json);
 }
 
 CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOptions& options,
-                                 DatagramLog log, SimClock::time_point start)
+                                 EventLog& log, SimClock::time_point start)
     : m_cameras(std::move(cameras)),
       m_scheduler(options.seed, options.jitter),
-      m_log(std::move(log)),
+      m_log(&log),
       m_ackQuiet(options.ackQuiet),
       m_rebootQuiet(options.rebootQuiet),
       m_start(start),
@@ -62,7 +63,7 @@ CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOpt
 void CameraSimulator::OnDatagram(const ReceivedDatagram& datagram, SimClock::time_point now) {
     ++m_stats.datagrams;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start);
-    if (!m_log.Write(datagram, elapsed.count())) {
+    if (!m_log->Write(FormatLogLine(datagram, elapsed.count()))) {
         ++m_stats.logFailures;
     }
     const auto request = SearchPacket::FromDatagram(datagram.kept());
@@ -88,7 +89,7 @@ void CameraSimulator::OnDatagram(const ReceivedDatagram& datagram, SimClock::tim
                 const auto index = static_cast<std::size_t>(camera - m_cameras.data());
                 const RebootOutcome outcome =
                     ApplyRebootOutcome(index, afterFinish, m_rebootFaults, *camera);
-                if (!m_log.WriteLine(
+                if (!m_log->Write(
                         FormatRebootLine(outcome, *camera, afterFinish, elapsed.count()))) {
                     ++m_stats.logFailures;
                 }
@@ -127,7 +128,7 @@ void CameraSimulator::OnConfigRequest(ConfigRequest kind, const SearchPacket& re
         }
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start);
-    if (!m_log.WriteLine(FormatApplyLine(applied, camera, elapsed.count()))) {
+    if (!m_log->Write(FormatApplyLine(applied, camera, elapsed.count()))) {
         ++m_stats.logFailures;
     }
 }

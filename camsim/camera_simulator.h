@@ -11,7 +11,7 @@
 #include "camsim/answer_scheduler.h"
 #include "camsim/camera_set.h"
 #include "camsim/camsim_socket.h"
-#include "camsim/datagram_log.h"
+#include "camsim/event_log.h"
 #include "camsim/firmware_reboot.h"
 #include "camsim/request_application.h"
 
@@ -37,7 +37,8 @@ struct SimStats {
 // on its op to the cameras it concerns, and sends their answers when due.
 class CameraSimulator final {
   public:
-    CameraSimulator(std::vector<SimCamera> cameras, const CamsimOptions& options, DatagramLog log,
+    // The log is shared with the upload server and outlives the simulator.
+    CameraSimulator(std::vector<SimCamera> cameras, const CamsimOptions& options, EventLog& log,
                     SimClock::time_point start);
 
     void OnDatagram(const ReceivedDatagram& datagram, SimClock::time_point now);
@@ -66,7 +67,7 @@ class CameraSimulator final {
     std::vector<SearchPacket> m_startup;  // for the factory set
     std::unordered_map<std::uint64_t, std::uint32_t> m_byMac;
     AnswerScheduler m_scheduler;
-    DatagramLog m_log;
+    EventLog* m_log;
     std::chrono::milliseconds m_ackQuiet;
     std::chrono::milliseconds m_rebootQuiet;
     SimClock::time_point m_start;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "camsim/http_upload_server.h"
+#include "camsim/upload_options.h"
 #include "protocol/search_packet.h"
 
 namespace velmora::camsim {

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "browser/camera_columns.h"
-#include "camsim/json_text.h"
+#include "camsim/json_line.h"
 #include "protocol/address_text.h"
 
 namespace velmora::camsim {
@@ -64,16 +64,16 @@ RebootOutcome ApplyRebootOutcome(std::size_t index, bool afterFinishedUpload,
 
 std::string FormatRebootLine(const RebootOutcome& outcome, const SimCamera& camera,
                              bool afterFinishedUpload, std::int64_t elapsedMs) {
-    JsonObject json;
-    json.number("t_ms", elapsedMs)
-        .text("event", "firmware")
-        .text("mac", FormatMacText(camera.record.macAddress()))
-        .text("ip", FormatDottedAddress(camera.address))
-        .boolean("after_finish", afterFinishedUpload)
-        .text("old_version", outcome.oldVersion)
-        .text("new_version", outcome.newVersion)
-        .boolean("never_back", outcome.neverBack);
-    return json.str();
+    JsonLine json;
+    json["t_ms"] = elapsedMs;
+    json["event"] = "firmware";
+    json["mac"] = FormatMacText(camera.record.macAddress());
+    json["ip"] = FormatDottedAddress(camera.address);
+    json["after_finish"] = afterFinishedUpload;
+    json["old_version"] = ByteText(outcome.oldVersion);
+    json["new_version"] = ByteText(outcome.newVersion);
+    json["never_back"] = outcome.neverBack;
+    return LineText(json);
 }
 
 std::optional<std::string> ParseCameraIndices(std::string_view text,

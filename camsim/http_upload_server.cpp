@@ -10,10 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
-#include "camsim/json_text.h"
+#include "camsim/json_line.h"
 #include "camsim/upload_form.h"
 #include "protocol/address_text.h"
 
@@ -32,9 +31,6 @@ constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view kResponse =
     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: "
     "close\r\n\r\nOK";
-
-constexpr std::string_view kFaultNames[kUploadFaultCount] = {"drop", "no-finish", "stranger",
-                                                             "slow-read", "early-100"};
 
 sockaddr_in MakeAddress(const Ipv4Address& address, std::uint16_t port) {
     sockaddr_in in{};
@@ -64,116 +60,6 @@ void SendAllBlocking(int fd, std::string_view text) {
 
 }  // namespace
 
-const char* const kUploadUsage =
-    "  --upload-cameras N      the first N cameras take firmware uploads on their HTTP port\n"
-    "                          (default 256; 0: none)\n"
-    "  --progress-port PORT    where write progress goes on the uploader (default 59165)\n"
-    "  --write-step-ms MS      between two write-progress datagrams (default 20)\n"
-    "  --slow-read-bps N       reading speed of the slow-read and early-100 faults\n"
-    "                          (default 1048576)\n"
-    "  --upload-hash on|off    hash each upload for the log (default on)\n"
-    "  --upload-fault F[@I,..] misbehave on uploads: drop, no-finish, stranger, slow-read or\n"
-    "                          early-100 (reports 100 on the request head, then reads the\n"
-    "                          body slowly through a 16 KiB window and reports 10, 60, 100),\n"
-    "                          on every camera or on the listed camera indices (from 0)\n";
-
-bool UploadServerOptions::HasFault(UploadFault fault, std::size_t camera) const {
-    const auto& cameras = faults[static_cast<std::size_t>(fault)];
-    return cameras && (cameras->empty() ||
-                       std::find(cameras->begin(), cameras->end(), camera) != cameras->end());
-}
-
-bool ParseUploadOption(std::string_view name, std::string_view value, UploadServerOptions& options,
-                       std::string& error) {
-    auto number = [&](std::uint64_t& out, std::uint64_t minimum, std::uint64_t maximum) {
-        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out);
-        if (ec != std::errc() || end != value.data() + value.size() || out < minimum ||
-            out > maximum) {
-            error = std::string(name) + " takes a number from " + std::to_string(minimum) + " to " +
-                    std::to_string(maximum);
-        }
-    };
-    std::uint64_t n = 0;
-    if (name == "--upload-cameras") {
-        number(n, 0, 100000);
-        options.cameraLimit = n;
-    } else if (name == "--progress-port") {
-        number(n, 1, 65535);
-        options.progressPort = static_cast<std::uint16_t>(n);
-    } else if (name == "--write-step-ms") {
-        number(n, 0, 600000);
-        options.writeStep = std::chrono::milliseconds(n);
-    } else if (name == "--slow-read-bps") {
-        number(n, 1, std::uint64_t{1} << 40);
-        options.slowReadBytesPerSecond = n;
-    } else if (name == "--upload-hash") {
-        if (value != "on" && value != "off") {
-            error = "--upload-hash takes on or off";
-        }
-        options.hash = value == "on";
-    } else if (name == "--upload-fault") {
-        const std::size_t at = value.find('@');
-        const std::string_view faultName = value.substr(0, at);
-        const auto found = std::find(std::begin(kFaultNames), std::end(kFaultNames), faultName);
-        if (found == std::end(kFaultNames)) {
-            error = "--upload-fault takes drop, no-finish, stranger, slow-read or early-100";
-            return true;
-        }
-        std::vector<std::size_t> cameras;
-        std::string_view list = at == std::string_view::npos ? "" : value.substr(at + 1);
-        while (!list.empty()) {
-            const std::size_t comma = list.find(',');
-            const std::string_view item = list.substr(0, comma);
-            std::size_t index = 0;
-            const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), index);
-            if (ec != std::errc() || end != item.data() + item.size()) {
-                error = "--upload-fault: '" + std::string(item) + "' is not a camera index";
-                return true;
-            }
-            cameras.push_back(index);
-            list = comma == std::string_view::npos ? "" : list.substr(comma + 1);
-        }
-        if (at != std::string_view::npos && cameras.empty()) {
-            error = "--upload-fault: no camera index after '@'";
-            return true;
-        }
-        options.faults[static_cast<std::size_t>(found - std::begin(kFaultNames))] =
-            std::move(cameras);
-    } else {
-        return false;
-    }
-    return true;
-}
-
-std::optional<std::string> EventLogFile::Open(const std::string& path) {
-    // Appends to the file the datagram log has just made.
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-    if (!fd.valid()) {
-        return "cannot open the log '" + path + "': " + std::strerror(errno);
-    }
-    m_fd = std::move(fd);
-    return std::nullopt;
-}
-
-void EventLogFile::Write(const std::string& line) {
-    const std::lock_guard lock(m_mutex);
-    if (!m_fd.valid()) {
-        return;
-    }
-    const std::string text = line + '\n';
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(m_fd.get(), text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-}
-
 struct HttpUploadServer::Session {
     UniqueFd fd;
     std::size_t camera = 0;
@@ -193,7 +79,7 @@ struct HttpUploadServer::Report {
 };
 
 HttpUploadServer::HttpUploadServer(std::vector<UploadCamera> cameras, UploadServerOptions options,
-                                   EventLogFile* log, Clock::time_point start)
+                                   EventLog* log, Clock::time_point start)
     : m_cameras(std::move(cameras)), m_options(std::move(options)), m_log(log), m_start(start) {
     // The stranger must be no camera at all, or its reports would be accepted.
     auto isCamera = [this](const Ipv4Address& address) {
@@ -333,12 +219,12 @@ void HttpUploadServer::Accept(std::size_t camera) {
         m_sessions.push_back(std::move(session));
         // Every connection open at this moment, this one included: a test reads
         // the largest to prove an uploader's cap on parallel uploads.
-        JsonObject json;
-        json.text("event", "accept")
-            .number("t_ms", ElapsedMs(m_sessions.back()->accepted))
-            .text("mac", FormatMacText(m_cameras[camera].mac))
-            .number("open_uploads", static_cast<std::int64_t>(m_sessions.size()));
-        m_log->Write(json.str());
+        JsonLine json;
+        json["event"] = "accept";
+        json["t_ms"] = ElapsedMs(m_sessions.back()->accepted);
+        json["mac"] = FormatMacText(m_cameras[camera].mac);
+        json["open_uploads"] = static_cast<std::int64_t>(m_sessions.size());
+        m_log->Write(LineText(json));
     }
 }
 
@@ -386,13 +272,13 @@ bool HttpUploadServer::Read(Session& session, Clock::time_point now) {
             const std::size_t end = session.head.find("\r\n\r\n");
             if (end == std::string::npos) {
                 if (session.head.size() > kMaxHead) {
-                    JsonObject json;
-                    json.text("event", "upload")
-                        .number("t_ms", ElapsedMs(now))
-                        .text("mac", FormatMacText(m_cameras[session.camera].mac))
-                        .boolean("ok", false)
-                        .text("error", "no end of the head within 16 KiB");
-                    m_log->Write(json.str());
+                    JsonLine json;
+                    json["event"] = "upload";
+                    json["t_ms"] = ElapsedMs(now);
+                    json["mac"] = FormatMacText(m_cameras[session.camera].mac);
+                    json["ok"] = false;
+                    json["error"] = "no end of the head within 16 KiB";
+                    m_log->Write(LineText(json));
                     return false;
                 }
                 continue;
@@ -425,15 +311,15 @@ bool HttpUploadServer::Read(Session& session, Clock::time_point now) {
 bool HttpUploadServer::OnHead(Session& session) {
     UploadHead head;
     if (const auto error = ParseUploadHead(session.head, head)) {
-        JsonObject json;
-        json.text("event", "upload")
-            .number("t_ms", ElapsedMs(Clock::now()))
-            .text("mac", FormatMacText(m_cameras[session.camera].mac))
-            .text("ip", FormatDottedAddress(m_cameras[session.camera].address))
-            .boolean("ok", false)
-            .text("form", "invalid")
-            .text("error", *error);
-        m_log->Write(json.str());
+        JsonLine json;
+        json["event"] = "upload";
+        json["t_ms"] = ElapsedMs(Clock::now());
+        json["mac"] = FormatMacText(m_cameras[session.camera].mac);
+        json["ip"] = FormatDottedAddress(m_cameras[session.camera].address);
+        json["ok"] = false;
+        json["form"] = "invalid";
+        json["error"] = ByteText(*error);
+        m_log->Write(LineText(json));
         SendAllBlocking(session.fd.get(), "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
         return false;
     }
@@ -461,25 +347,24 @@ void HttpUploadServer::OnBodyDone(Session& session, Clock::time_point now) {
         const std::lock_guard lock(m_finishedMutex);
         m_finished.erase(MacKey(camera.mac));
     }
-    JsonObject json;
-    json.text("event", "upload")
-        .number("t_ms", ElapsedMs(now))
-        .text("mac", FormatMacText(camera.mac))
-        .text("ip", FormatDottedAddress(camera.address))
-        .number("port", camera.httpPort)
-        .text("from", FormatDottedAddress(session.peer))
-        .boolean("ok", check.ok)
-        .text("form", check.form)
-        .text("error", check.error)
-        .text("filename", check.fileName)
-        .number("content_length", static_cast<std::int64_t>(session.contentLength))
-        .number("received", static_cast<std::int64_t>(received))
-        .number("size", static_cast<std::int64_t>(check.fileSize))
-        .text("sha256", check.sha256)
-        .number(
-            "recv_ms",
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - session.accepted).count());
-    m_log->Write(json.str());
+    JsonLine json;
+    json["event"] = "upload";
+    json["t_ms"] = ElapsedMs(now);
+    json["mac"] = FormatMacText(camera.mac);
+    json["ip"] = FormatDottedAddress(camera.address);
+    json["port"] = camera.httpPort;
+    json["from"] = FormatDottedAddress(session.peer);
+    json["ok"] = check.ok;
+    json["form"] = ByteText(check.form);
+    json["error"] = ByteText(check.error);
+    json["filename"] = ByteText(check.fileName);
+    json["content_length"] = static_cast<std::int64_t>(session.contentLength);
+    json["received"] = static_cast<std::int64_t>(received);
+    json["size"] = static_cast<std::int64_t>(check.fileSize);
+    json["sha256"] = check.sha256;
+    json["recv_ms"] =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - session.accepted).count();
+    m_log->Write(LineText(json));
     if (check.ok) {
         const bool early = m_options.HasFault(UploadFault::kEarly100, session.camera);
         m_reports.push_back(
@@ -538,16 +423,16 @@ void HttpUploadServer::SendProgress(std::size_t cameraIndex, const Ipv4Address& 
         m_finished.insert(MacKey(camera.mac));
     }
     // Logged before it is sent, so that the log shows it before any reboot it causes.
-    JsonObject json;
-    json.text("event", "write_progress")
-        .number("t_ms", ElapsedMs(now))
-        .text("mac", FormatMacText(camera.mac))
-        .text("ip", FormatDottedAddress(camera.address))
-        .text("from", FormatDottedAddress(from))
-        .text("to", FormatDottedAddress(to))
-        .number("percent", percent)
-        .boolean("early", early);
-    m_log->Write(json.str());
+    JsonLine json;
+    json["event"] = "write_progress";
+    json["t_ms"] = ElapsedMs(now);
+    json["mac"] = FormatMacText(camera.mac);
+    json["ip"] = FormatDottedAddress(camera.address);
+    json["from"] = FormatDottedAddress(from);
+    json["to"] = FormatDottedAddress(to);
+    json["percent"] = percent;
+    json["early"] = early;
+    m_log->Write(LineText(json));
     const std::uint8_t datagram[4] = {static_cast<std::uint8_t>(percent), 0, 0, 0};
     const sockaddr_in address = MakeAddress(to, m_options.progressPort);
     const int fd = SocketFrom(from);
@@ -563,13 +448,13 @@ bool HttpUploadServer::OnRebootRequest(const MacAddress& mac, const Ipv4Address&
         const std::lock_guard lock(m_finishedMutex);
         afterFinish = m_finished.erase(MacKey(mac)) > 0;
     }
-    JsonObject json;
-    json.text("event", "reboot")
-        .number("t_ms", ElapsedMs(Clock::now()))
-        .text("mac", FormatMacText(mac))
-        .text("ip", FormatDottedAddress(address))
-        .boolean("after_finish", afterFinish);
-    m_log->Write(json.str());
+    JsonLine json;
+    json["event"] = "reboot";
+    json["t_ms"] = ElapsedMs(Clock::now());
+    json["mac"] = FormatMacText(mac);
+    json["ip"] = FormatDottedAddress(address);
+    json["after_finish"] = afterFinish;
+    m_log->Write(LineText(json));
     return afterFinish;
 }
 

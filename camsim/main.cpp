@@ -6,7 +6,7 @@
 #include "camsim/camera_simulator.h"
 #include "camsim/camsim_options.h"
 #include "camsim/camsim_socket.h"
-#include "camsim/datagram_log.h"
+#include "camsim/event_log.h"
 #include "camsim/event_loop.h"
 #include "camsim/http_upload_server.h"
 
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     if (const auto error = CheckLoopbackInterface(options.interfaceName)) {
         return Fail(*error, 2);
     }
-    DatagramLog log;
+    // One log for the cameras' datagrams, their requests and their uploads.
+    EventLog log;
     if (options.logPath) {
         if (const auto error = log.Open(*options.logPath)) {
             return Fail(*error, 2);
@@ -60,13 +61,6 @@ int main(int argc, char** argv) {
     if (const auto error = socket.Open(options.interfaceName)) {
         return Fail(*error, 1);
     }
-    // The firmware uploads, on their own thread, logged into the same file.
-    EventLogFile uploadLog;
-    if (options.logPath) {
-        if (const auto error = uploadLog.Open(*options.logPath)) {
-            return Fail(*error, 2);
-        }
-    }
     std::vector<UploadCamera> uploadCameras;
     for (const SimCamera& camera : cameras) {
         uploadCameras.push_back({camera.address,
@@ -74,11 +68,11 @@ int main(int argc, char** argv) {
                                  camera.record.macAddress()});
     }
     const SimClock::time_point start = SimClock::now();
-    HttpUploadServer uploads(std::move(uploadCameras), options.upload, &uploadLog, start);
+    HttpUploadServer uploads(std::move(uploadCameras), options.upload, &log, start);
     if (const auto error = uploads.Start()) {
         return Fail(*error, 1);
     }
-    CameraSimulator simulator(std::move(cameras), options, std::move(log), start);
+    CameraSimulator simulator(std::move(cameras), options, log, start);
     simulator.SetRebootHandler([&uploads](const SimCamera& camera) {
         return uploads.OnRebootRequest(camera.record.macAddress(), camera.address);
     });

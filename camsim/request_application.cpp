@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "camsim/json_text.h"
+#include "camsim/json_line.h"
 #include "protocol/address_text.h"
 
 namespace velmora::camsim {
@@ -90,25 +90,25 @@ bool KeepsUninterpretedBytes(const SearchPacket& request, const SearchPacket& re
 std::string FormatApplyLine(const ApplyLog& applied, const SimCamera& camera,
                             std::int64_t elapsedMs) {
     const SearchPacket& r = camera.record;
-    JsonObject json;
-    json.number("t_ms", elapsedMs)
-        .text("event", "apply")
-        .text("request", ConfigRequestName(applied.kind))
-        .text("mac", FormatMacText(applied.addressedMac))
-        .boolean("kept_bytes", applied.keptBytes);
+    JsonLine json;
+    json["t_ms"] = elapsedMs;
+    json["event"] = "apply";
+    json["request"] = ConfigRequestName(applied.kind);
+    json["mac"] = FormatMacText(applied.addressedMac);
+    json["kept_bytes"] = applied.keptBytes;
     if (!applied.refused.empty()) {
-        json.text("refused", applied.refused);
+        json["refused"] = applied.refused;
     }
-    json.text("now_mac", FormatMacText(r.macAddress()))
-        .text("ip", FormatDottedAddress(r.ipAddress()))
-        .text("gateway", FormatDottedAddress(r.gateway()))
-        .text("netmask", FormatDottedAddress(r.netMask()))
-        .text("dns1", FormatDottedAddress(r.dns1()))
-        .text("dns2", FormatDottedAddress(r.dns2()))
-        .number("mode_flags", r.modeFlags())
-        .number("run_time", r.runTime())
-        .text("answers_from", FormatDottedAddress(camera.address));
-    return json.str();
+    json["now_mac"] = FormatMacText(r.macAddress());
+    json["ip"] = FormatDottedAddress(r.ipAddress());
+    json["gateway"] = FormatDottedAddress(r.gateway());
+    json["netmask"] = FormatDottedAddress(r.netMask());
+    json["dns1"] = FormatDottedAddress(r.dns1());
+    json["dns2"] = FormatDottedAddress(r.dns2());
+    json["mode_flags"] = r.modeFlags();
+    json["run_time"] = r.runTime();
+    json["answers_from"] = FormatDottedAddress(camera.address);
+    return LineText(json);
 }
 
 }  // namespace velmora::camsim

@@ -7,13 +7,6 @@
 namespace velmora::e2e {
 
 // Every end-to-end test opens sockets, so none runs outside a private network.
-class E2eTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        if (const auto problem = NetworkIsolationProblem()) {
-            GTEST_SKIP() << "not isolated from the network: " << *problem;
-        }
-    }
-};
+class E2eTest : public test::IsolatedTest {};
 
 }  // namespace velmora::e2e

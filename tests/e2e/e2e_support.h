@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/network_isolation.h"
+
 namespace velmora::e2e {
 
 // Why these tests must not open a socket here, or nothing when this process
 // sits in a private network namespace whose only interface is an up,
 // multicast-capable lo.
-std::optional<std::string> NetworkIsolationProblem();
+using test::NetworkIsolationProblem;
 
 // The programs under test, next to each other in the build's bin directory.
 QString ProgramPath(const char* name);

@@ -1,4 +1,5 @@
 #include "browser/camera_filter_model.h"
+#include "tests/support/sample_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,7 @@ namespace velmora {
 namespace {
 
 SearchPacket Answer(std::uint8_t macLast, std::uint8_t ipLast) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setMacAddress({0xAB, 0, 0, 0, 0, macLast});
-    p.setAddress(Ipv4Field::kIpAddress, {10, 0, 0, ipLast});
-    p.setFirmwareVersion("100");
-    return p;
+    return test::SampleAnswer({0xAB, 0, 0, 0, 0, macLast}).ip({10, 0, 0, ipLast}).version("100");
 }
 
 TEST(FindCountTextTest, ThousandsAreGroupedWithCommasWhileFiltering) {

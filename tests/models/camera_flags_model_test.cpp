@@ -6,16 +6,13 @@
 
 #include "browser/camera_table_model.h"
 #include "protocol/local_addresses.h"
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {
 
 SearchPacket Answer(std::uint8_t macLast, Ipv4Address ip) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setMacAddress({0xAA, 0xBB, 0, 0, 0, macLast});
-    p.setAddress(Ipv4Field::kIpAddress, ip);
-    return p;
+    return test::SampleAnswer({0xAA, 0xBB, 0, 0, 0, macLast}).ip(ip);
 }
 
 struct FlagsFixture : testing::Test {

@@ -1,4 +1,5 @@
 #include "browser/camera_table_model.h"
+#include "tests/support/sample_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,9 @@ namespace velmora {
 namespace {
 
 SearchPacket Answer(std::uint8_t macLast) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setMacAddress({0xAA, 0xbb, 0, 0, 0, macLast});
-    p.setAddress(Ipv4Field::kIpAddress, {127, 0, 10, macLast});
-    p.setModeFlags(MODE_AUTO_IP | MODE_DHCP);
-    return p;
+    return test::SampleAnswer({0xAA, 0xbb, 0, 0, 0, macLast})
+        .ip({127, 0, 10, macLast})
+        .modeFlags(MODE_AUTO_IP | MODE_DHCP);
 }
 
 struct ModelFixture : testing::Test {

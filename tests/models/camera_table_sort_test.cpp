@@ -5,16 +5,13 @@
 #include <QSignalSpy>
 
 #include "browser/camera_table_model.h"
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {
 
 SearchPacket Answer(std::uint8_t macLast, std::uint32_t tag = 0) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(tag);
-    p.setOp(PKT_ANSWER);
-    p.setMacAddress({0x02, 0, 0, 0, 0, macLast});
-    p.setAddress(Ipv4Field::kIpAddress, {192, 168, 0, macLast});
-    return p;
+    return test::SampleAnswer({0x02, 0, 0, 0, 0, macLast}).ip({192, 168, 0, macLast}).tag(tag);
 }
 
 constexpr int kNumberSection = 0;

@@ -9,6 +9,8 @@
 
 #include "commands/command.h"
 #include "commands/command_messages.h"
+#include "tests/support/fake_launcher.h"
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {
@@ -18,18 +20,15 @@ MacAddress MacOf(std::uint8_t id) {
 }
 
 SearchPacket Answer(std::uint8_t id, std::uint32_t modeFlags = 0) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setSubOp(static_cast<std::uint8_t>(0x40 + id));  // each camera's own
-    p.setMacAddress(MacOf(id));
-    p.setAddress(Ipv4Field::kIpAddress, {127, 0, 10, id});
-    p.setAddress(Ipv4Field::kGateway, {127, 0, 10, 1});
-    p.setAddress(Ipv4Field::kNetMask, {255, 255, static_cast<std::uint8_t>(id), 0});
-    p.setAddress(Ipv4Field::kDns1, {127, 0, 53, id});
-    p.setHttpPort(8000 + id);
-    p.setModeFlags(modeFlags);
-    p.setFirmwareVersion("100");
-    return p;
+    return test::SampleAnswer(MacOf(id))
+        .subOp(static_cast<std::uint8_t>(0x40 + id))  // each camera's own
+        .ip({127, 0, 10, id})
+        .gateway({127, 0, 10, 1})
+        .netMask({255, 255, static_cast<std::uint8_t>(id), 0})
+        .dns1({127, 0, 53, id})
+        .httpPort(static_cast<std::uint32_t>(8000 + id))
+        .modeFlags(modeFlags)
+        .version("100");
 }
 
 // The window's side: a selection that follows the cameras, as a view's does.
@@ -115,17 +114,7 @@ class FakePrompts final : public CommandPrompts {
     std::optional<Command> menuChoice;
 };
 
-class FakeLauncher final : public Launcher {
-  public:
-    explicit FakeLauncher(std::vector<std::string>& events) : m_events(events) {}
-    void OpenWebPage(const QString& address) override {
-        m_events.push_back("web " + address.toStdString());
-    }
-    void FlushArpCache() override { m_events.push_back("arp flush"); }
-
-  private:
-    std::vector<std::string>& m_events;
-};
+using test::FakeLauncher;
 
 // Time moves only when a test calls the tick handler: the period is an hour.
 class DispatchTest : public testing::Test {

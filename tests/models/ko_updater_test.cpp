@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tests/support/wait_until.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
 
@@ -334,7 +335,7 @@ TEST_F(UpdaterFixture, CancelEndsWithoutAReport) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.connections() == 1; }));
     const auto before = spy.count();
     updater->Cancel();
-    QTest::qWait(100);
+    ASSERT_TRUE(test::DrainPendingEvents());
     EXPECT_EQ(spy.count(), before);
     EXPECT_TRUE(updater->ended());
 }
@@ -356,10 +357,12 @@ TEST(ProgressListener, DispatchesBySenderAndIgnoresStrangers) {
     SendProgress(QHostAddress(QStringLiteral("127.0.0.12")), 20);
     SendProgress(QHostAddress(QStringLiteral("127.0.0.11")), 0, kTestProgressPort, 0);  // empty
     SendProgress(QHostAddress(QStringLiteral("127.0.0.11")), 30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.size() == 2 && second.size() == 1; }));
-    QTest::qWait(50);
+    // The marker comes last on the same socket: once it is in, every datagram
+    // before it has been dispatched or dropped.
+    SendProgress(QHostAddress(QStringLiteral("127.0.0.12")), 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.size() == 2; }));
     EXPECT_EQ(first, (std::vector<int>{10, 30}));
-    EXPECT_EQ(second, (std::vector<int>{20}));
+    EXPECT_EQ(second, (std::vector<int>{20, 40}));
 }
 
 TEST(ProgressListener, BusyPortIsReported) {

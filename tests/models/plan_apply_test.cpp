@@ -1,4 +1,5 @@
 #include "plan/plan_apply.h"
+#include "tests/support/sample_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,12 @@ namespace velmora {
 namespace {
 
 SearchPacket Camera(std::uint16_t number, std::uint32_t flags) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setMacAddress({0xAA, 0xBB, 0xCC, 0, static_cast<std::uint8_t>(number >> 8),
-                     static_cast<std::uint8_t>(number)});
-    p.setAddress(Ipv4Field::kIpAddress, {10, 1, static_cast<std::uint8_t>(number / 200),
-                                         static_cast<std::uint8_t>(number % 200 + 2)});
-    p.setAddress(Ipv4Field::kNetMask, {255, 255, 0, 0});
-    p.setModeFlags(flags);
-    return p;
+    return test::SampleAnswer({0xAA, 0xBB, 0xCC, 0, static_cast<std::uint8_t>(number >> 8),
+                               static_cast<std::uint8_t>(number)})
+        .ip({10, 1, static_cast<std::uint8_t>(number / 200),
+             static_cast<std::uint8_t>(number % 200 + 2)})
+        .netMask({255, 255, 0, 0})
+        .modeFlags(flags);
 }
 
 std::string Mac(std::uint16_t number) {

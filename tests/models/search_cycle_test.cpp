@@ -5,18 +5,18 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 
 #include "loopback.h"
 #include "protocol/transport_messages.h"
+#include "tests/support/sample_answer.h"
+#include "tests/support/wait_until.h"
 
 namespace velmora {
 namespace {
 
 SearchPacket Answer(std::uint8_t macLast) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setMacAddress({2, 0, 0, 0, 0, macLast});
-    return p;
+    return test::SampleAnswer({2, 0, 0, 0, 0, macLast});
 }
 
 std::vector<std::uint8_t> Bytes(const SearchPacket& p) {
@@ -74,8 +74,15 @@ TEST_F(CycleFixture, AnswersReachTheTableWhileTheReceiverRuns) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 2; }, 5000));
     cycle.StartAction();
     cycle.OnStopTimer();
+    // The port is free again: a probe holds it alone, and once the late answer
+    // has reached the probe it can no longer reach the list.
+    QUdpSocket probe;
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return probe.bind(QHostAddress::AnyIPv4, test::kTestAnswerPort,
+                          QAbstractSocket::DontShareAddress);
+    })) << "the receiver let its port go";
     test::SendToLoopback(Bytes(Answer(3)), test::kTestAnswerPort);
-    QTest::qWait(100);
+    ASSERT_TRUE(test::WaitUntil([&] { return probe.hasPendingDatagrams(); }));
     EXPECT_EQ(model.rowCount(), 2) << "nothing is taken after the receiver closed";
 }
 

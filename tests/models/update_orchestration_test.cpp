@@ -9,6 +9,8 @@
 #include <QTest>
 #include <fstream>
 
+#include "tests/support/sample_answer.h"
+#include "tests/support/wait_until.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
 
@@ -19,6 +21,7 @@ using test::FakeCamera;
 using test::kTestProgressPort;
 using test::kTestRequestPort;
 using test::MulticastCapture;
+using test::PortProbe;
 using test::SendProgress;
 using test::UploadSink;
 
@@ -41,13 +44,10 @@ class FakePrompts final : public UpdatePrompts {
 };
 
 SearchPacket CameraAnswer(std::uint8_t n, std::uint16_t httpPort) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setSubOp(static_cast<std::uint8_t>(40 + n));
-    p.setMacAddress({0x02, 0, 0, 0, 0, n});
-    p.setAddress(Ipv4Field::kIpAddress, {127, 0, 0, static_cast<std::uint8_t>(10 + n)});
-    p.setHttpPort(httpPort);
-    return p;
+    return test::SampleAnswer({0x02, 0, 0, 0, 0, n})
+        .subOp(static_cast<std::uint8_t>(40 + n))
+        .ip({127, 0, 0, static_cast<std::uint8_t>(10 + n)})
+        .httpPort(httpPort);
 }
 
 QHostAddress CameraAddress(std::uint8_t n) {
@@ -117,9 +117,8 @@ struct OrchestrationFixture : testing::Test {
 
     // The (op, last MAC byte) of every request sent since the last call.
     std::vector<std::pair<int, int>> Requests() {
-        QTest::qWait(20);
         std::vector<std::pair<int, int>> requests;
-        for (const SearchPacket& p : capture.Take()) {
+        for (const SearchPacket& p : capture.TakeAll()) {
             requests.emplace_back(p.op(), p.macAddress()[5]);
         }
         return requests;
@@ -323,11 +322,14 @@ TEST_F(OrchestrationFixture, ClosingAsksThenCancelsEveryUpload) {
     EXPECT_FALSE(update.running());
     EXPECT_EQ(update.activeUploads(), 0);
     const std::string textAfterCancel = UpdateText(3);
-    QTest::qWait(200);
-    EXPECT_EQ(UpdateText(3), textAfterCancel) << "no report after the cancel";
     EXPECT_FALSE(locks.last().at(0).toBool());
+    // A camera's late report: once it has reached the probe holding the
+    // progress port, it can no longer reach the update.
+    PortProbe probe(kTestProgressPort);
+    ASSERT_TRUE(probe.bound()) << "the cancel let the progress port go";
     SendProgress(CameraAddress(1), 100);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::WaitUntil([&] { return probe.hasDatagram(); }));
+    EXPECT_EQ(UpdateText(3), textAfterCancel) << "no report after the cancel";
     EXPECT_NE(UpdateText(1), "Finish");
     EXPECT_TRUE(QTest::qWaitFor([&] { return sinks[0]->peerClosed(); }));
 }

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -240,10 +242,25 @@ class FakeCamera final : public QObject {
 };
 
 // Collects the requests multicast by a SendSocket on a test request port.
+// Takes a UDP port alone, which works only once its listener has let it go;
+// what is sent there afterwards reaches the probe and nobody else.
+class PortProbe final {
+  public:
+    explicit PortProbe(std::uint16_t port)
+        : m_bound(m_socket.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {}
+
+    bool bound() const { return m_bound; }
+    bool hasDatagram() { return m_socket.hasPendingDatagrams(); }
+
+  private:
+    QUdpSocket m_socket;
+    bool m_bound;
+};
+
 class MulticastCapture final {
   public:
     explicit MulticastCapture(std::uint16_t port = kTestRequestPort)
-        : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+        : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)), m_port(port) {
         const int on = 1;
         setsockopt(m_fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in any{};
@@ -268,8 +285,34 @@ class MulticastCapture final {
         return packets;
     }
 
+    // Everything sent to the port before this call: a one-byte marker sent now
+    // queues behind all of it, so once the marker is in nothing earlier is missing.
+    std::vector<SearchPacket> TakeAll() {
+        std::vector<SearchPacket> packets;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const std::uint8_t marker = 0x7E;
+        ::sendto(m_fd.get(), &marker, 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        SearchPacket::Bytes bytes{};
+        pollfd wait{m_fd.get(), POLLIN, 0};
+        while (::poll(&wait, 1, 5000) > 0) {
+            const ssize_t n = ::recv(m_fd.get(), bytes.data(), bytes.size(), 0);
+            if (n == 1 && bytes[0] == marker) {
+                return packets;
+            }
+            if (n == kPacketSize) {
+                packets.emplace_back(bytes);
+            }
+        }
+        ADD_FAILURE() << "the marker datagram did not come back within 5 s";
+        return packets;
+    }
+
   private:
     UniqueFd m_fd;
+    std::uint16_t m_port;
 };
 
 }  // namespace velmora::test

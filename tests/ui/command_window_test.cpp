@@ -13,6 +13,7 @@
 #include "commands/command_dialogs.h"
 #include "commands/context_menu.h"
 #include "e2e_support.h"
+#include "tests/support/network_isolation.h"
 #include "upload_fixtures.h"
 #include "window_fixture.h"
 
@@ -62,11 +63,7 @@ QStringList MenuTexts(const std::vector<MenuEntry>& entries) {
 // Sends requests: only inside a private network.
 class CommandWindowTest : public WindowTest {
   protected:
-    void SetUp() override {
-        if (const auto problem = e2e::NetworkIsolationProblem()) {
-            GTEST_SKIP() << "not isolated from the network: " << *problem;
-        }
-    }
+    void SetUp() override { VELMORA_SKIP_UNLESS_ISOLATED(); }
 
     // Lists the cameras and makes the buttons usable, as the end of a search
     // does; the acknowledgements of the intake are not the commands' requests.
@@ -104,9 +101,8 @@ class CommandWindowTest : public WindowTest {
 
     // (op, last MAC byte) of every request the window sent since the last call.
     std::vector<std::pair<int, int>> Requests() {
-        QTest::qWait(20);
         std::vector<std::pair<int, int>> requests;
-        for (const SearchPacket& p : capture.Take()) {
+        for (const SearchPacket& p : capture.TakeAll()) {
             requests.emplace_back(p.op(), p.macAddress()[5]);
         }
         return requests;

@@ -13,6 +13,7 @@
 #include "commands/ip_change_dlg.h"
 #include "commands/select_dlg.h"
 #include "mac/mac_change_dlg.h"
+#include "tests/support/sample_answer.h"
 #include "ui/colours.h"
 #include "ui/dark_palette.h"
 #include "ui/pictures.h"
@@ -23,13 +24,11 @@ namespace velmora {
 namespace {
 
 SearchPacket CameraRecord() {
-    SearchPacket record = SearchPacket::MakeSearchRequest(7);
-    record.setOp(PKT_ANSWER);
-    record.setMacAddress({0x02, 0, 0, 0, 0, 1});
-    record.setAddress(Ipv4Field::kIpAddress, {192, 168, 0, 20});
-    record.setAddress(Ipv4Field::kGateway, {192, 168, 0, 1});
-    record.setAddress(Ipv4Field::kNetMask, {255, 255, 255, 0});
-    return record;
+    return test::SampleAnswer({0x02, 0, 0, 0, 0, 1})
+        .tag(7)
+        .ip({192, 168, 0, 20})
+        .gateway({192, 168, 0, 1})
+        .netMask({255, 255, 255, 0});
 }
 
 struct DialogCase {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "e2e_support.h"
+#include "tests/support/network_isolation.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
@@ -21,11 +22,7 @@ SearchPacket FoundCamera(std::uint8_t id, std::uint8_t macFirst, const char* ver
 // The intake acknowledges cameras: only inside a private network.
 class FindWindowTest : public WindowTest {
   protected:
-    void SetUp() override {
-        if (const auto problem = e2e::NetworkIsolationProblem()) {
-            GTEST_SKIP() << "not isolated from the network: " << *problem;
-        }
-    }
+    void SetUp() override { VELMORA_SKIP_UNLESS_ISOLATED(); }
     // Five cameras: MACs AA:... for 1 and 2, 0B:... for the rest; version
     // 171 ("ab") on 3 only.
     void OpenWithCameras() {

@@ -12,19 +12,18 @@
 #include <memory>
 
 #include "mac/mac_change_dlg.h"
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {
 
 SearchPacket CameraRecord(const MacAddress& mac) {
-    SearchPacket record = SearchPacket::MakeSearchRequest(0x01020304);
-    record.setOp(PKT_ANSWER);
-    record.setMacAddress(mac);
-    record.setAddress(Ipv4Field::kIpAddress, {192, 168, 0, 20});
-    record.setNewMacAddress({0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
-    record.setHttpPort(8080);
-    record.setRunTime(1234);
-    return record;
+    return test::SampleAnswer(mac)
+        .tag(0x01020304)
+        .ip({192, 168, 0, 20})
+        .newMac({0x11, 0x22, 0x33, 0x44, 0x55, 0x66})
+        .httpPort(8080)
+        .runTime(1234);
 }
 
 constexpr MacAddress kCameraMac{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "e2e_support.h"
+#include "tests/support/network_isolation.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
@@ -15,11 +16,7 @@ constexpr int kStopTimer = 200;
 // These send search requests: only inside a private network.
 class SearchWindowTest : public WindowTest {
   protected:
-    void SetUp() override {
-        if (const auto problem = e2e::NetworkIsolationProblem()) {
-            GTEST_SKIP() << "not isolated from the network: " << *problem;
-        }
-    }
+    void SetUp() override { VELMORA_SKIP_UNLESS_ISOLATED(); }
     void ExpectCommandButtons(bool enabled) {
         for (const char* name : kCommandButtons) {
             EXPECT_EQ(Button(name)->isEnabled(), enabled) << name;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "e2e_support.h"
+#include "tests/support/network_isolation.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
@@ -111,9 +112,7 @@ TEST_F(SortWindowTest, EachColumnSortsByItsStoredValue) {
 }
 
 TEST_F(SortWindowTest, TitlesCannotBeClickedDuringASearch) {
-    if (const auto problem = e2e::NetworkIsolationProblem()) {
-        GTEST_SKIP() << "not isolated from the network: " << *problem;
-    }
+    VELMORA_SKIP_UNLESS_ISOLATED();
     window->OnCommandButton(IDC_START);
     window->model().OnPacketsReceived({Camera(10), Camera(9)});
     ClickTitle(kIp);

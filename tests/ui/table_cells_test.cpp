@@ -6,6 +6,7 @@
 #include <QToolTip>
 
 #include "e2e_support.h"
+#include "tests/support/network_isolation.h"
 #include "ui/table_font.h"
 #include "window_fixture.h"
 
@@ -31,9 +32,7 @@ SearchPacket WidestCamera(const char* version) {
 class TableCellsTest : public WindowTest {
   protected:
     void SetUp() override {
-        if (const auto problem = e2e::NetworkIsolationProblem()) {
-            GTEST_SKIP() << "not isolated from the network: " << *problem;
-        }
+        VELMORA_SKIP_UNLESS_ISOLATED();
         Open();
         // The window sends from loopback only, so every listed camera would be
         // flagged as outside its subnet; these tests are about the texts.

@@ -10,6 +10,8 @@
 #include "app/message_box_prompter.h"
 #include "app/window_commands.h"
 #include "e2e_support.h"
+#include "tests/support/network_isolation.h"
+#include "tests/support/wait_until.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
 #include "window_fixture.h"
@@ -28,9 +30,7 @@ QHostAddress CameraAddress(std::uint8_t n) {
 class UpdateWindowTest : public WindowTest {
   protected:
     void SetUp() override {
-        if (const auto problem = e2e::NetworkIsolationProblem()) {
-            GTEST_SKIP() << "not isolated from the network: " << *problem;
-        }
+        VELMORA_SKIP_UNLESS_ISOLATED();
         // Nothing ends an upload on its own while a test looks at it.
         updateSettings.timeouts.progress = std::chrono::minutes(5);
         for (std::uint8_t n = 1; n <= 2; ++n) {
@@ -131,8 +131,16 @@ TEST_F(UpdateWindowTest, DecliningChangesNothing) {
     EXPECT_FALSE(window->UpdateRunning());
     ExpectLocked(false);
     EXPECT_EQ(Column(11), (QStringList{QStringLiteral("Ready"), QStringLiteral("Ready")}));
-    QTest::qWait(50);
-    EXPECT_EQ(sinks[0]->connections() + sinks[1]->connections(), 0);
+    // A connection of our own to each camera queues behind any the window made
+    // before it: once both are accepted, an upload's connection would be too.
+    std::vector<std::unique_ptr<QTcpSocket>> probes;
+    for (std::uint8_t n = 1; n <= 2; ++n) {
+        probes.push_back(std::make_unique<QTcpSocket>());
+        probes.back()->connectToHost(CameraAddress(n), sinks[n - 1]->port());
+    }
+    ASSERT_TRUE(
+        WaitUntil([this] { return sinks[0]->connections() >= 1 && sinks[1]->connections() >= 1; }));
+    EXPECT_EQ(sinks[0]->connections() + sinks[1]->connections(), 2) << "the probes' alone";
 }
 
 TEST_F(UpdateWindowTest, SecondUpdateIsRefusedAndClosingAsksBeforeCancelling) {
@@ -169,9 +177,12 @@ TEST_F(UpdateWindowTest, SecondUpdateIsRefusedAndClosingAsksBeforeCancelling) {
     EXPECT_TRUE(
         QTest::qWaitFor([this] { return sinks[0]->peerClosed() && sinks[1]->peerClosed(); }, 5000))
         << "every upload's connection was closed";
-    // A camera's late report reaches nobody.
+    // A camera's late report reaches nobody: once it has reached the probe
+    // holding the progress port, it can no longer reach the window.
+    PortProbe probe(kUiProgressPort);
+    ASSERT_TRUE(probe.bound()) << "the cancel let the progress port go";
     SendProgress(CameraAddress(1), 100, kUiProgressPort);
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitUntil([&] { return probe.hasDatagram(); }));
     EXPECT_NE(Column(11).value(0), QStringLiteral("Finish"));
 }
 

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include "e2e_support.h"
+#include "tests/support/network_isolation.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
@@ -10,9 +11,7 @@ namespace {
 constexpr int kCameras = 6;
 
 TEST_F(WindowTest, WholeSearchListsTheSimulatedCameras) {
-    if (const auto problem = e2e::NetworkIsolationProblem()) {
-        GTEST_SKIP() << "not isolated from the network: " << *problem;
-    }
+    VELMORA_SKIP_UNLESS_ISOLATED();
     e2e::Camsim camsim({QStringLiteral("--count"), QString::number(kCameras),
                         QStringLiteral("--interface"), QStringLiteral("lo")});
     ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();

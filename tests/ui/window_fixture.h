@@ -20,6 +20,8 @@
 
 #include "app/velmora_dlg.h"
 #include "protocol/unique_fd.h"
+#include "tests/support/fake_launcher.h"
+#include "tests/support/sample_answer.h"
 
 // Failures show texts, not their bytes.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -92,15 +94,6 @@ class FakePrompter final : public Prompter {
     std::function<void(PlanSession&)> showPlan;
 };
 
-class FakeLauncher final : public Launcher {
-  public:
-    void OpenWebPage(const QString& address) override { webPages << address; }
-    void FlushArpCache() override { ++arpFlushes; }
-
-    QStringList webPages;
-    int arpFlushes = 0;
-};
-
 // Acts on the next modal dialog (or pop-up menu) once it is on screen, as the
 // operator would, from inside its own event loop. A dialog the action leaves
 // open is a failure, and is closed so that the test goes on.
@@ -135,13 +128,7 @@ inline void ClickChild(QWidget& parent, const char* objectName) {
 }
 
 inline SearchPacket Camera(std::uint8_t id) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setMacAddress({0x02, 0, 0, 0, 0, id});
-    p.setAddress(Ipv4Field::kIpAddress, {192, 168, 0, id});
-    p.setHttpPort(80);
-    p.setFirmwareVersion("100");
-    return p;
+    return SampleAnswer({0x02, 0, 0, 0, 0, id}).ip({192, 168, 0, id}).httpPort(80).version("100");
 }
 
 // A UDP socket bound to the port on every local address, as another program

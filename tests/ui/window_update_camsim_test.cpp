@@ -10,6 +10,7 @@
 #include "app/message_box_prompter.h"
 #include "app/window_commands.h"
 #include "e2e_support.h"
+#include "tests/support/network_isolation.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
@@ -21,11 +22,7 @@ QString Text(const QJsonObject& object, const char* key) {
 
 class WindowUpdateAgainstCameras : public WindowTest {
   protected:
-    void SetUp() override {
-        if (const auto problem = e2e::NetworkIsolationProblem()) {
-            GTEST_SKIP() << "not isolated from the network: " << *problem;
-        }
-    }
+    void SetUp() override { VELMORA_SKIP_UNLESS_ISOLATED(); }
 
     QString WriteFirmware(qsizetype size) {
         QByteArray bytes(size, Qt::Uninitialized);

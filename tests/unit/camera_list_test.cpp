@@ -1,4 +1,5 @@
 #include "browser/camera_list.h"
+#include "tests/support/sample_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +7,9 @@ namespace velmora {
 namespace {
 
 SearchPacket Answer(std::uint8_t macLast, const char* version = "100") {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setMacAddress({0, 0x1a, 0x2b, 0x3c, 0x4d, macLast});
-    p.setAddress(Ipv4Field::kIpAddress, {10, 0, 0, macLast});
-    p.setFirmwareVersion(version);
-    return p;
+    return test::SampleAnswer({0, 0x1a, 0x2b, 0x3c, 0x4d, macLast})
+        .ip({10, 0, 0, macLast})
+        .version(version);
 }
 
 // Feeds one answer and lists it at once, as one datagram per batch would.

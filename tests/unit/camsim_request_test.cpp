@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "camsim/request_application.h"
 
 namespace velmora::camsim {
@@ -110,9 +112,10 @@ TEST(CamsimRequest, LogLineTellsWhereTheCameraStillAnswersFrom) {
     camera.record.setAddress(Ipv4Field::kIpAddress, {10, 0, 0, 254});
     const std::string line = FormatApplyLine(
         {ConfigRequest::kIpChange, camera.record.macAddress(), true, {}}, camera, 12);
-    EXPECT_NE(line.find(R"("request": "ip_change")"), std::string::npos) << line;
-    EXPECT_NE(line.find(R"("ip": "10.0.0.254")"), std::string::npos) << line;
-    EXPECT_NE(line.find(R"("answers_from": "127.0.10.7")"), std::string::npos) << line;
+    const auto json = nlohmann::json::parse(line);
+    EXPECT_EQ(json.at("request"), "ip_change") << line;
+    EXPECT_EQ(json.at("ip"), "10.0.0.254") << line;
+    EXPECT_EQ(json.at("answers_from"), "127.0.10.7") << line;
 }
 
 TEST(CamsimRequest, NoticesUninterpretedBytesThatWereNotCarriedBack) {

@@ -1,4 +1,5 @@
 #include "commands/ip_assignment.h"
+#include "tests/support/sample_answer.h"
 
 #include <gtest/gtest.h>
 
@@ -38,17 +39,15 @@ TEST(IpAssignment, AddressesPerTickInListOrder) {
 }
 
 SearchPacket CameraRecord() {
-    SearchPacket record = SearchPacket::MakeSearchRequest(0x01020304);
-    record.setOp(PKT_ANSWER);
-    record.setSubOp(7);
-    record.setAddress(Ipv4Field::kIpAddress, {192, 168, 0, 20});
-    record.setAddress(Ipv4Field::kGateway, {192, 168, 0, 1});
-    record.setAddress(Ipv4Field::kNetMask, {255, 255, 255, 0});
-    record.setAddress(Ipv4Field::kDns1, {8, 8, 8, 8});
-    record.setAddress(Ipv4Field::kDns2, {8, 8, 4, 4});
-    record.setMacAddress({0x02, 1, 2, 3, 4, 5});
-    record.setModeFlags(0x101);
-    return record;
+    return test::SampleAnswer({0x02, 1, 2, 3, 4, 5})
+        .tag(0x01020304)
+        .subOp(7)
+        .ip({192, 168, 0, 20})
+        .gateway({192, 168, 0, 1})
+        .netMask({255, 255, 255, 0})
+        .dns1({8, 8, 8, 8})
+        .dns2({8, 8, 4, 4})
+        .modeFlags(0x101);
 }
 
 TEST(IpAssignment, DialogFieldsRoundTripIntoTheRecord) {

@@ -4,17 +4,13 @@
 
 #include "commands/command_checks.h"
 #include "commands/menu_entries.h"
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {
 
 SearchPacket StoredAnswer(std::uint32_t modeFlags) {
-    SearchPacket record = SearchPacket::MakeSearchRequest(99);
-    record.setOp(PKT_ANSWER);
-    record.setSubOp(0x5A);
-    record.setMacAddress({0x02, 0, 0, 0, 0, 9});
-    record.setModeFlags(modeFlags);
-    return record;
+    return test::SampleAnswer({0x02, 0, 0, 0, 0, 9}).tag(99).subOp(0x5A).modeFlags(modeFlags);
 }
 
 TEST(OperationRequest, WritesOnlyTheNamedBytesAndBit) {

@@ -5,19 +5,17 @@
 #include <algorithm>
 
 #include "plan/plan_export.h"
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {
 
 SearchPacket Camera(std::uint8_t last, Ipv4Address ip, std::uint32_t flags = 0) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setMacAddress({0xAA, 0xBB, 0xCC, 0, 0, last});
-    p.setAddress(Ipv4Field::kIpAddress, ip);
-    p.setAddress(Ipv4Field::kNetMask, {255, 255, 255, 0});
-    p.setAddress(Ipv4Field::kGateway, {ip[0], ip[1], ip[2], 1});
-    p.setModeFlags(flags);
-    return p;
+    return test::SampleAnswer({0xAA, 0xBB, 0xCC, 0, 0, last})
+        .ip(ip)
+        .netMask({255, 255, 255, 0})
+        .gateway({ip[0], ip[1], ip[2], 1})
+        .modeFlags(flags);
 }
 
 PlanCheck Check(const std::string& csv, const std::vector<SearchPacket>& listed,

@@ -5,21 +5,19 @@
 #include "commands/ip_assignment.h"
 #include "commands/operation_request.h"
 #include "plan/plan_verify.h"
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {
 
 SearchPacket Camera(std::uint32_t flags) {
-    SearchPacket p = SearchPacket::MakeSearchRequest(0);
-    p.setOp(PKT_ANSWER);
-    p.setMacAddress({0xAA, 0xBB, 0xCC, 0, 0, 1});
-    p.setAddress(Ipv4Field::kIpAddress, {10, 0, 0, 11});
-    p.setAddress(Ipv4Field::kNetMask, {255, 255, 255, 0});
-    p.setAddress(Ipv4Field::kGateway, {10, 0, 0, 1});
-    p.setAddress(Ipv4Field::kDns1, {10, 0, 0, 2});
-    p.setModeFlags(flags);
-    p.setTag(77);
-    return p;
+    return test::SampleAnswer({0xAA, 0xBB, 0xCC, 0, 0, 1})
+        .ip({10, 0, 0, 11})
+        .netMask({255, 255, 255, 0})
+        .gateway({10, 0, 0, 1})
+        .dns1({10, 0, 0, 2})
+        .modeFlags(flags)
+        .tag(77);
 }
 
 struct StepCase {

@@ -1,0 +1,24 @@
+#include "camsim/json_line.h"
+
+namespace velmora::camsim {
+
+std::string LineText(const JsonLine& line) {
+    return line.dump(-1, ' ', true);
+}
+
+std::string ByteText(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return text;
+}
+
+}  // namespace velmora::camsim

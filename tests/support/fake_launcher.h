@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "commands/launcher.h"
+
+namespace velmora::test {
+
+// Records what the product would start instead of starting it.
+class FakeLauncher final : public Launcher {
+  public:
+    FakeLauncher() = default;
+    // Also appends each call ("web ADDRESS", "arp flush") to a log that other
+    // fakes share, so that a test sees the order of everything.
+    explicit FakeLauncher(std::vector<std::string>& events) : m_events(&events) {}
+
+    void OpenWebPage(const QString& address) override;
+    void FlushArpCache() override;
+
+    QStringList webPages;
+    int arpFlushes = 0;
+
+  private:
+    std::vector<std::string>* m_events = nullptr;
+};
+
+}  // namespace velmora::test

@@ -297,7 +297,9 @@ TEST_F(UpdaterFixture, UnreachableTargetsFail) {
         fillers.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         ::connect(fillers.back().get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
-    QTest::qWait(100);
+    // A backlog of one is full once a handshake has completed into it.
+    pollfd queued{full.get(), POLLIN, 0};
+    ASSERT_EQ(::poll(&queued, 1, 5000), 1) << "a filler's connection waits to be accepted";
 
     int refusedPort = 0;
     {

@@ -64,10 +64,12 @@ struct UpdaterFixture : testing::Test {
     }
 
     // Waits for the given number of reports.
-    static bool WaitFor(QSignalSpy& spy, int count, int ms = 10000) {
+    // Generous: a 16 MiB upload under the sanitizers on a busy machine takes a
+    // while, and the wait ends the moment the condition holds.
+    static bool WaitFor(QSignalSpy& spy, int count, int ms = 60000) {
         return QTest::qWaitFor([&] { return spy.count() >= count; }, ms);
     }
-    static bool WaitForState(QSignalSpy& spy, std::int32_t state, int ms = 10000) {
+    static bool WaitForState(QSignalSpy& spy, std::int32_t state, int ms = 60000) {
         return QTest::qWaitFor(
             [&] {
                 return !spy.isEmpty() && spy.last().at(0).value<UpdateProgress>().state == state;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
-#include <optional>
-#include <string>
 
 #include "app/velmora_dlg.h"
 

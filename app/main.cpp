@@ -1,7 +1,8 @@
-#include <QApplication>
-#include <QCoreApplication>
 #include <cstring>
 #include <iostream>
+
+#include <QApplication>
+#include <QCoreApplication>
 
 #include "app/app_options.h"
 #include "app/velmora_app.h"

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <array>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <array>
 
 #include "app/control_ids.h"
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QPushButton>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <QPushButton>
+#include <QWidget>
 
 #include "app/prompter.h"
 #include "browser/camera_table_model.h"

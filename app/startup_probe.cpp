@@ -1,10 +1,11 @@
 #include "app/startup_probe.h"
 
+#include <chrono>
+#include <iostream>
+
 #include <QDialog>
 #include <QEvent>
 #include <QTimer>
-#include <chrono>
-#include <iostream>
 
 namespace velmora {
 

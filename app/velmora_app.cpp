@@ -1,7 +1,8 @@
 #include "app/velmora_app.h"
 
-#include <QApplication>
 #include <iostream>
+
+#include <QApplication>
 
 #include "app/app_options.h"
 #include "app/message_box_prompter.h"

@@ -1,8 +1,9 @@
 #include "app/velmora_dlg.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QScreen>
-#include <algorithm>
 
 #include "app/main_window_layout.h"
 #include "app/main_window_look.h"

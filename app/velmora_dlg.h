@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QDialog>
 #include <cstdint>
 #include <vector>
+
+#include <QDialog>
 
 #include "app/control_ids.h"
 #include "app/main_window_controls.h"

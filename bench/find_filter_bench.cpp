@@ -2,16 +2,17 @@
 // must filter within a frame (16 ms). Measured on the filter alone, and with
 // the camera table attached and its pending updates processed, as the window
 // would show them.
-#include <benchmark/benchmark.h>
+#include <array>
+#include <memory>
+#include <random>
+#include <string>
 
 #include <QApplication>
 #include <QEvent>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <array>
-#include <memory>
-#include <random>
-#include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "browser/camera_filter_model.h"
 #include "browser/camera_table_view.h"

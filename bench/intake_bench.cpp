@@ -1,15 +1,17 @@
 // Intake cost per answer as the table grows, and the receive path's rate from
 // socket to table. Run through bench/run-benchmarks (private network only).
 #include <arpa/inet.h>
-#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
 
 #include "browser/camera_table_model.h"
 #include "protocol/transport.h"

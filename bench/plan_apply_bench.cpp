@@ -2,12 +2,13 @@
 // request, five rounds stepped without waiting, and judging a search that
 // found every camera changed. The rounds counter shows one round of ticks
 // for all cameras, not one per camera.
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
 
 #include "plan/plan_apply.h"
 

@@ -1,11 +1,11 @@
 // The work of a plan check after the search: 5,000 planned cameras against
 // 5,000 listed ones, from the file text to the list of changes, and the
 // request building that apply adds on top.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "plan/plan_check.h"
 #include "plan/plan_requests.h"

@@ -4,15 +4,17 @@
 // are refused: this program only ever talks to simulated cameras.
 #include <sys/resource.h>
 
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <fstream>
-#include <iostream>
-#include <map>
+
 #include <nlohmann/json.hpp>
-#include <string>
 
 #include "browser/camera_columns.h"
 #include "mac/mac_text.h"

@@ -2,10 +2,10 @@
 // rows: the order alone (keys and the sort) and the model's whole sort (with
 // moving the rows and keeping the views' selection). Sorting is meant to grow
 // linearly: 100,000 rows must take under ten times as long as 10,000.
-#include <benchmark/benchmark.h>
-
 #include <random>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "browser/camera_table_model.h"
 #include "browser/sorting.h"

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include <QSortFilterProxyModel>
 #include <QString>
-#include <string>
 
 #include "browser/camera_table_model.h"
 

@@ -1,7 +1,8 @@
 #include "browser/camera_table_model.h"
 
-#include <QMetaType>
 #include <algorithm>
+
+#include <QMetaType>
 
 #include "browser/sorting.h"
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
+
+#include <QAbstractTableModel>
+#include <QStringList>
 
 #include "browser/camera_columns.h"
 #include "browser/camera_list.h"

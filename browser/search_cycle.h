@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
 
 #include "browser/camera_table_model.h"
 #include "protocol/transport.h"

@@ -1,8 +1,8 @@
 #include "camsim/sha256.h"
 
-#include <openssl/evp.h>
-
 #include <stdexcept>
+
+#include <openssl/evp.h>
 
 namespace velmora::camsim {
 

@@ -1,9 +1,10 @@
 #include "cli/camera_command.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <algorithm>
 #include <iostream>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
 
 #include "browser/camera_columns.h"
 #include "cli/cli_journal.h"

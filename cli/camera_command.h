@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QCommandLineParser>
-#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <QCommandLineParser>
+#include <QStringList>
 
 #include "browser/camera_table_model.h"
 #include "cli/camera_output.h"

@@ -1,7 +1,8 @@
 #include "cli/command_line.h"
 
-#include <QCoreApplication>
 #include <iostream>
+
+#include <QCoreApplication>
 
 namespace velmora::cli {
 

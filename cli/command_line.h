@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QCommandLineParser>
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
 
 namespace velmora::cli {
 

@@ -1,7 +1,8 @@
 #include "cli/journal_command.h"
 
-#include <QCommandLineParser>
 #include <iostream>
+
+#include <QCommandLineParser>
 
 #include "cli/camera_output.h"
 #include "cli/command_line.h"

@@ -1,5 +1,6 @@
-#include <QCoreApplication>
 #include <iostream>
+
+#include <QCoreApplication>
 
 #include "cli/camera_command.h"
 #include "cli/journal_command.h"

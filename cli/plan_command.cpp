@@ -1,8 +1,9 @@
 #include "cli/plan_command.h"
 
+#include <iostream>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <iostream>
 
 #include "browser/camera_columns.h"
 #include "cli/camera_output.h"

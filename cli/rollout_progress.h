@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <ostream>
 #include <string>
+
+#include <QElapsedTimer>
 
 #include "update/rollout.h"
 

@@ -1,11 +1,12 @@
 #include "cli/search_command.h"
 
 #include <unistd.h>
-#include <QElapsedTimer>
-#include <QEventLoop>
 
 #include <iostream>
 #include <tuple>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
 
 #include "cli/camera_output.h"
 #include "cli/command_line.h"

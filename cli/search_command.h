@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QCommandLineParser>
-#include <QStringList>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include <QCommandLineParser>
+#include <QStringList>
 
 #include "browser/camera_table_model.h"
 #include "browser/search_cycle.h"

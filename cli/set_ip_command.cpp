@@ -3,10 +3,9 @@
 #include <iostream>
 #include <map>
 
-#include "cli/command_line.h"
-
 #include "browser/camera_columns.h"
 #include "cli/camera_command.h"
+#include "cli/command_line.h"
 #include "commands/ip_assignment.h"
 #include "protocol/address_text.h"
 

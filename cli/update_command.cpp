@@ -3,14 +3,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QCommandLineParser>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <optional>
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 
 #include "browser/camera_columns.h"
 #include "cli/camera_command.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QStringList>
 #include <optional>
 #include <string_view>
+
+#include <QStringList>
 
 #include "protocol/search_packet.h"
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <QTimer>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -10,6 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
 
 #include "browser/camera_table_model.h"
 #include "browser/change_request.h"

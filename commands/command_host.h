@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <cstddef>
 #include <vector>
+
+#include <QString>
 
 namespace velmora {
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QPoint>
-#include <QWidget>
 #include <optional>
 #include <vector>
+
+#include <QPoint>
+#include <QWidget>
 
 #include "commands/menu_entries.h"
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QString>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <QString>
 
 #include "browser/camera_table_model.h"
 #include "commands/launcher.h"

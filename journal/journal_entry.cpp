@@ -1,6 +1,7 @@
 #include "journal/journal_entry.h"
 
 #include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "browser/camera_columns.h"

@@ -1,8 +1,9 @@
 #include "mac/mac_address_edit.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
-#include <algorithm>
 
 namespace velmora {
 namespace {

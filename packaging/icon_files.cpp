@@ -1,10 +1,11 @@
 // Writes the application icon as PNG files for the desktop's icon theme:
 // DIR/velmora-SIZE.png for every size named. Needs no display.
+#include <iostream>
+#include <string>
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QPixmap>
-#include <iostream>
-#include <string>
 
 #include "ui/application_icon.h"
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include <QObject>
+#include <QTimer>
 
 #include "journal/journal_entry.h"
 #include "plan/plan_check.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QObject>
 #include <span>
 #include <vector>
+
+#include <QObject>
 
 #include "plan/plan_apply.h"
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
-#include <optional>
 
 #include "ui/pictures.h"
 #include "ui/window_gestures.h"

@@ -1,7 +1,8 @@
 #include "update/ko_updater.h"
 
-#include <QHostAddress>
 #include <algorithm>
+
+#include <QHostAddress>
 
 #include "update/fail_reasons.h"
 #include "update/update_log.h"

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QMetaType>
-#include <QObject>
-#include <QString>
-#include <QTcpSocket>
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include "update/firmware_file.h"
 #include "update/progress_listener.h"

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <array>
-#include <string_view>
 
 #include "ui/velmora_dialog.h"
 

@@ -1,8 +1,9 @@
 #include "update/progress_listener.h"
 
+#include <span>
+
 #include <QNetworkDatagram>
 #include <QVariant>
-#include <span>
 
 #include "update/update_log.h"
 #include "update/update_messages.h"

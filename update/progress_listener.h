@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QObject>
-#include <QUdpSocket>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <unordered_map>
+
+#include <QObject>
+#include <QUdpSocket>
 
 #include "protocol/wire_constants.h"
 

@@ -1,7 +1,8 @@
 #include "update/rollout.h"
 
-#include <QPointer>
 #include <algorithm>
+
+#include <QPointer>
 
 #include "browser/camera_columns.h"
 #include "protocol/address_text.h"

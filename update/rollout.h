@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QObject>
-#include <QString>
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -11,6 +7,11 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
 
 #include "protocol/transport.h"
 #include "update/firmware_file.h"

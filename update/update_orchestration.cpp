@@ -1,7 +1,8 @@
 #include "update/update_orchestration.h"
 
-#include <QFile>
 #include <cctype>
+
+#include <QFile>
 
 #include "update/fail_reasons.h"
 #include "update/report_requests.h"

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QObject>
+#include <QString>
 
 #include "browser/camera_table_model.h"
 #include "browser/change_request.h"

@@ -5,11 +5,12 @@
 #include <signal.h>
 #include <sys/socket.h>
 
-#include <QSet>
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
+
+#include <QSet>
 
 #include "e2e_fixture.h"
 #include "protocol/address_text.h"
@@ -214,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "--jitter-ms takes a whole number"},
         BadArguments{"MissingValue", {"--count", "5", "--seed"}, "--seed needs a value"},
         BadArguments{"UnknownOption", {"--count", "5", "--loud"}, "unknown option '--loud'"}),
-    [](const testing::TestParamInfo<BadArguments>& param) { return std::string(param.param.name); });
+    [](const testing::TestParamInfo<BadArguments>& param) {
+        return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace velmora::e2e

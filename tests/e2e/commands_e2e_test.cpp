@@ -2,11 +2,12 @@
 // received (its log) and what a new search shows afterwards.
 #include <signal.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <map>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "e2e_fixture.h"
 

@@ -2,10 +2,11 @@
 
 #include <signal.h>
 
+#include <memory>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
-#include <memory>
 
 namespace velmora::e2e {
 

@@ -1,16 +1,17 @@
 #pragma once
 
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <chrono>
-#include <map>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "tests/support/network_isolation.h"
 

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     // Commands journal every change: this run's journal lives and dies with it,

@@ -3,6 +3,9 @@
 // camera logged.
 #include <signal.h>
 
+#include <functional>
+#include <map>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -11,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
-#include <functional>
-#include <map>
 
 #include "e2e_fixture.h"
 #include "mac/mac_text.h"

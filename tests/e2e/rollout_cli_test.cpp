@@ -3,9 +3,10 @@
 // read from the command's output and what each camera logged.
 #include <signal.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
 
 #include "e2e_fixture.h"
 

@@ -4,11 +4,12 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <cstdio>
+#include <map>
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <map>
 
 #include "e2e_fixture.h"
 #include "protocol/unique_fd.h"

@@ -2,13 +2,14 @@
 // forward and ends; the lock of a first start that died is taken over.
 #include <signal.h>
 
+#include <functional>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-#include <functional>
 
 #include "e2e_fixture.h"
 

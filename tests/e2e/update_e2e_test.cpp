@@ -2,10 +2,11 @@
 // and which cameras were told to reboot.
 #include <signal.h>
 
+#include <map>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
-#include <map>
 
 #include "e2e_fixture.h"
 

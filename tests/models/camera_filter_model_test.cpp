@@ -1,9 +1,10 @@
 #include "browser/camera_filter_model.h"
-#include "tests/support/sample_answer.h"
+
+#include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemModelTester>
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QAbstractItemModelTester>
 #include <QColor>
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "browser/camera_table_model.h"
 #include "protocol/local_addresses.h"

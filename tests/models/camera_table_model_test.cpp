@@ -1,10 +1,11 @@
 #include "browser/camera_table_model.h"
-#include "tests/support/sample_answer.h"
-
-#include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "browser/camera_table_model.h"
 #include "tests/support/sample_answer.h"

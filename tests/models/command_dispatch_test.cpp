@@ -1,11 +1,12 @@
 #include "commands/command_dispatch.h"
 
-#include <gtest/gtest.h>
-
-#include <QAbstractItemModelTester>
 #include <algorithm>
 #include <deque>
 #include <set>
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
 
 #include "commands/command.h"
 #include "commands/command_messages.h"

@@ -1,8 +1,8 @@
 // The journal lines of the window's and the command line's commands: one per
 // camera when the command is decided, however many rounds repeat it.
-#include <gtest/gtest.h>
-
 #include <set>
+
+#include <gtest/gtest.h>
 
 #include "browser/camera_columns.h"
 #include "commands/command_dispatch.h"

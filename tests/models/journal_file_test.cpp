@@ -1,12 +1,12 @@
 #include "journal/journal_file.h"
 
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {

@@ -1,12 +1,14 @@
 #include "update/ko_updater.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <QSignalSpy>
 #include <QTest>
-#include <algorithm>
-#include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/wait_until.h"
 #include "update/update_messages.h"

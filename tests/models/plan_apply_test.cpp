@@ -1,9 +1,10 @@
 #include "plan/plan_apply.h"
-#include "tests/support/sample_answer.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
+
+#include <gtest/gtest.h>
 
 #include "loopback.h"
 #include "protocol/transport.h"

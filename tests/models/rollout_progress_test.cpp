@@ -1,9 +1,9 @@
 // The live summary line of a rollout on a terminal.
-#include <gtest/gtest.h>
+#include "cli/rollout_progress.h"
 
 #include <sstream>
 
-#include "cli/rollout_progress.h"
+#include <gtest/gtest.h>
 
 namespace velmora::cli {
 namespace {

@@ -1,11 +1,11 @@
 #include "browser/search_cycle.h"
 
-#include <gtest/gtest.h>
-
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUdpSocket>
+
+#include <gtest/gtest.h>
 
 #include "loopback.h"
 #include "protocol/transport_messages.h"

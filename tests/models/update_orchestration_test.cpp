@@ -1,13 +1,14 @@
 #include "update/update_orchestration.h"
 
-#include <gtest/gtest.h>
+#include <fstream>
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/sample_answer.h"
 #include "tests/support/wait_until.h"

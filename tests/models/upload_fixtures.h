@@ -2,12 +2,15 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -15,9 +18,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
-#include <cstdint>
-#include <memory>
-#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "protocol/search_packet.h"
 #include "protocol/unique_fd.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <string>
 #include <vector>
+
+#include <QString>
+#include <QStringList>
 
 #include "commands/launcher.h"
 

@@ -1,10 +1,11 @@
 #include "wait_until.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMetaObject>
-#include <memory>
 
 namespace velmora::test {
 

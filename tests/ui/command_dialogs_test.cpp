@@ -1,12 +1,12 @@
 // The IP change and DHCP / Auto IP dialogs, offscreen, driven by real clicks and keys.
-#include <gtest/gtest.h>
-
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "commands/ip_change_dlg.h"
 #include "commands/select_dlg.h"

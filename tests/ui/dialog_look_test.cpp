@@ -1,14 +1,15 @@
 // The look and the mouse handling every secondary dialog shares, offscreen.
-#include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <cmath>
-#include <functional>
-#include <memory>
-#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "commands/ip_change_dlg.h"
 #include "commands/select_dlg.h"

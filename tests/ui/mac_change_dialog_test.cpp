@@ -1,5 +1,5 @@
 // The MAC change dialog, offscreen, driven by real keys and clicks.
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,7 +9,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
-#include <memory>
+
+#include <gtest/gtest.h>
 
 #include "mac/mac_change_dlg.h"
 #include "tests/support/sample_answer.h"

@@ -1,11 +1,11 @@
 // Dialog 203, the update confirmation, on its own, offscreen.
-#include <gtest/gtest.h>
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include "update/notify_dlg.h"
 

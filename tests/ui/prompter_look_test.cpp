@@ -3,9 +3,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/message_box_prompter.h"
 #include "ui/colours.h"
 #include "ui/dark_palette.h"
-#include "app/message_box_prompter.h"
 #include "window_fixture.h"
 
 namespace velmora::test {

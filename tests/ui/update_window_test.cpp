@@ -2,10 +2,11 @@
 // the locked controls, the progress in the UPDATE column, a second UPDATE and
 // closing while the uploads run. The cameras' HTTP sides are local sinks and
 // their write progress is sent by the test.
+#include <fstream>
+
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <fstream>
 
 #include "app/message_box_prompter.h"
 #include "app/window_commands.h"

@@ -1,6 +1,6 @@
 // The table cells' delegate on its own: which tooltip a cell shows, and no
 // focus frame around the current cell of a selected row.
-#include <gtest/gtest.h>
+#include "ui/whole_text_delegate.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "ui/whole_text_delegate.h"
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -13,10 +17,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/velmora_dlg.h"
 #include "protocol/unique_fd.h"

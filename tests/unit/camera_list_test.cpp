@@ -1,7 +1,8 @@
 #include "browser/camera_list.h"
-#include "tests/support/sample_answer.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/sample_answer.h"
 
 namespace velmora {
 namespace {

@@ -1,8 +1,8 @@
 #include "plan/plan_check.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "plan/plan_export.h"
 #include "tests/support/sample_answer.h"

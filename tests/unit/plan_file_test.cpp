@@ -1,11 +1,11 @@
 #include "plan/plan_file.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {

@@ -1,9 +1,9 @@
 #include "protocol/search_packet.h"
 
-#include <gtest/gtest.h>
-
 #include <numeric>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {

@@ -1,8 +1,8 @@
 #include "browser/sort_state.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {

@@ -1,10 +1,10 @@
 #include "browser/sorting.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
 #include <random>
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {

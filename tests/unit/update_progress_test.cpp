@@ -1,10 +1,11 @@
 #include "update/update_progress.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "update/firmware_file.h"
 

@@ -1,10 +1,10 @@
 #include "update/upload_request.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <numeric>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace velmora {
 namespace {

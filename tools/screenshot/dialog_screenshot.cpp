@@ -1,12 +1,13 @@
 #include "tools/screenshot/dialog_screenshot.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <vector>
+
+#include <QApplication>
+#include <QDialog>
 
 #include "commands/ip_change_dlg.h"
 #include "commands/select_dlg.h"

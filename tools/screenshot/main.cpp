@@ -1,6 +1,7 @@
+#include <iostream>
+
 #include <QApplication>
 #include <QCommandLineParser>
-#include <iostream>
 
 #include "app/app_options.h"
 #include "app/velmora_app.h"

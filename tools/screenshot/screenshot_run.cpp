@@ -1,7 +1,8 @@
 #include "tools/screenshot/screenshot_run.h"
 
-#include <QTimer>
 #include <iostream>
+
+#include <QTimer>
 
 namespace velmora {
 namespace {

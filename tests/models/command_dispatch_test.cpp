@@ -11,6 +11,7 @@
 #include "commands/command.h"
 #include "commands/command_messages.h"
 #include "tests/support/fake_launcher.h"
+#include "tests/support/fake_prompts.h"
 #include "tests/support/sample_answer.h"
 
 namespace velmora {
@@ -76,45 +77,17 @@ class FakeHost final : public CommandHost {
     CameraTableModel& m_model;
 };
 
-// Answers every question as the test arranged; records what was asked.
-class FakePrompts final : public CommandPrompts {
-  public:
-    void ShowMessage(const QString& text) override { messages << text; }
-    std::optional<IpChangeAnswer> AskIpChange(int count, const SearchPacket& record) override {
-        asked.push_back("ip " + std::to_string(count));
-        askedRecords.push_back(record);
-        return ipAnswer ? std::optional(ipAnswer(record)) : std::nullopt;
-    }
-    std::optional<bool> AskSelect(SelectMode mode, int count) override {
-        asked.push_back((mode == SelectMode::kDhcp ? "dhcp " : "auto ") + std::to_string(count));
-        return selectAnswer;
-    }
-    std::optional<SearchPacket> AskMacChange(int count, const SearchPacket& record) override {
-        asked.push_back("mac " + std::to_string(count));
-        if (!newMac) {
-            return std::nullopt;
-        }
+using test::FakePrompts;
+
+// The MAC change dialog's "Apply" with NEW typed in.
+std::function<std::optional<SearchPacket>(int, const SearchPacket&)> AnsweringMac(
+    const MacAddress& newMac) {
+    return [newMac](int, const SearchPacket& record) {
         SearchPacket edited = record;
-        edited.setNewMacAddress(*newMac);
-        return edited;
-    }
-    QString PickFirmwareFile() override { return fileToPick; }
-    std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override {
-        offered = entries;
-        return menuChoice;
-    }
-
-    QStringList messages;
-    std::vector<std::string> asked;
-    std::vector<SearchPacket> askedRecords;
-    std::function<IpChangeAnswer(const SearchPacket&)> ipAnswer;
-    std::optional<bool> selectAnswer;
-    std::optional<MacAddress> newMac;
-    QString fileToPick;
-    std::vector<MenuEntry> offered;
-    std::optional<Command> menuChoice;
-};
-
+        edited.setNewMacAddress(newMac);
+        return std::optional(edited);
+    };
+}
 using test::FakeLauncher;
 
 // Time moves only when a test calls the tick handler: the period is an hour.
@@ -184,9 +157,9 @@ TEST_F(DispatchTest, CommandsThatNeedASelectionDoNothingWithout) {
 TEST_F(DispatchTest, DhcpRepeatsFiveTimesToTheSelectionThenStartsASearch) {
     host.Select({1, 4});
     const SearchPacket unselected = model.record(1);
-    prompts.selectAnswer = false;  // "Apply" without touching the radio buttons
+    prompts.select = FakePrompts::Selecting(false);  // "Apply" without touching the radio buttons
     dispatch.OnCommand(Command::kDhcp);
-    EXPECT_EQ(prompts.asked, std::vector<std::string>{"dhcp 2"});
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("dhcp 2")});
     EXPECT_EQ(host.buttonsEnabled, std::vector<bool>{false});
     EXPECT_TRUE(dispatch.repeating(kDhcpTimerId));
     EXPECT_TRUE(sent.empty()) << "the first batch waits for the first tick";
@@ -216,9 +189,9 @@ TEST_F(DispatchTest, DhcpRepeatsFiveTimesToTheSelectionThenStartsASearch) {
 
 TEST_F(DispatchTest, RepeatedRequestsGoToTheRowsSelectedAtEachTick) {
     host.Select({1});
-    prompts.selectAnswer = true;
+    prompts.select = FakePrompts::Selecting(true);
     dispatch.OnCommand(Command::kAutoIp);
-    EXPECT_EQ(prompts.asked, std::vector<std::string>{"auto 1"});
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("auto-ip 1")});
     Tick(kAutoIpTimerId, 2);
     host.Select({2, 3});
     Tick(kAutoIpTimerId, 3);
@@ -237,7 +210,8 @@ TEST_F(DispatchTest, CancelledDialogsSendNothingAndEnableTheButtons) {
     dispatch.OnCommand(Command::kDhcp);
     dispatch.OnCommand(Command::kIpChange);
     dispatch.OnCommand(Command::kMac);
-    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"dhcp 1", "ip 1", "mac 1"}));
+    EXPECT_EQ(prompts.asked, (QStringList{QStringLiteral("dhcp 1"), QStringLiteral("ip-change 1"),
+                                          QStringLiteral("mac 1")}));
     EXPECT_EQ(host.buttonsEnabled, (std::vector<bool>{true, true, true}));
     for (const int id : {kIpChangeTimerId, kDhcpTimerId, kMacChangeTimerId}) {
         EXPECT_FALSE(dispatch.repeating(id));
@@ -256,21 +230,21 @@ TEST_F(DispatchTest, IpChangeRefusesCamerasInDhcpMode) {
 TEST_F(DispatchTest, IpChangeOfOneCameraSendsTheEditedCopy) {
     host.Select({2});
     const SearchPacket stored = model.record(1);
-    prompts.ipAnswer = [](const SearchPacket& record) {
+    prompts.ipChange = [](int, const SearchPacket& record) {
         SearchPacket edited = record;
         edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 20, 9});
         edited.setAddress(Ipv4Field::kGateway, {127, 0, 20, 1});
         edited.setAddress(Ipv4Field::kNetMask, {255, 255, 0, 0});
         edited.setAddress(Ipv4Field::kDns1, {127, 0, 20, 53});
         edited.setAddress(Ipv4Field::kDns2, {127, 0, 20, 54});
-        return IpChangeAnswer{edited, false};
+        return std::optional(IpChangeAnswer{edited, false});
     };
     dispatch.OnCommand(Command::kIpChange);
     ASSERT_EQ(prompts.askedRecords.size(), 1u);
     EXPECT_EQ(prompts.askedRecords[0], stored);
     Tick(kIpChangeTimerId, 5);
     ASSERT_EQ(sent.size(), 5u);
-    SearchPacket expected = prompts.ipAnswer(stored).record;
+    SearchPacket expected = prompts.ipChange(1, stored)->record;
     expected.setOp(PKT_IP_CHANGE);
     expected.setSubOp(1);
     for (const SearchPacket& p : sent) {
@@ -292,12 +266,12 @@ TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
                           Case{false, {{10, 0, 0, 254}, {10, 0, 0, 254}, {10, 0, 0, 254}}}}) {
         sent.clear();
         host.Select({1, 2, 3});
-        prompts.ipAnswer = [&](const SearchPacket& record) {
+        prompts.ipChange = [&](int, const SearchPacket& record) {
             SearchPacket edited = record;
             edited.setAddress(Ipv4Field::kNewIpAddress, {10, 0, 0, 254});
             edited.setAddress(Ipv4Field::kGateway, {10, 0, 0, 1});
             edited.setAddress(Ipv4Field::kNetMask, {255, 0, 0, 0});  // hidden, not sent
-            return IpChangeAnswer{edited, c.continuous};
+            return std::optional(IpChangeAnswer{edited, c.continuous});
         };
         dispatch.OnCommand(Command::kIpChange);
         Tick(kIpChangeTimerId, 5);
@@ -318,7 +292,8 @@ TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
 
 TEST_F(DispatchTest, MacChangeNeedsExactlyOneCameraAndFlushesTheCacheFirst) {
     host.Select({1, 2});
-    prompts.newMac = MacAddress{0xA4, 0x6C, 0x13, 0xDF, 0xFF, 0xFF};
+    const MacAddress newMac{0xA4, 0x6C, 0x13, 0xDF, 0xFF, 0xFF};
+    prompts.macChange = AnsweringMac(newMac);
     dispatch.OnCommand(Command::kMac);
     EXPECT_EQ(prompts.messages,
               QStringList{QStringLiteral("MAC Change is possible just One Selected.")});
@@ -326,12 +301,12 @@ TEST_F(DispatchTest, MacChangeNeedsExactlyOneCameraAndFlushesTheCacheFirst) {
 
     host.Select({3});
     dispatch.OnCommand(Command::kMac);
-    EXPECT_EQ(prompts.asked, std::vector<std::string>{"mac 1"});
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("mac 1")});
     Tick(kMacChangeTimerId, 6);
     ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events[0], "arp flush");
     SearchPacket expected = Answer(3);
-    expected.setNewMacAddress(*prompts.newMac);
+    expected.setNewMacAddress(newMac);
     expected.setOp(PKT_MAC_CHANGE);
     expected.setSubOp(1);
     ASSERT_EQ(sent.size(), 5u);
@@ -346,22 +321,23 @@ TEST_F(DispatchTest, MacChangeNeedsExactlyOneCameraAndFlushesTheCacheFirst) {
 // together, each sends its own, and freeing one leaves the other.
 TEST_F(DispatchTest, PendingRecordsOfIpAndMacChangeStayApart) {
     host.Select({1});
-    prompts.newMac = MacAddress{0x3C, 0xE9, 0x07, 0x28, 0x2F, 0xFF};
+    const MacAddress newMac{0x3C, 0xE9, 0x07, 0x28, 0x2F, 0xFF};
+    prompts.macChange = AnsweringMac(newMac);
     dispatch.OnCommand(Command::kMac);
     Tick(kMacChangeTimerId, 2);
 
     host.Select({2});
-    prompts.ipAnswer = [](const SearchPacket& record) {
+    prompts.ipChange = [](int, const SearchPacket& record) {
         SearchPacket edited = record;
         edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 30, 1});
-        return IpChangeAnswer{edited, false};
+        return std::optional(IpChangeAnswer{edited, false});
     };
     dispatch.OnCommand(Command::kIpChange);  // from the menu, while MAC change runs
     Tick(kIpChangeTimerId, 1);
     Tick(kMacChangeTimerId, 1);
     // Reopening the IP change dialog frees its pending record; cancelled, its
     // repetition counts on without sending.
-    prompts.ipAnswer = nullptr;
+    prompts.ipChange = nullptr;
     dispatch.OnCommand(Command::kIpChange);
     EXPECT_FALSE(dispatch.ipChangePending().has_value());
     EXPECT_TRUE(dispatch.macChangePending().has_value());
@@ -373,7 +349,7 @@ TEST_F(DispatchTest, PendingRecordsOfIpAndMacChangeStayApart) {
         ops.push_back(p.op());
         if (p.op() == PKT_MAC_CHANGE) {
             EXPECT_EQ(p.macAddress(), MacOf(1));
-            EXPECT_EQ(p.newMacAddress(), *prompts.newMac);
+            EXPECT_EQ(p.newMacAddress(), newMac);
         } else {
             EXPECT_EQ(p.macAddress(), MacOf(2));
             EXPECT_EQ(p.newIpAddress(), (Ipv4Address{127, 0, 30, 1}));
@@ -473,46 +449,49 @@ TEST_F(DispatchTest, BrowseFillsThePathOnlyWhenAFileIsChosen) {
 
 TEST_F(DispatchTest, MenuEntriesRunTheButtonsCode) {
     host.Select({2, 3});
-    prompts.menuChoice = Command::kReboot;
+    prompts.menuChoice = FakePrompts::Choosing(Command::kReboot);
     dispatch.OnRightClick();
-    EXPECT_EQ(prompts.offered.size(), 5u);
+    ASSERT_EQ(prompts.menus.size(), 1u);
+    EXPECT_EQ(prompts.menus.back().size(), 5u);
     EXPECT_EQ(sent.size(), 2u);
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(host.startActions, 1);
 
     host.Select({1});
-    prompts.menuChoice = Command::kUpdate;
+    prompts.menuChoice = FakePrompts::Choosing(Command::kUpdate);
     dispatch.OnRightClick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral(" Not Found Update File Path ")});
     EXPECT_EQ(sent.size(), 2u) << "no factory set";
 
-    prompts.menuChoice = Command::kIpChange;
-    prompts.ipAnswer = [](const SearchPacket& record) { return IpChangeAnswer{record, false}; };
+    prompts.menuChoice = FakePrompts::Choosing(Command::kIpChange);
+    prompts.ipChange = [](int, const SearchPacket& record) {
+        return std::optional(IpChangeAnswer{record, false});
+    };
     dispatch.OnRightClick();
     EXPECT_TRUE(dispatch.repeating(kIpChangeTimerId));
 
     // Not offered in normal mode, so not run.
-    prompts.menuChoice = Command::kAutoIp;
-    prompts.selectAnswer = true;
+    prompts.menuChoice = FakePrompts::Choosing(Command::kAutoIp);
+    prompts.select = FakePrompts::Selecting(true);
     dispatch.OnRightClick();
     EXPECT_FALSE(dispatch.repeating(kAutoIpTimerId));
 
     host.Select({});
-    prompts.menuChoice = Command::kClear;
+    prompts.menuChoice = FakePrompts::Choosing(Command::kClear);
     dispatch.OnRightClick();
-    EXPECT_EQ(prompts.offered, (std::vector<MenuEntry>{{Command::kClear, "Clear"}}));
+    EXPECT_EQ(prompts.menus.back(), (std::vector<MenuEntry>{{Command::kClear, "Clear"}}));
     EXPECT_EQ(model.rowCount(), 0);
 }
 
 TEST_F(DispatchTest, NoMenuDuringASearchOrAnUpdate) {
     host.Select({1});
-    prompts.menuChoice = Command::kDelete;
+    prompts.menuChoice = FakePrompts::Choosing(Command::kDelete);
     host.searching = true;
     dispatch.OnRightClick();
     host.searching = false;
     host.updating = true;
     dispatch.OnRightClick();
-    EXPECT_TRUE(prompts.offered.empty());
+    EXPECT_TRUE(prompts.menus.empty());
     EXPECT_EQ(model.rowCount(), 4);
 }
 

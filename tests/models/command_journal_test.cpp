@@ -6,6 +6,8 @@
 
 #include "browser/camera_columns.h"
 #include "commands/command_dispatch.h"
+#include "tests/support/fake_launcher.h"
+#include "tests/support/fake_prompts.h"
 
 namespace velmora {
 namespace {
@@ -46,31 +48,22 @@ class AllSelected final : public CommandHost {
     const CameraTableModel& m_model;
 };
 
-class Answers final : public CommandPrompts {
-  public:
-    void ShowMessage(const QString&) override {}
-    std::optional<IpChangeAnswer> AskIpChange(int, const SearchPacket& record) override {
+// Every dialog answered with "Apply": a new address, ON, a new MAC.
+test::FakePrompts Answering() {
+    test::FakePrompts prompts;
+    prompts.ipChange = [](int, const SearchPacket& record) {
         SearchPacket edited = record;
         edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 20, 7});
-        return IpChangeAnswer{edited, true};
-    }
-    std::optional<bool> AskSelect(SelectMode, int) override { return true; }
-    std::optional<SearchPacket> AskMacChange(int, const SearchPacket& record) override {
+        return std::optional(IpChangeAnswer{edited, true});
+    };
+    prompts.select = test::FakePrompts::Selecting(true);
+    prompts.macChange = [](int, const SearchPacket& record) {
         SearchPacket edited = record;
         edited.setNewMacAddress(MacOf(0x99));
-        return edited;
-    }
-    QString PickFirmwareFile() override { return {}; }
-    std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>&) override {
-        return std::nullopt;
-    }
-};
-
-class NoLaunch final : public Launcher {
-  public:
-    void OpenWebPage(const QString&) override {}
-    void FlushArpCache() override {}
-};
+        return std::optional(edited);
+    };
+    return prompts;
+}
 
 TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
     struct Case {
@@ -108,8 +101,8 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
         }
         model.OnPacketsReceived(answers);
         AllSelected host(model);
-        Answers prompts;
-        NoLaunch launcher;
+        test::FakePrompts prompts = Answering();
+        test::FakeLauncher launcher;
         std::size_t sends = 0;
         CommandDispatch dispatch(
             model,

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_prompts.h"
 #include "tests/support/sample_answer.h"
 #include "tests/support/wait_until.h"
 #include "update/update_messages.h"
@@ -26,23 +27,7 @@ using test::PortProbe;
 using test::SendProgress;
 using test::UploadSink;
 
-class FakePrompts final : public UpdatePrompts {
-  public:
-    bool ConfirmUpdate(int count) override {
-        confirmations.push_back(count);
-        return answerYes;
-    }
-    void ShowUpdateMessage(const QString& text) override { messages.push_back(text); }
-    bool ConfirmCancelUpdate() override {
-        ++cancelQuestions;
-        return answerYes;
-    }
-
-    bool answerYes = true;
-    std::vector<int> confirmations;
-    std::vector<QString> messages;
-    int cancelQuestions = 0;
-};
+using test::FakePrompts;
 
 SearchPacket CameraAnswer(std::uint8_t n, std::uint16_t httpPort) {
     return test::SampleAnswer({0x02, 0, 0, 0, 0, n})
@@ -74,6 +59,7 @@ struct OrchestrationFixture : testing::Test {
     QString firmwarePath;
 
     void SetUp() override {
+        prompts.confirmUpdate = FakePrompts::Confirming(true);
         ASSERT_FALSE(sender.OpenSendSocket().has_value());
         for (std::uint8_t n = 1; n <= 3; ++n) {
             sinks.push_back(std::make_unique<UploadSink>(CameraAddress(n)));
@@ -128,7 +114,7 @@ struct OrchestrationFixture : testing::Test {
 
 TEST_F(OrchestrationFixture, ReportsFollowTheCameraWhateverHappensToTheRows) {
     ASSERT_TRUE(update.StartUpdate({0, 1, 2}, firmwarePath));
-    EXPECT_EQ(prompts.confirmations, std::vector<int>{3});
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("update 3")});
     ASSERT_EQ(locks.count(), 1);
     EXPECT_TRUE(locks.at(0).at(0).toBool());
     EXPECT_TRUE(update.running());
@@ -183,7 +169,7 @@ TEST_F(OrchestrationFixture, ReportsFollowTheCameraWhateverHappensToTheRows) {
 
 TEST_F(OrchestrationFixture, SortingKeepsEachReportOnItsCamera) {
     ASSERT_TRUE(update.StartUpdate({0, 2}, firmwarePath));
-    EXPECT_EQ(prompts.confirmations, std::vector<int>{2});
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("update 2")});
     ASSERT_TRUE(WaitForText(1, "Writing.."));
     ASSERT_TRUE(WaitForText(3, "Writing.."));
     model.sort(3, Qt::DescendingOrder);  // by address: 3, 2, 1
@@ -199,15 +185,15 @@ TEST_F(OrchestrationFixture, SortingKeepsEachReportOnItsCamera) {
 
 TEST_F(OrchestrationFixture, RefusalsBeforeAnythingIsSent) {
     EXPECT_FALSE(update.StartUpdate({}, firmwarePath));
-    EXPECT_TRUE(prompts.confirmations.empty()) << "no selection: no question";
+    EXPECT_TRUE(prompts.asked.empty()) << "no selection: no question";
 
-    prompts.answerYes = false;
+    prompts.confirmUpdate = FakePrompts::Confirming(false);
     EXPECT_FALSE(update.StartUpdate({0}, firmwarePath));
-    EXPECT_EQ(prompts.confirmations.size(), 1u);
-    prompts.answerYes = true;
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("update 1")});
+    prompts.confirmUpdate = FakePrompts::Confirming(true);
 
     EXPECT_FALSE(update.StartUpdate({0, 1}, WriteFile("empty.bin", 0)));
-    ASSERT_EQ(prompts.messages.size(), 1u);
+    ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0], QStringLiteral("The update file is empty."));
 
     EXPECT_EQ(locks.count(), 0) << "no control was disabled";
@@ -240,8 +226,7 @@ TEST_F(OrchestrationFixture, BusyProgressPortFailsEveryCameraWithOneMessage) {
     QUdpSocket occupant;
     ASSERT_TRUE(occupant.bind(QHostAddress::AnyIPv4, kTestProgressPort));
     ASSERT_TRUE(update.StartUpdate({0, 1, 2}, firmwarePath));
-    EXPECT_EQ(prompts.messages,
-              std::vector<QString>{QStringLiteral("Update Socket Binding Failed!")});
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Update Socket Binding Failed!")});
     for (std::uint8_t n = 1; n <= 3; ++n) {
         EXPECT_EQ(UpdateText(n), "Fail");
         EXPECT_EQ(Tooltip(n), QStringLiteral("progress port unavailable"));
@@ -290,8 +275,8 @@ TEST_F(OrchestrationFixture, NoticeAndRebootOnlyOnceTheCameraHasTheWholeFile) {
 TEST_F(OrchestrationFixture, SecondUpdateIsRefusedWhileOneRuns) {
     ASSERT_TRUE(update.StartUpdate({0}, firmwarePath));
     EXPECT_FALSE(update.StartUpdate({1, 2}, firmwarePath));
-    EXPECT_EQ(prompts.confirmations, std::vector<int>{1}) << "refused before asking";
-    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("update 1")}) << "refused before asking";
+    ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0].toStdString(), kUpdateAlreadyRunning);
     ASSERT_TRUE(WaitForText(1, "Writing.."));
     SendProgress(CameraAddress(1), 100);
@@ -302,7 +287,7 @@ TEST_F(OrchestrationFixture, SecondUpdateIsRefusedWhileOneRuns) {
 
 TEST_F(OrchestrationFixture, ClosingAsksThenCancelsEveryUpload) {
     EXPECT_TRUE(update.RequestClose()) << "nothing runs: no question";
-    EXPECT_EQ(prompts.cancelQuestions, 0);
+    EXPECT_TRUE(prompts.asked.empty());
 
     const QString big = WriteFile("big.bin", 64u << 20);
     auto& slowSink = sinks[2];
@@ -313,13 +298,13 @@ TEST_F(OrchestrationFixture, ClosingAsksThenCancelsEveryUpload) {
     ASSERT_TRUE(update.StartUpdate({0, 2}, big));
     ASSERT_TRUE(QTest::qWaitFor([&] { return slowSink->connections() == 1; }));
 
-    prompts.answerYes = false;
+    prompts.cancelUpdate = false;
     EXPECT_FALSE(update.RequestClose());
     EXPECT_TRUE(update.running());
 
-    prompts.answerYes = true;
+    prompts.cancelUpdate = true;
     EXPECT_TRUE(update.RequestClose());
-    EXPECT_EQ(prompts.cancelQuestions, 2);
+    EXPECT_EQ(prompts.asked.count(QStringLiteral("cancel update")), 2);
     EXPECT_FALSE(update.running());
     EXPECT_EQ(update.activeUploads(), 0);
     const std::string textAfterCancel = UpdateText(3);

@@ -23,6 +23,7 @@
 #include "app/velmora_dlg.h"
 #include "protocol/unique_fd.h"
 #include "tests/support/fake_launcher.h"
+#include "tests/support/fake_prompts.h"
 #include "tests/support/sample_answer.h"
 
 // Failures show texts, not their bytes.
@@ -41,60 +42,10 @@ inline constexpr std::uint16_t kUiAnswerPort = 49174;
 inline constexpr std::uint16_t kUiRequestPort = 49173;
 inline constexpr std::uint16_t kUiProgressPort = 49175;
 
-// Answers the window's prompts as each test arranges: messages are kept, and a
-// question without an answer set is declined. A test that wants the real
-// dialog answers with one that opens it (see OperateNextDialog).
-class FakePrompter final : public Prompter {
-  public:
-    void ShowMessage(const QString& text) override { messages << text; }
-    QString PickFirmwareFile() override { return fileToPick; }
-    std::optional<IpChangeAnswer> AskIpChange(int count, const SearchPacket& record) override {
-        asked << QStringLiteral("ip-change %1").arg(count);
-        return ipChange ? ipChange(count, record) : std::nullopt;
-    }
-    std::optional<bool> AskSelect(SelectMode mode, int count) override {
-        asked << QStringLiteral("select %1").arg(count);
-        return select ? select(mode, count) : std::nullopt;
-    }
-    std::optional<SearchPacket> AskMacChange(int count, const SearchPacket& record) override {
-        asked << QStringLiteral("mac %1").arg(count);
-        return macChange ? macChange(count, record) : std::nullopt;
-    }
-    std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override {
-        menus.push_back(entries);
-        return menuChoice ? menuChoice(entries) : std::nullopt;
-    }
-    bool ConfirmUpdate(int count) override {
-        asked << QStringLiteral("update %1").arg(count);
-        return confirmUpdate ? confirmUpdate(count) : false;
-    }
-    bool ConfirmCancelUpdate() override {
-        asked << QStringLiteral("cancel update");
-        return cancelUpdate;
-    }
-    QString PickPlanToSave() override { return planToSave; }
-    QString PickPlanToOpen() override { return planToOpen; }
-    void ShowPlan(PlanSession& session) override {
-        asked << QStringLiteral("plan");
-        if (showPlan) {
-            showPlan(session);
-        }
-    }
-
-    QStringList messages;
-    QString fileToPick;
-    QStringList asked;  // every question, in order
-    std::vector<std::vector<MenuEntry>> menus;
-    std::function<std::optional<IpChangeAnswer>(int, const SearchPacket&)> ipChange;
-    std::function<std::optional<bool>(SelectMode, int)> select;
-    std::function<std::optional<SearchPacket>(int, const SearchPacket&)> macChange;
-    std::function<std::optional<Command>(const std::vector<MenuEntry>&)> menuChoice;
-    std::function<bool(int)> confirmUpdate;
-    bool cancelUpdate = false;
-    QString planToSave;
-    QString planToOpen;
-    std::function<void(PlanSession&)> showPlan;
-};
+// Answers the window's prompts as each test arranges (see FakePromptsOf). A
+// test that wants the real dialog answers with one that opens it (see
+// OperateNextDialog).
+using FakePrompter = FakePromptsOf<Prompter>;
 
 // Acts on the next modal dialog (or pop-up menu) once it is on screen, as the
 // operator would, from inside its own event loop. A dialog the action leaves

@@ -32,26 +32,12 @@ if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
        bash "$0" --bin "$bin" --count "$count" \
        --jitter-ms "$jitter" --runs "$runs"
 fi
-if [ "$(ip -o link show | wc -l)" -ne 1 ]; then
-  echo "e2e_search.sh: the namespace has more than lo; stopping" >&2
-  exit 2
-fi
+name=e2e_search.sh
+# shellcheck source=bench/bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
+bench_setup
 
-camsim=$bin/velmora-camsim
-cli=$bin/velmora-cli
-for program in "$camsim" "$cli"; do
-  [ -x "$program" ] || { echo "e2e_search.sh: $program not built" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-camsim_pid=
-cleanup() {
-  if [ -n "$camsim_pid" ]; then kill "$camsim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-macs_of() { grep -o '"mac": "[^"]*"' "$1" | sort -u; }
+macs_of() { field mac < "$1" | sort -u; }
 # UDP datagrams this namespace dropped for a full receive buffer, so far.
 udp_buffer_drops() {
   awk '/^Udp:/ { if (!names) { for (i = 1; i <= NF; i++) col[$i] = i; names = 1 }
@@ -67,12 +53,7 @@ for run in $(seq 1 "$runs"); do
   macs_of "$work/cameras.jsonl" > "$work/expected"
   expected=$(wc -l < "$work/expected")
   [ "$expected" -eq "$count" ] || { echo "e2e_search.sh: camsim made $expected distinct MACs" >&2; exit 1; }
-  mkfifo "$work/ready"
-  "$camsim" --count "$count" --jitter-ms "$jitter" --seed "$run" > "$work/ready" &
-  camsim_pid=$!
-  exec 3< "$work/ready"
-  read -r line <&3
-  [ "$line" = ready ] || { echo "e2e_search.sh: camsim did not start" >&2; exit 1; }
+  start_camsim --count "$count" --jitter-ms "$jitter" --seed "$run"
 
   drops_before=$(udp_buffer_drops)
   start=$(date +%s%N)
@@ -80,14 +61,10 @@ for run in $(seq 1 "$runs"); do
   wall_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 
   drops=$(( $(udp_buffer_drops) - drops_before ))
-  kill -TERM "$camsim_pid"
-  camsim_stats=$(cat <&3)
-  wait "$camsim_pid"
-  camsim_pid=
-  exec 3<&-
-  rm -f "$work/ready"
+  stop_camsim
+  camsim_stats=$(cat "$work/camsim.out")
 
-  rows=$(grep -c '"mac": ' "$work/rows.json" || true)
+  rows=$(field mac < "$work/rows.json" | wc -l)
   macs_of "$work/rows.json" > "$work/listed"
   distinct=$(wc -l < "$work/listed")
   lost=$(comm -23 "$work/expected" "$work/listed" | wc -l)

@@ -32,47 +32,22 @@ if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
        bash "$0" --bin "$bin" --count "$count" --jitter-ms "$jitter" --quiet-ms "$quiet" \
        --runs "$runs"
 fi
-if [ "$(ip -o link show | wc -l)" -ne 1 ]; then
-  echo "e2e_until_quiet.sh: the namespace has more than lo; stopping" >&2
-  exit 2
-fi
-
-camsim=$bin/velmora-camsim
-cli=$bin/velmora-cli
-for program in "$camsim" "$cli"; do
-  [ -x "$program" ] || { echo "e2e_until_quiet.sh: $program not built" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-camsim_pid=
-cleanup() {
-  if [ -n "$camsim_pid" ]; then kill "$camsim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+name=e2e_until_quiet.sh
+# shellcheck source=bench/bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
+bench_setup
 
 # One search with the given extra options against fresh cameras; prints
 # "WALL_MS LISTED".
 search_once() {
   local seed=$1; shift
-  mkfifo "$work/ready"
-  "$camsim" --count "$count" --jitter-ms "$jitter" --seed "$seed" > "$work/ready" &
-  camsim_pid=$!
-  exec 3< "$work/ready"
-  local line
-  read -r line <&3
-  [ "$line" = ready ] || { echo "e2e_until_quiet.sh: camsim did not start" >&2; exit 1; }
+  start_camsim --count "$count" --jitter-ms "$jitter" --seed "$seed"
   local start wall listed
   start=$(date +%s%N)
   "$cli" search --interface lo --quiet --format json "$@" > "$work/rows.json"
   wall=$(( ($(date +%s%N) - start) / 1000000 ))
-  kill -TERM "$camsim_pid"
-  cat <&3 > /dev/null
-  wait "$camsim_pid" || true
-  camsim_pid=
-  exec 3<&-
-  rm -f "$work/ready"
-  listed=$(grep -o '"mac": "[^"]*"' "$work/rows.json" | sort -u | wc -l)
+  stop_camsim || true
+  listed=$(field mac < "$work/rows.json" | sort -u | wc -l)
   echo "$wall $listed"
 }
 

@@ -28,24 +28,10 @@ if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
   exec env VELMORA_E2E_NETNS=1 "$(dirname "$0")/../scripts/in-private-network" \
        bash "$0" --bin "$bin" --count "$count" --runs "$runs"
 fi
-if [ "$(ip -o link show | wc -l)" -ne 1 ]; then
-  echo "plan_apply_e2e.sh: the namespace has more than lo; stopping" >&2
-  exit 2
-fi
-
-camsim=$bin/velmora-camsim
-cli=$bin/velmora-cli
-for program in "$camsim" "$cli"; do
-  [ -x "$program" ] || { echo "plan_apply_e2e.sh: $program not built" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-camsim_pid=
-cleanup() {
-  if [ -n "$camsim_pid" ]; then kill "$camsim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+name=plan_apply_e2e.sh
+# shellcheck source=bench/bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
+bench_setup
 # The journal of these runs stays in the scratch directory.
 export XDG_STATE_HOME=$work/state
 
@@ -61,25 +47,15 @@ for run in $(seq 1 "$runs"); do
   planned=$(( $(wc -l < "$work/plan.csv") - 1 ))
   [ "$planned" -eq "$count" ] || { echo "plan_apply_e2e.sh: planned $planned cameras" >&2; exit 1; }
 
-  mkfifo "$work/ready"
-  "$camsim" --count "$count" --seed "$run" --log "$work/camsim.jsonl" > "$work/ready" &
-  camsim_pid=$!
-  exec 3< "$work/ready"
-  read -r line <&3
-  [ "$line" = ready ] || { echo "plan_apply_e2e.sh: camsim did not start" >&2; exit 1; }
+  start_camsim --count "$count" --seed "$run" --log "$work/camsim.jsonl"
 
   status=0
   "$cli" plan apply "$work/plan.csv" --interface lo --requests 5 --interval-ms 200 \
     --grace-ms 1500 --format json --stats > "$work/results.json" 2> "$work/stats" || status=$?
 
-  kill -TERM "$camsim_pid"
-  cat <&3 > /dev/null
-  wait "$camsim_pid"
-  camsim_pid=
-  exec 3<&-
-  rm -f "$work/ready"
+  stop_camsim
 
-  verified=$(grep -c '"status": "verified"' "$work/results.json" || true)
+  verified=$(grep -c '"status": *"verified"' "$work/results.json" || true)
   verdict_ms=$(awk '/^first_request_to_verdict_ms/ {print $2}' "$work/stats")
   rounds_ms=$(awk '/^first_request_to_last_round_ms/ {print $2}' "$work/stats")
   per_round=$(awk '/^requests_per_round/ {print $2}' "$work/stats")

@@ -44,40 +44,18 @@ if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
        bash "$0" --bin "$bin" --cameras "$cameras" --size-mib "$size_mib" \
        --caps "$caps" --canary-runs "$canary_runs" --hash "$hash"
 fi
-if [ "$(ip -o link show | wc -l)" -ne 1 ]; then
-  echo "rollout_bench.sh: the namespace has more than lo; stopping" >&2
-  exit 2
-fi
-
-camsim=$bin/velmora-camsim
-cli=$bin/velmora-cli
-for program in "$camsim" "$cli"; do
-  [ -x "$program" ] || { echo "rollout_bench.sh: $program not built" >&2; exit 2; }
-done
-command -v curl >/dev/null || { echo "rollout_bench.sh: curl is missing (scripts/install-deps)" >&2; exit 2; }
-
-work=$(mktemp -d)
+name=rollout_bench.sh
+# shellcheck source=bench/bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
+bench_setup curl
 # The journal of these updates stays with the run.
 export XDG_STATE_HOME=$work/state
-camsim_pid=
-stop_camsim() {
-  if [ -n "$camsim_pid" ]; then
-    kill -TERM "$camsim_pid" 2>/dev/null || true
-    cat <&3 > /dev/null || true
-    wait "$camsim_pid" 2>/dev/null || true
-    exec 3<&-
-    camsim_pid=
-  fi
-}
-cleanup() { stop_camsim; rm -rf "$work"; }
-trap cleanup EXIT
 
 size=$((size_mib * 1024 * 1024))
 head -c "$size" /dev/urandom > "$work/fw.bin"
 sha=
 [ "$hash" = on ] && sha=$(sha256sum "$work/fw.bin" | cut -d' ' -f1)
 "$camsim" --count "$cameras" --print-cameras > "$work/cameras.jsonl"
-field() { grep -o "\"$1\": \"\\?[^,}\"]*" | sed 's/.*: "\?//'; }
 mapfile -t macs < <(field mac < "$work/cameras.jsonl")
 mapfile -t ips < <(field ip < "$work/cameras.jsonl")
 mapfile -t ports < <(field http_port < "$work/cameras.jsonl")
@@ -96,47 +74,27 @@ rollout() {
 }
 
 # A fresh set of cameras, so that every run starts from the versions listed.
-start_camsim() {
-  rm -f "$work/log.jsonl" "$work/ready"
-  mkfifo "$work/ready"
-  "$camsim" --count "$cameras" --upload-cameras "$cameras" --write-step-ms 0 \
-    --upload-hash "$hash" --reboot-quiet-ms 500 --log "$work/log.jsonl" "$@" \
-    > "$work/ready" &
-  camsim_pid=$!
-  exec 3< "$work/ready"
-  read -r line <&3
-  [ "$line" = ready ] || { echo "rollout_bench.sh: camsim did not start" >&2; exit 1; }
+fresh_cameras() {
+  rm -f "$work/log.jsonl"
+  start_camsim --count "$cameras" --upload-cameras "$cameras" --write-step-ms 0 \
+    --upload-hash "$hash" --reboot-quiet-ms 500 --log "$work/log.jsonl" "$@"
 }
 
-# From the upload lines after line $1: "<count> <span ms> <bad>", span from the
-# first accept to the last byte; bad counts uploads of the wrong size or hash.
-camera_side() {
-  tail -n +"$(( $1 + 1 ))" "$work/log.jsonl" | grep '"event": "upload"' |
-    awk -v size="$size" -v sha="$sha" '
-      { match($0, /"t_ms": [0-9]+/); t = substr($0, RSTART + 8, RLENGTH - 8) + 0
-        match($0, /"recv_ms": [0-9]+/); r = substr($0, RSTART + 11, RLENGTH - 11) + 0
-        match($0, /"size": [0-9]+/); s = substr($0, RSTART + 8, RLENGTH - 8) + 0
-        if (s != size || (sha != "" && index($0, sha) == 0)) bad++
-        n++; if (n == 1 || t - r < first) first = t - r; if (t > last) last = t }
-      END { printf "%d %d %d\n", n, last - first, bad + 0 }'
-}
 max_open() {
-  tail -n +"$(( $1 + 1 ))" "$work/log.jsonl" | grep '"event": "accept"' |
-    grep -o '"open_uploads": [0-9]*' | awk '{ if ($2 > m) m = $2 } END { print m + 0 }'
+  log_events "$1" accept | grep -o '"open_uploads": *[0-9]*' | sed 's/.*: *//' |
+    awk '{ if ($1 > m) m = $1 } END { print m + 0 }'
 }
-mibps() { awk -v bytes="$1" -v ms="$2" 'BEGIN { printf "%.1f", (ms > 0 ? bytes / 1048576 / (ms / 1000) : 0) }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 echo "file ${size_mib} MiB, $cameras cameras, caps $caps, camera hashing $hash"
 failed=0
 limit_kb=$(( (size + 64 * 1024 * 1024) / 1024 ))
 for cap in $caps; do
   n=$cap; [ "$cap" = all ] && n=$cameras
-  start_camsim
+  fresh_cameras
   rollout --parallel "$n" || {
       echo "rollout_bench.sh: the rollout failed at cap $cap:" >&2
       grep -v ' verified: ' "$work/cli.err" | tail >&2; grep -v ',verified,' "$work/cli.out" | head >&2; exit 1; }
-  read -r v_n v_span v_bad <<< "$(camera_side 0)"
+  read -r v_n _ v_span v_bad <<< "$(camera_side 0)"
   v_open=$(max_open 0)
   rss_kb=$(awk '/^max_rss_kb/ {print $2}' "$work/cli.err")
   total_ms=$(awk '/^update_ms/ {print $2}' "$work/cli.err")
@@ -148,12 +106,12 @@ for cap in $caps; do
   done | xargs -P "$n" -n 1 curl -s -o /dev/null -H "Expect:" -F "upfile=@$work/fw.bin"
   # The last camera logs its upload as it reads the last byte.
   for _ in $(seq 50); do
-    [ "$(tail -n +"$((lines + 1))" "$work/log.jsonl" | grep -c '"event": "upload"')" -ge "$cameras" ] && break
+    [ "$(log_events "$lines" upload | wc -l)" -ge "$cameras" ] && break
     sleep 0.1
   done
-  read -r c_n c_span c_bad <<< "$(camera_side "$lines")"
+  read -r c_n _ c_span c_bad <<< "$(camera_side "$lines")"
   c_open=$(max_open "$lines")
-  stop_camsim
+  stop_camsim || true
 
   v_all=$(mibps $((size * cameras)) "$v_span"); c_all=$(mibps $((size * cameras)) "$c_span")
   echo "cap $cap:"
@@ -175,12 +133,12 @@ done
 # The canary comes back with its old version: nothing may reach the others.
 leaked=0
 for run in $(seq "$canary_runs"); do
-  start_camsim --same-version 0
+  fresh_cameras --same-version 0
   status=0
   rollout --canary 1 || status=$?
-  stop_camsim
-  others=$(grep -E '"event": "(accept|upload|reboot)"' "$work/log.jsonl" |
-    { grep -v "\"mac\": \"${macs[0]}\"" || true; } | wc -l)
+  stop_camsim || true
+  others=$(grep -E '"event": *"(accept|upload|reboot)"' "$work/log.jsonl" |
+    { grep -v "\"mac\": *\"${macs[0]}\"" || true; } | wc -l)
   skipped=$(grep -c ',skipped,' "$work/cli.out" || true)
   if [ "$status" -ne 1 ] || [ "$others" -ne 0 ] || [ "$skipped" -ne $((cameras - 1)) ]; then
     echo "  canary run $run FAILED: exit $status, $others events at other cameras, $skipped skipped" >&2

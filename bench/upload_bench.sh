@@ -40,25 +40,10 @@ if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
        bash "$0" --bin "$bin" --size-mib "$size_mib" \
        --counts "$counts" --hash "$hash"
 fi
-if [ "$(ip -o link show | wc -l)" -ne 1 ]; then
-  echo "upload_bench.sh: the namespace has more than lo; stopping" >&2
-  exit 2
-fi
-
-camsim=$bin/velmora-camsim
-cli=$bin/velmora-cli
-for program in "$camsim" "$cli"; do
-  [ -x "$program" ] || { echo "upload_bench.sh: $program not built" >&2; exit 2; }
-done
-command -v curl >/dev/null || { echo "upload_bench.sh: curl is missing (scripts/install-deps)" >&2; exit 2; }
-
-work=$(mktemp -d)
-camsim_pid=
-cleanup() {
-  if [ -n "$camsim_pid" ]; then kill "$camsim_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+name=upload_bench.sh
+# shellcheck source=bench/bench-common.sh
+source "$(dirname "$0")/bench-common.sh"
+bench_setup curl
 
 max=0
 for n in $counts; do [ "$n" -gt "$max" ] && max=$n; done
@@ -68,37 +53,14 @@ sha=
 [ "$hash" = on ] && sha=$(sha256sum "$work/fw.bin" | cut -d' ' -f1)
 
 "$camsim" --count "$max" --print-cameras > "$work/cameras.jsonl"
-mkfifo "$work/ready"
 # Rebooted cameras answer the next run's search at once.
-"$camsim" --count "$max" --upload-cameras "$max" --write-step-ms 1 --upload-hash "$hash" \
-  --reboot-quiet-ms 0 \
-  --log "$work/log.jsonl" \
-  > "$work/ready" &
-camsim_pid=$!
-exec 3< "$work/ready"
-read -r line <&3
-[ "$line" = ready ] || { echo "upload_bench.sh: camsim did not start" >&2; exit 1; }
+start_camsim --count "$max" --upload-cameras "$max" --write-step-ms 1 --upload-hash "$hash" \
+  --reboot-quiet-ms 0 --log "$work/log.jsonl"
 
-field() { grep -o "\"$1\": \"\\?[^,}\"]*" | sed 's/.*: "\?//'; }
 mapfile -t macs < <(field mac < "$work/cameras.jsonl")
 mapfile -t ips < <(field ip < "$work/cameras.jsonl")
 mapfile -t ports < <(field http_port < "$work/cameras.jsonl")
 
-# From the upload lines appended since line $1: "<count> <mean recv_ms> <span ms> <bad>",
-# where span runs from the first accept to the last byte and bad counts uploads
-# whose size or SHA-256 differ from the file.
-camera_side() {
-  tail -n +"$(( $1 + 1 ))" "$work/log.jsonl" | grep '"event": "upload"' |
-    awk -v size="$size" -v sha="$sha" '
-      { match($0, /"t_ms": [0-9]+/); t = substr($0, RSTART + 8, RLENGTH - 8) + 0
-        match($0, /"recv_ms": [0-9]+/); r = substr($0, RSTART + 11, RLENGTH - 11) + 0
-        match($0, /"size": [0-9]+/); s = substr($0, RSTART + 8, RLENGTH - 8) + 0
-        if (s != size || (sha != "" && index($0, sha) == 0)) bad++
-        n++; sum += r; if (n == 1 || t - r < first) first = t - r; if (t > last) last = t }
-      END { printf "%d %.1f %d %d\n", n, (n ? sum / n : 0), last - first, bad + 0 }'
-}
-mibps() { awk -v bytes="$1" -v ms="$2" 'BEGIN { printf "%.1f", (ms > 0 ? bytes / 1048576 / (ms / 1000) : 0) }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 echo "file ${size_mib} MiB, cameras $counts, camera hashing $hash; MiB/s as the cameras read it"
 failed=0
@@ -144,9 +106,5 @@ for n in $counts; do
   fi
 done
 
-kill -TERM "$camsim_pid"
-cat <&3 > /dev/null
-wait "$camsim_pid" || true
-camsim_pid=
-exec 3<&-
+stop_camsim || true
 [ "$failed" -eq 0 ] && echo "OK: every upload arrived whole" || exit 1

@@ -33,8 +33,8 @@ if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
        --jitter-ms "$jitter" --runs "$runs"
 fi
 name=e2e_search.sh
-# shellcheck source=bench/bench-common.sh
-source "$(dirname "$0")/bench-common.sh"
+# shellcheck source=bench/common.bash
+source "$(dirname "$0")/common.bash"
 bench_setup
 
 macs_of() { field mac < "$1" | sort -u; }

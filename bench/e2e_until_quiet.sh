@@ -33,8 +33,8 @@ if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
        --runs "$runs"
 fi
 name=e2e_until_quiet.sh
-# shellcheck source=bench/bench-common.sh
-source "$(dirname "$0")/bench-common.sh"
+# shellcheck source=bench/common.bash
+source "$(dirname "$0")/common.bash"
 bench_setup
 
 # One search with the given extra options against fresh cameras; prints

@@ -29,8 +29,8 @@ if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
        bash "$0" --bin "$bin" --count "$count" --runs "$runs"
 fi
 name=plan_apply_e2e.sh
-# shellcheck source=bench/bench-common.sh
-source "$(dirname "$0")/bench-common.sh"
+# shellcheck source=bench/common.bash
+source "$(dirname "$0")/common.bash"
 bench_setup
 # The journal of these runs stays in the scratch directory.
 export XDG_STATE_HOME=$work/state

@@ -45,8 +45,8 @@ if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
        --caps "$caps" --canary-runs "$canary_runs" --hash "$hash"
 fi
 name=rollout_bench.sh
-# shellcheck source=bench/bench-common.sh
-source "$(dirname "$0")/bench-common.sh"
+# shellcheck source=bench/common.bash
+source "$(dirname "$0")/common.bash"
 bench_setup curl
 # The journal of these updates stays with the run.
 export XDG_STATE_HOME=$work/state

@@ -41,8 +41,8 @@ if [ -z "${VELMORA_E2E_NETNS:-}" ]; then
        --counts "$counts" --hash "$hash"
 fi
 name=upload_bench.sh
-# shellcheck source=bench/bench-common.sh
-source "$(dirname "$0")/bench-common.sh"
+# shellcheck source=bench/common.bash
+source "$(dirname "$0")/common.bash"
 bench_setup curl
 
 max=0

@@ -215,14 +215,6 @@ void CameraList::Reorder(const std::vector<std::size_t>& order) {
     RebuildPlaces();
 }
 
-std::uint64_t CameraList::MacKey(const MacAddress& mac) {
-    std::uint64_t key = 0;
-    for (const std::uint8_t byte : mac) {
-        key = (key << 8) | byte;
-    }
-    return key;
-}
-
 void CameraList::RebuildPlaces() {
     m_placeOf.assign(m_store.size(), 0);
     for (std::size_t place = 0; place < m_order.size(); ++place) {

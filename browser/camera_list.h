@@ -111,7 +111,6 @@ class CameraList final {
     void Reorder(const std::vector<std::size_t>& order);
 
   private:
-    static std::uint64_t MacKey(const MacAddress& mac);
     void RebuildPlaces();
     // Adds a committed slot to its address group; returns the slot that was
     // alone in the group before, or kNoSlot.

@@ -13,14 +13,6 @@ QString ToQString(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::uint64_t MacKey(const MacAddress& mac) {
-    std::uint64_t key = 0;
-    for (const std::uint8_t byte : mac) {
-        key = (key << 8) | byte;
-    }
-    return key;
-}
-
 // A colour for the background role without linking Qt Gui into the models:
 // the text converts to a QColor wherever Gui is loaded, which is wherever a
 // view asks for it; elsewhere the role stays empty.

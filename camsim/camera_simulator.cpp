@@ -12,14 +12,6 @@ namespace {
 // Answers sent per system call round; bounds the scratch buffers.
 constexpr std::size_t kSendRound = 512;
 
-std::uint64_t MacKey(const MacAddress& mac) {
-    std::uint64_t key = 0;
-    for (const std::uint8_t byte : mac) {
-        key = (key << 8) | byte;
-    }
-    return key;
-}
-
 bool IsLoopback(const Ipv4Address& address) {
     return address[0] == 127;
 }

@@ -45,14 +45,6 @@ std::uint32_t AddressKey(const Ipv4Address& a) {
            a[3];
 }
 
-std::uint64_t MacKey(const MacAddress& mac) {
-    std::uint64_t key = 0;
-    for (const std::uint8_t byte : mac) {
-        key = (key << 8) | byte;
-    }
-    return key;
-}
-
 void SendAllBlocking(int fd, std::string_view text) {
     // Short texts on a fresh connection: the socket buffer takes them at once.
     ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

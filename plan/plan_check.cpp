@@ -10,14 +10,6 @@
 namespace velmora {
 namespace {
 
-std::uint64_t MacKey(const MacAddress& mac) {
-    std::uint64_t key = 0;
-    for (const std::uint8_t byte : mac) {
-        key = (key << 8) | byte;
-    }
-    return key;
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';

@@ -5,18 +5,6 @@
 #include "protocol/address_text.h"
 
 namespace velmora {
-namespace {
-
-std::uint64_t MacKey(const MacAddress& mac) {
-    std::uint64_t key = 0;
-    for (const std::uint8_t byte : mac) {
-        key = (key << 8) | byte;
-    }
-    return key;
-}
-
-}  // namespace
-
 std::string_view VerifyStatusText(VerifyStatus status) {
     switch (status) {
         case VerifyStatus::kVerified:

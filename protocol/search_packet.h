@@ -12,6 +12,15 @@ namespace velmora {
 using Ipv4Address = std::array<std::uint8_t, 4>;  // wire order: first dotted octet first
 using MacAddress = std::array<std::uint8_t, 6>;
 
+// A MAC as one number, the key of the hashes that find a camera by its MAC.
+constexpr std::uint64_t MacKey(const MacAddress& mac) {
+    std::uint64_t key = 0;
+    for (const std::uint8_t byte : mac) {
+        key = (key << 8) | byte;
+    }
+    return key;
+}
+
 // Operation codes of byte 0.
 enum PacketOp : std::uint8_t {
     PKT_ANSWER = 2,

@@ -17,14 +17,6 @@ namespace {
 // camera counts as not restarted: one may still answer while it shuts down.
 constexpr int kNoRestartRounds = 3;
 
-std::uint64_t MacKey(const MacAddress& mac) {
-    std::uint64_t key = 0;
-    for (const std::uint8_t byte : mac) {
-        key = (key << 8) | byte;
-    }
-    return key;
-}
-
 std::uint32_t MillisecondTicks() {
     using namespace std::chrono;
     return static_cast<std::uint32_t>(

@@ -14,9 +14,6 @@
 namespace velmora::e2e {
 namespace {
 
-QString Text(const QJsonObject& object, const char* key) {
-    return object.value(QString::fromUtf8(key)).toString();
-}
 int Number(const QJsonObject& object, const char* key) {
     return object.value(QString::fromUtf8(key)).toInt(-1);
 }

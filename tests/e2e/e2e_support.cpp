@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <QDeadlineTimer>
@@ -118,6 +119,30 @@ std::vector<QJsonObject> ReadJsonLines(const QString& path) {
 
 QJsonArray ParseArray(const QByteArray& text) {
     return QJsonDocument::fromJson(text).array();
+}
+
+QString Text(const QJsonObject& object, const char* key) {
+    return object.value(QString::fromUtf8(key)).toString();
+}
+
+std::vector<QJsonObject> EventsOf(const std::vector<QJsonObject>& log, const char* event,
+                                  const QString& mac) {
+    std::vector<QJsonObject> lines;
+    for (const QJsonObject& line : log) {
+        if (Text(line, "event") == QString::fromUtf8(event) &&
+            (mac.isEmpty() || Text(line, "mac") == mac)) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+int MaxOpenUploads(const std::vector<QJsonObject>& log) {
+    int most = 0;
+    for (const QJsonObject& line : EventsOf(log, "accept")) {
+        most = std::max(most, line.value(QStringLiteral("open_uploads")).toInt());
+    }
+    return most;
 }
 
 CommandDocument ParseCommandDocument(const QByteArray& out) {

@@ -64,6 +64,14 @@ std::vector<QJsonObject> ParseJsonLines(const QByteArray& text);
 std::vector<QJsonObject> ReadJsonLines(const QString& path);
 QJsonArray ParseArray(const QByteArray& text);
 
+// A JSON line's text field; empty when it has none.
+QString Text(const QJsonObject& object, const char* key);
+// camsim's log lines of one event, of one camera when a MAC is given.
+std::vector<QJsonObject> EventsOf(const std::vector<QJsonObject>& log, const char* event,
+                                  const QString& mac = {});
+// The most uploads camsim held open at once, by its accept lines.
+int MaxOpenUploads(const std::vector<QJsonObject>& log);
+
 // What a velmora-cli command other than search prints with --format json:
 // exactly one document, {"results": [...], "cameras": [...]}.
 struct CommandDocument {

@@ -12,10 +12,6 @@
 namespace velmora::e2e {
 namespace {
 
-QString Text(const QJsonObject& object, const char* key) {
-    return object.value(QString::fromUtf8(key)).toString();
-}
-
 class Plans : public E2eTest {
   protected:
     static constexpr int kCameraCount = 8;

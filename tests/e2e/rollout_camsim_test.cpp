@@ -23,10 +23,6 @@
 namespace velmora::e2e {
 namespace {
 
-QString Text(const QJsonObject& object, const char* key) {
-    return object.value(QString::fromUtf8(key)).toString();
-}
-
 // The record each camera answers with, as a search would have listed it.
 RolloutCamera CameraOf(const QJsonObject& camera) {
     SearchPacket record = SearchPacket::MakeSearchRequest(0);
@@ -50,22 +46,9 @@ struct RolloutRun {
     bool ended = false;
 
     std::vector<QJsonObject> events(const char* event, const QString& mac = {}) const {
-        std::vector<QJsonObject> lines;
-        for (const QJsonObject& line : log) {
-            if (Text(line, "event") == QString::fromUtf8(event) &&
-                (mac.isEmpty() || Text(line, "mac") == mac)) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
+        return EventsOf(log, event, mac);
     }
-    int maxOpenUploads() const {
-        int most = 0;
-        for (const QJsonObject& line : events("accept")) {
-            most = std::max(most, line.value(QStringLiteral("open_uploads")).toInt());
-        }
-        return most;
-    }
+    int maxOpenUploads() const { return MaxOpenUploads(log); }
 };
 
 class RolloutAgainstCameras : public E2eTest {

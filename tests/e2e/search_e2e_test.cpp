@@ -71,10 +71,6 @@ class SearchAgainstCameras : public E2eTest {
     QTemporaryDir m_dir;
 };
 
-QString Text(const QJsonObject& object, const char* key) {
-    return object.value(QString::fromUtf8(key)).toString();
-}
-
 // The row texts the table must show for a camera, worked out here from its raw values.
 std::map<QString, QString> ExpectedTexts(const QJsonObject& camera) {
     const auto number = [&](const char* key) {

@@ -13,10 +13,6 @@
 namespace velmora::e2e {
 namespace {
 
-QString Text(const QJsonObject& object, const char* key) {
-    return object.value(QString::fromUtf8(key)).toString();
-}
-
 // The version a simulated camera comes back with from a finished upload: its
 // last run of digits counted up by one.
 QString NextVersion(const QString& version) {
@@ -43,13 +39,7 @@ struct UpdateRun {
     std::vector<QJsonObject> log;
 
     std::vector<QJsonObject> events(const char* event, const QString& mac) const {
-        std::vector<QJsonObject> lines;
-        for (const QJsonObject& line : log) {
-            if (Text(line, "event") == QString::fromUtf8(event) && Text(line, "mac") == mac) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
+        return EventsOf(log, event, mac);
     }
     int requests(int op, const QString& mac) const {
         int count = 0;

@@ -61,7 +61,6 @@ mapfile -t macs < <(field mac < "$work/cameras.jsonl")
 mapfile -t ips < <(field ip < "$work/cameras.jsonl")
 mapfile -t ports < <(field http_port < "$work/cameras.jsonl")
 
-
 echo "file ${size_mib} MiB, cameras $counts, camera hashing $hash; MiB/s as the cameras read it"
 failed=0
 limit_kb=$(( (size + 64 * 1024 * 1024) / 1024 ))

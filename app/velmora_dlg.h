@@ -20,7 +20,7 @@
 #include "journal/journal_file.h"
 #include "protocol/local_addresses.h"
 #include "protocol/transport.h"
-#include "update/update_orchestration.h"
+#include "operations/update_orchestration.h"
 
 namespace velmora {
 

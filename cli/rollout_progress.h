@@ -5,7 +5,7 @@
 
 #include <QElapsedTimer>
 
-#include "update/rollout.h"
+#include "operations/firmware_rollout.h"
 
 namespace velmora::cli {
 

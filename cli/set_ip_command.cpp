@@ -6,7 +6,7 @@
 #include "browser/camera_columns.h"
 #include "cli/camera_command.h"
 #include "cli/command_line.h"
-#include "commands/ip_assignment.h"
+#include "operations/ip_assignment.h"
 #include "protocol/address_text.h"
 
 namespace velmora::cli {

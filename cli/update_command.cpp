@@ -21,7 +21,7 @@
 #include "commands/command_checks.h"
 #include "journal/journal_file.h"
 #include "plan/plan_file.h"
-#include "update/rollout.h"
+#include "operations/firmware_rollout.h"
 
 namespace velmora::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include "browser/camera_columns.h"
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
-#include "commands/ip_assignment.h"
+#include "operations/ip_assignment.h"
 #include "protocol/address_text.h"
 
 namespace velmora {

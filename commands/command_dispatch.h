@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "browser/camera_table_model.h"
-#include "browser/change_request.h"
+#include "journal/change_request.h"
 #include "commands/command.h"
 #include "commands/command_host.h"
 #include "commands/command_prompts.h"

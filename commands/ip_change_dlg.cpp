@@ -3,7 +3,7 @@
 #include <QGroupBox>
 
 #include "commands/dialog_ids.h"
-#include "commands/ip_assignment.h"
+#include "operations/ip_assignment.h"
 #include "protocol/address_text.h"
 #include "ui/dialog_units.h"
 

@@ -1,6 +1,6 @@
 #include "commands/list_operation.h"
 
-#include "commands/ip_assignment.h"
+#include "operations/ip_assignment.h"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 
 #include "browser/camera_table_model.h"
 #include "commands/launcher.h"
-#include "commands/operation_request.h"
+#include "operations/operation_request.h"
 #include "protocol/search_packet.h"
 #include "protocol/transport.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "browser/change_request.h"
+#include "journal/change_request.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 #include "plan/plan_requests.h"
 
-#include "commands/ip_assignment.h"
-#include "commands/operation_request.h"
+#include "operations/ip_assignment.h"
+#include "operations/operation_request.h"
 #include "protocol/address_text.h"
 
 namespace velmora {

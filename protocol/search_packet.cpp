@@ -11,6 +11,7 @@ std::optional<SearchPacket> SearchPacket::FromDatagram(std::span<const std::uint
     }
     SearchPacket packet;
     std::copy(datagram.begin(), datagram.end(), packet.m_bytes.begin());
+    packet.m_short = datagram.size() == kShortPacketSize;
     return packet;
 }
 

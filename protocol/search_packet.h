@@ -80,7 +80,8 @@ class SearchPacket final {
     explicit SearchPacket(const Bytes& bytes) : m_bytes(bytes) {}
 
     // A received datagram: only 235 or 231 bytes make a record; a short one is
-    // padded with four zero bytes (its run time reads 0).
+    // padded with four zero bytes (its run time reads 0, and carriesRunTime()
+    // says that it was never sent).
     static std::optional<SearchPacket> FromDatagram(std::span<const std::uint8_t> datagram);
     static bool IsAcceptedLength(std::size_t length) {
         return length == kPacketSize || length == kShortPacketSize;
@@ -140,7 +141,13 @@ class SearchPacket final {
     // Writes the text cut to 21 bytes, zero-filled after it.
     void setFirmwareVersion(std::string_view text);
 
-    friend bool operator==(const SearchPacket&, const SearchPacket&) = default;
+    // False for a 231-byte answer: its run time is padding, not a reading.
+    bool carriesRunTime() const { return !m_short; }
+
+    // The same bytes; how the answer came is not part of the record's value.
+    friend bool operator==(const SearchPacket& a, const SearchPacket& b) {
+        return a.m_bytes == b.m_bytes;
+    }
 
   private:
     std::uint32_t ReadBe32(std::size_t offset) const;
@@ -149,6 +156,7 @@ class SearchPacket final {
     void WriteMac(std::size_t offset, const MacAddress& mac);
 
     Bytes m_bytes;
+    bool m_short = false;
 };
 
 }  // namespace velmora

@@ -18,7 +18,7 @@
 #include "e2e_fixture.h"
 #include "mac/mac_text.h"
 #include "protocol/address_text.h"
-#include "update/rollout.h"
+#include "operations/firmware_rollout.h"
 
 namespace velmora::e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "update/update_orchestration.h"
+#include "operations/update_orchestration.h"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "commands/ip_assignment.h"
+#include "operations/ip_assignment.h"
 
 #include <gtest/gtest.h>
 

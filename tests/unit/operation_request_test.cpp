@@ -1,4 +1,4 @@
-#include "commands/operation_request.h"
+#include "operations/operation_request.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/ip_assignment.h"
-#include "commands/operation_request.h"
+#include "operations/ip_assignment.h"
+#include "operations/operation_request.h"
 #include "plan/plan_verify.h"
 #include "tests/support/sample_answer.h"
 

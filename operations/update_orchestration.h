@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "browser/camera_table_model.h"
-#include "browser/change_request.h"
+#include "journal/change_request.h"
 #include "protocol/transport.h"
 #include "update/firmware_file.h"
 #include "update/ko_updater.h"

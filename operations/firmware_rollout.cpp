@@ -1,4 +1,4 @@
-#include "update/rollout.h"
+#include "operations/firmware_rollout.h"
 
 #include <algorithm>
 

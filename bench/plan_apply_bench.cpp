@@ -61,7 +61,7 @@ void BM_PlanApplyEngine(benchmark::State& state) {
         rounds = apply.roundsSent();
         const std::vector<PlanVerdict> verdicts = apply.Verify(after);
         for (const PlanVerdict& verdict : verdicts) {
-            if (verdict.status != VerifyStatus::kVerified) {
+            if (!verdict.outcome.verified()) {
                 state.SkipWithError("a camera was not verified");
                 return;
             }

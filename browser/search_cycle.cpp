@@ -39,12 +39,15 @@ SearchCycle::~SearchCycle() {
 void SearchCycle::StartAction() {
     if (!m_receiver.running()) {
         if (const TransportError error = m_receiver.StartReceiver(
-                [model = QPointer<CameraTableModel>(&m_model)](std::vector<SearchPacket>&& batch) {
+                [self = QPointer<SearchCycle>(this)](std::vector<SearchPacket>&& batch) {
                     QMetaObject::invokeMethod(
-                        model.data(),
-                        [model, batch = std::move(batch)]() mutable {
-                            if (model) {
-                                model->OnPacketsReceived(std::move(batch));
+                        self.data(),
+                        [self, batch = std::move(batch)]() mutable {
+                            if (self) {
+                                // Every answer, repeats included, for whoever
+                                // proves a command by this search.
+                                emit self->answersReceived(batch);
+                                self->m_model.OnPacketsReceived(std::move(batch));
                             }
                         },
                         Qt::QueuedConnection);

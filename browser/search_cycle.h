@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -60,6 +61,8 @@ class SearchCycle final : public QObject {
     void searchEnded();    // the button reads "START"; command buttons and header on
     void progressChanged(int position);
     void messageRaised(const QString& message);  // for the operator, letter for letter
+    // Each batch of answers as it arrives, before the table takes it.
+    void answersReceived(const std::vector<velmora::SearchPacket>& answers);
 
   private:
     void SetProgress(int position);

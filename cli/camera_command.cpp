@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <iostream>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include "browser/camera_columns.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"
 #include "cli/update_command.h"
-#include "commands/command_dispatch.h"
+#include "operations/repeated_requests.h"
 #include "protocol/address_text.h"
 
 namespace velmora::cli {
@@ -18,142 +17,17 @@ namespace {
 
 constexpr std::int64_t kDefaultBackWithinMs = 180'000;
 
-// The named cameras are the selection, walked in the order of --mac (the
-// window walks its list order); they stay selected as rows come and go.
-class CommandLineHost final : public CommandHost {
-  public:
-    CommandLineHost(const CameraTableModel& model, const std::vector<MacAddress>& macs)
-        : m_model(model), m_macs(macs) {}
-
-    std::vector<std::size_t> SelectedRows() const override {
-        std::vector<std::size_t> rows;
-        for (const MacAddress& mac : m_macs) {
-            if (const std::size_t row = m_model.cameras().FindByMac(mac); row != CameraList::npos) {
-                rows.push_back(row);
-            }
-        }
-        return rows;
-    }
-    void StartAction() override {
-        m_startRequested = true;
-        m_loop.quit();
-    }
-    void EnableCommandButtons(bool) override {}
-    QString FirmwarePath() const override { return {}; }
-    void SetFirmwarePath(const QString&) override {}
-    bool StartUpdate(const std::vector<std::size_t>&, const QString&) override { return false; }
-    bool SearchRunning() const override { return false; }
-    bool UpdateRunning() const override { return false; }
-
-    bool startRequested() const { return m_startRequested; }
-    void WaitForStartAction() {
-        if (!m_startRequested) {
-            m_loop.exec();
-        }
-    }
-
-  private:
-    const CameraTableModel& m_model;
-    const std::vector<MacAddress>& m_macs;
-    bool m_startRequested = false;
-    QEventLoop m_loop;
-};
-
-// Neither a browser nor the ARP cache is the command line's business.
-class NoLauncher final : public Launcher {
-  public:
-    void OpenWebPage(const QString&) override {}
-    void FlushArpCache() override {}
-};
-
 const SearchPacket* RecordOf(const CameraList& cameras, const MacAddress& mac) {
     const std::size_t row = cameras.FindByMac(mac);
     return row == CameraList::npos ? nullptr : &cameras.row(row).record;
 }
 
-// One request per poll, and a short listen: enough to see who is back.
+// One request per search, and a short listen: enough to see who is back.
 SearchTiming LightTiming(SearchTiming timing) {
     timing.requests = 1;
     timing.grace = std::min(timing.grace, std::chrono::milliseconds(1000));
+    timing.untilQuiet.reset();
     return timing;
-}
-
-std::string OnOff(bool on) {
-    return on ? "ON" : "OFF";
-}
-
-std::string NotAnsweredDetail() {
-    return "did not answer the search after the command";
-}
-
-// The mode bit as asked, from the camera's answer after the command.
-CameraCommandSteps::Judge ModeFlagJudge(ModeFlag flag, std::string name, bool choice,
-                                        const std::vector<MacAddress>& macs) {
-    return
-        [flag, name, choice, &macs](std::size_t k, const SearchPacket&, const SearchPacket* after) {
-            if (after == nullptr) {
-                return ResultFor(macs[k], after, kNotVerified, NotAnsweredDetail());
-            }
-            const bool on = after->hasModeFlag(flag);
-            if (on != choice) {
-                return ResultFor(macs[k], after, kNotVerified,
-                                 name + " is " + OnOff(on) + ", asked " + OnOff(choice));
-            }
-            return ResultFor(macs[k], after, kVerified, name + " " + OnOff(on));
-        };
-}
-
-// Rebooted: it answers again with a run time lower than before.
-CameraCommandSteps::Judge RebootJudge(const std::vector<MacAddress>& macs,
-                                      std::chrono::milliseconds within) {
-    return [&macs, within](std::size_t k, const SearchPacket& before, const SearchPacket* after) {
-        if (before.runTime() == 0) {
-            return ResultFor(macs[k], after, kNotVerified,
-                             "its answers carry no run time, so a restart cannot be seen");
-        }
-        if (after == nullptr) {
-            return ResultFor(macs[k], after, kNotBack,
-                             "no answer within " + std::to_string(within.count()) + " ms");
-        }
-        if (after->runTime() >= before.runTime()) {
-            return ResultFor(macs[k], after, kNotBack,
-                             "still answers with run time " + std::to_string(after->runTime()) +
-                                 " s (before: " + std::to_string(before.runTime()) + " s)");
-        }
-        return ResultFor(macs[k], after, kVerified,
-                         "back with run time " + std::to_string(after->runTime()) + " s");
-    };
-}
-
-CameraCommandSteps::Judge AnswersAgainJudge(const std::vector<MacAddress>& macs,
-                                            std::chrono::milliseconds within) {
-    return [&macs, within](std::size_t k, const SearchPacket&, const SearchPacket* after) {
-        if (after == nullptr) {
-            return ResultFor(macs[k], after, kNotBack,
-                             "no answer within " + std::to_string(within.count()) + " ms");
-        }
-        return ResultFor(macs[k], after, kVerified, "answers again");
-    };
-}
-
-// The journal's name of a command, as its request lines carry it.
-std::string_view JournalCommandName(Command command) {
-    switch (command) {
-        case Command::kIpChange:
-            return "ip_change";
-        case Command::kDhcp:
-            return "dhcp";
-        case Command::kAutoIp:
-            return "auto_ip";
-        case Command::kReboot:
-            return "reboot";
-        case Command::kFactory:
-            return "factory_set";
-        case Command::kMac:
-            return "mac_change";
-        default:
-            return "command";
-    }
 }
 
 enum class CommandKind { kDhcp, kAutoIp, kReboot, kFactory };
@@ -179,8 +53,8 @@ int RunSimpleCommand(const QStringList& arguments, const QString& name, const QS
         return *exit;
     }
     CameraCommandOptions options;
-    CommandLinePrompts prompts;
     std::int64_t backWithinMs = 0;
+    bool on = false;
     auto usageError = StrayWords(parser, takesOnOff ? 1 : 0);
     if (!usageError) {
         usageError = ReadCameraCommandOptions(parser, options);
@@ -192,9 +66,9 @@ int RunSimpleCommand(const QStringList& arguments, const QString& name, const QS
     if (!usageError && takesOnOff) {
         const QStringList words = parser.positionalArguments();
         if (words.size() == 1 && words[0] == QStringLiteral("on")) {
-            prompts.selectAnswer = true;
+            on = true;
         } else if (words.size() == 1 && words[0] == QStringLiteral("off")) {
-            prompts.selectAnswer = false;
+            on = false;
         } else {
             usageError = "say on or off";
         }
@@ -203,30 +77,23 @@ int RunSimpleCommand(const QStringList& arguments, const QString& name, const QS
         std::cerr << "velmora-cli: " << *usageError << '\n';
         return kExitBadUsage;
     }
-    CameraCommandSteps steps;
-    const std::chrono::milliseconds within(backWithinMs);
-    switch (kind) {
-        case CommandKind::kDhcp:
-            steps.command = Command::kDhcp;
-            steps.judge = ModeFlagJudge(MODE_DHCP, "DHCP", *prompts.selectAnswer, options.macs);
-            break;
-        case CommandKind::kAutoIp:
-            steps.command = Command::kAutoIp;
-            steps.judge =
-                ModeFlagJudge(MODE_AUTO_IP, "Auto IP", *prompts.selectAnswer, options.macs);
-            break;
-        case CommandKind::kReboot:
-            steps.command = Command::kReboot;
-            steps.judge = RebootJudge(options.macs, within);
-            steps.backWithin = within;
-            break;
-        case CommandKind::kFactory:
-            steps.command = Command::kFactory;
-            steps.judge = AnswersAgainJudge(options.macs, within);
-            steps.backWithin = within;
-            break;
-    }
-    return RunCameraCommand(options, prompts, steps);
+    OperationRun run;
+    run.backWithin = std::chrono::milliseconds(backWithinMs);
+    run.makeOrder = [kind, on](const std::vector<SearchPacket>& named,
+                               std::string&) -> std::optional<OperationOrder> {
+        switch (kind) {
+            case CommandKind::kDhcp:
+                return ModeOrder(OperationKind::kDhcp, named, on);
+            case CommandKind::kAutoIp:
+                return ModeOrder(OperationKind::kAutoIp, named, on);
+            case CommandKind::kReboot:
+                return RestartOrder(OperationKind::kReboot, named);
+            case CommandKind::kFactory:
+                return RestartOrder(OperationKind::kFactoryReset, named);
+        }
+        return std::nullopt;
+    };
+    return RunOperationCommand(options, run);
 }
 
 }  // namespace
@@ -279,23 +146,29 @@ std::optional<int> CameraSession::Start() {
     return SearchAgain(m_options.settings.timing);
 }
 
-std::optional<int> CameraSession::SearchAgain(const SearchTiming& timing) {
-    if (const auto error = RunSearchCycle(m_sender, m_model, timing)) {
+std::optional<int> CameraSession::SearchAgain(
+    const SearchTiming& timing, const std::function<void(const std::vector<SearchPacket>&)>& watch) {
+    std::function<void(SearchCycle&)> watchCycle;
+    if (watch) {
+        watchCycle = [&watch](SearchCycle& cycle) {
+            QObject::connect(&cycle, &SearchCycle::answersReceived, &cycle, watch);
+        };
+    }
+    if (const auto error = RunSearchCycle(m_sender, m_model, timing, watchCycle)) {
         std::cerr << *error << '\n';
         return kExitBadUsage;
     }
     return std::nullopt;
 }
 
-std::optional<int> CameraSession::FindNamed(std::vector<std::size_t>& rows) {
-    rows.clear();
+std::optional<int> CameraSession::FindNamed(std::vector<SearchPacket>& records) {
+    records.clear();
     std::string missing;
     for (const MacAddress& mac : m_options.macs) {
-        const std::size_t row = m_model.cameras().FindByMac(mac);
-        if (row == CameraList::npos) {
-            missing += (missing.empty() ? "" : ", ") + FormatMacColumn(mac);
+        if (const SearchPacket* record = RecordOf(m_model.cameras(), mac)) {
+            records.push_back(*record);
         } else {
-            rows.push_back(row);
+            missing += (missing.empty() ? "" : ", ") + FormatMacColumn(mac);
         }
     }
     if (missing.empty()) {
@@ -309,7 +182,7 @@ int CameraSession::Refuse(std::string_view message) {
     std::vector<CameraResult> results;
     for (const MacAddress& mac : m_options.macs) {
         const SearchPacket* record = RecordOf(m_model.cameras(), mac);
-        results.push_back(ResultFor(mac, record, kRefused,
+        results.push_back(ResultFor(mac, record, OutcomeStatus::kRefused,
                                     record ? std::string(message) : "did not answer the search"));
     }
     Finish(results);
@@ -317,8 +190,11 @@ int CameraSession::Refuse(std::string_view message) {
 }
 
 int CameraSession::Finish(const std::vector<CameraResult>& results) {
-    WriteResults(std::cout, results, m_model.cameras(), m_options.settings.adminMode,
-                 m_options.format);
+    return Finish(results, m_model.cameras());
+}
+
+int CameraSession::Finish(const std::vector<CameraResult>& results, const CameraList& cameras) {
+    WriteResults(std::cout, results, cameras, m_options.settings.adminMode, m_options.format);
     std::cout.flush();
     return ExitCodeOf(results);
 }
@@ -327,103 +203,58 @@ std::ostream& CameraSession::progress() const {
     return m_options.format == OutputFormat::kTable ? std::cout : std::cerr;
 }
 
-CameraResult ResultFor(const MacAddress& mac, const SearchPacket* record, std::string_view status,
-                       std::string detail) {
-    CameraResult result;
-    result.mac = FormatMacColumn(mac);
-    result.ip = record ? FormatDottedAddress(record->ipAddress()) : std::string();
-    result.status = status;
-    result.detail = std::move(detail);
-    return result;
-}
-
-void CommandLinePrompts::ShowMessage(const QString& text) {
-    lastMessage = text.toStdString();
-    std::cerr << lastMessage << '\n';
-}
-
-std::optional<IpChangeAnswer> CommandLinePrompts::AskIpChange(int selectedCount,
-                                                              const SearchPacket& record) {
-    if (!ipChange) {
-        return std::nullopt;
-    }
-    return ipChange(selectedCount, record);
-}
-
-std::optional<bool> CommandLinePrompts::AskSelect(SelectMode, int) {
-    return selectAnswer;
-}
-
-int RunCameraCommand(const CameraCommandOptions& options, CommandLinePrompts& prompts,
-                     const CameraCommandSteps& steps) {
+int RunOperationCommand(const CameraCommandOptions& options, const OperationRun& run) {
     CameraSession session(options);
     if (const auto exit = session.Start()) {
         return *exit;
     }
-    std::vector<std::size_t> rows;
-    if (const auto exit = session.FindNamed(rows)) {
+    std::vector<SearchPacket> named;
+    if (const auto exit = session.FindNamed(named)) {
         return *exit;
     }
-    CameraTableModel& model = session.model();
-    std::vector<SearchPacket> before;
-    for (const std::size_t row : rows) {
-        before.push_back(model.cameras().row(row).record);
+    std::string refusal;
+    const std::optional<OperationOrder> order = run.makeOrder(named, refusal);
+    if (!order) {
+        std::cerr << refusal << '\n';
+        return session.Refuse("not sent: " + refusal);
     }
 
-    CommandLineHost host(model, options.macs);
-    NoLauncher launcher;
     const SendSocket& sender = session.sender();
-    auto send = [&sender](const SearchPacket& packet) { return sender.SendPacket(packet); };
-    CommandDispatch dispatch(model, send, host, prompts, launcher);
+    RepeatedRequests operation([&sender](const SearchPacket& packet) {
+        return sender.SendPacket(packet);
+    });
     CliJournal journal;
-    dispatch.setJournal(journal.requestSink());
-    if (steps.beforeButton) {
-        steps.beforeButton(model.cameras(), rows);
+    operation.setJournal(journal.sink());
+    QObject::connect(&operation, &RepeatedRequests::messageRaised, &operation,
+                     [](const QString& message) { std::cerr << message.toStdString() << '\n'; });
+    QEventLoop loop;
+    QObject::connect(&operation, &RepeatedRequests::roundsSent, &loop, &QEventLoop::quit);
+    operation.Start(*order);
+    if (operation.sending()) {
+        loop.exec();
     }
-    prompts.lastMessage.clear();
-    dispatch.OnCommand(steps.command);
-    const bool running = dispatch.repeating(kIpChangeTimerId) ||
-                         dispatch.repeating(kAutoIpTimerId) || dispatch.repeating(kDhcpTimerId) ||
-                         dispatch.repeating(kMacChangeTimerId);
-    if (!running && !host.startRequested()) {
-        // A check refused it; its message is on stderr.
-        return session.Refuse(prompts.lastMessage.empty() ? "refused"
-                                                          : "not sent: " + prompts.lastMessage);
-    }
-    host.WaitForStartAction();
 
-    auto judgeAll = [&] {
-        std::vector<CameraResult> results;
-        for (std::size_t k = 0; k < options.macs.size(); ++k) {
-            results.push_back(
-                steps.judge(k, before[k], RecordOf(model.cameras(), options.macs[k])));
-        }
-        return results;
+    const auto watch = [&operation](const std::vector<SearchPacket>& answers) {
+        operation.OnAnswers(answers);
     };
-    const auto finish = [&](const std::vector<CameraResult>& results) {
-        for (const CameraResult& result : results) {
-            journal.AppendResult(JournalCommandName(steps.command), result);
-        }
-        return session.Finish(results);
-    };
-    if (steps.backWithin.count() == 0) {
-        if (const auto exit = session.SearchAgain(options.settings.timing)) {
-            return *exit;
-        }
-        return finish(judgeAll());
-    }
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<CameraResult> results;
+    // The last search leaves the rows the document lists.
+    const SearchTiming timing = run.backWithin.count() == 0
+                                    ? options.settings.timing
+                                    : LightTiming(options.settings.timing);
     do {
-        if (const auto exit = session.SearchAgain(LightTiming(options.settings.timing))) {
+        operation.OnSearchStarted();
+        if (const auto exit = session.SearchAgain(timing, watch)) {
             return *exit;
         }
-        results = judgeAll();
-    } while (clock.elapsed() < steps.backWithin.count() &&
-             std::any_of(results.begin(), results.end(),
-                         [](const CameraResult& result) { return result.status == kNotBack; }));
-    return finish(results);
+        operation.OnSearchEnded();
+    } while (run.backWithin.count() > 0 && operation.wantsAnotherSearch(run.backWithin));
+    operation.Finish();
+
+    std::vector<CameraResult> results;
+    for (const CameraOutcome& outcome : operation.outcomes()) {
+        results.push_back(ResultOf(outcome));
+    }
+    return session.Finish(results);
 }
 
 int RunDhcpCommand(const QStringList& arguments) {
@@ -446,7 +277,9 @@ int RunRebootCommand(const QStringList& arguments) {
     return RunSimpleCommand(
         arguments, QStringLiteral("reboot"),
         QStringLiteral("Reboots the named cameras, as REBOOT does, then searches lightly until "
-                       "each answers again with a lower run time, or --back-within-ms passes."),
+                       "each answers with a run time shorter than the time since the request "
+                       "(verified), or --back-within-ms passes (not back when it never "
+                       "answered). Answers without a run time cannot show a restart."),
         CommandKind::kReboot);
 }
 
@@ -454,7 +287,8 @@ int RunFactoryResetCommand(const QStringList& arguments) {
     return RunSimpleCommand(
         arguments, QStringLiteral("factory-reset"),
         QStringLiteral("Resets the named cameras to their factory settings, as FACTORY does, then "
-                       "searches lightly until each answers again, or --back-within-ms passes."),
+                       "searches lightly until each answers restarted (a factory set reboots "
+                       "the camera), or --back-within-ms passes."),
         CommandKind::kFactory);
 }
 

@@ -12,15 +12,4 @@ void CliJournal::Append(const JournalEntry& entry) {
     }
 }
 
-void CliJournal::AppendResult(std::string_view command, const CameraResult& result,
-                              std::string_view label) {
-    JournalEntry entry;
-    entry.command = command;
-    entry.mac = result.mac;
-    entry.label = label;
-    entry.result = result.status;
-    entry.detail = result.detail;
-    Append(entry);
-}
-
 }  // namespace velmora::cli

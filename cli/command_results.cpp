@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "browser/camera_columns.h"
+#include "protocol/address_text.h"
+
 namespace velmora::cli {
 namespace {
 
@@ -26,6 +29,28 @@ std::string TextOf(const nlohmann::ordered_json& value) {
 }
 
 }  // namespace
+
+CameraResult ResultOf(const CameraOutcome& outcome) {
+    CameraResult result;
+    result.mac = FormatMacColumn(outcome.mac);
+    result.ip = outcome.ip;
+    result.status = OutcomeStatusText(outcome.outcome.status);
+    result.detail = outcome.outcome.detail;
+    if (!outcome.label.empty()) {
+        result.extra["label"] = outcome.label;
+    }
+    return result;
+}
+
+CameraResult ResultFor(const MacAddress& mac, const SearchPacket* record, OutcomeStatus status,
+                       std::string detail) {
+    CameraResult result;
+    result.mac = FormatMacColumn(mac);
+    result.ip = record ? FormatDottedAddress(record->ipAddress()) : std::string();
+    result.status = OutcomeStatusText(status);
+    result.detail = std::move(detail);
+    return result;
+}
 
 int ExitCodeOf(const std::vector<CameraResult>& results) {
     const bool allVerified = !results.empty() && std::all_of(results.begin(), results.end(),

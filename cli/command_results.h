@@ -9,15 +9,9 @@
 
 #include "browser/camera_list.h"
 #include "cli/camera_output.h"
+#include "operations/camera_outcome.h"
 
 namespace velmora::cli {
-
-// How a camera ended. Only kVerified counts as done.
-inline constexpr std::string_view kVerified = "verified";
-inline constexpr std::string_view kNotVerified = "not verified";
-inline constexpr std::string_view kNotBack = "not back";
-inline constexpr std::string_view kFailed = "failed";
-inline constexpr std::string_view kRefused = "refused";  // a check stopped the command first
 
 struct CameraResult {
     std::string mac;
@@ -27,8 +21,15 @@ struct CameraResult {
     // Further keys a command adds, written after the four above in this order.
     nlohmann::ordered_json extra = nlohmann::ordered_json::object();
 
-    bool verified() const { return status == kVerified; }
+    bool verified() const { return status == OutcomeStatusText(OutcomeStatus::kVerified); }
 };
+
+// A camera's outcome as a result line: its MAC as the table shows it, the
+// address it answers at (or had), the status text and its detail.
+CameraResult ResultOf(const CameraOutcome& outcome);
+// A camera that was refused or not found, with the record it was listed with.
+CameraResult ResultFor(const MacAddress& mac, const SearchPacket* record, OutcomeStatus status,
+                       std::string detail);
 
 // 0 when there are results and every one is verified, otherwise 1.
 int ExitCodeOf(const std::vector<CameraResult>& results);

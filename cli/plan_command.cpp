@@ -15,7 +15,6 @@
 #include "plan/plan_check.h"
 #include "plan/plan_export.h"
 #include "plan/plan_file.h"
-#include "plan/plan_verify.h"
 #include "protocol/address_text.h"
 
 namespace velmora::cli {
@@ -176,10 +175,6 @@ void WriteExport(std::ostream& out, const std::vector<SearchPacket>& cameras, Ou
     WriteJson(out, rows);
 }
 
-std::string SeenIp(const PlanVerdict& verdict) {
-    return verdict.seen ? FormatDottedAddress(verdict.seen->ipAddress()) : std::string();
-}
-
 int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& options) {
     std::ostream& progress = options.format == OutputFormat::kTable ? std::cout : std::cerr;
     const bool adminMode = options.settings.adminMode;
@@ -189,12 +184,9 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
         }
         std::vector<CameraResult> results;
         for (const PlannedCamera& camera : check.cameras) {
-            CameraResult result;
-            result.mac = FormatMacColumn(camera.mac);
-            result.ip = camera.now ? FormatDottedAddress(camera.now->ipAddress()) : std::string();
-            result.status = kRefused;
-            result.detail =
-                "not sent: the plan has " + std::to_string(check.errors.size()) + " error(s)";
+            CameraResult result = ResultFor(
+                camera.mac, camera.now ? &*camera.now : nullptr, OutcomeStatus::kRefused,
+                "not sent: the plan has " + std::to_string(check.errors.size()) + " error(s)");
             result.extra["label"] = camera.label;
             results.push_back(std::move(result));
         }
@@ -234,16 +226,12 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
     std::vector<CameraResult> results;
     std::size_t verified = 0;
     for (const PlanVerdict& verdict : verdicts) {
-        CameraResult result;
-        result.mac = FormatMacColumn(verdict.mac);
-        result.ip = SeenIp(verdict);
-        result.status = VerifyStatusText(verdict.status);
-        result.detail = verdict.status == VerifyStatus::kMissing
-                            ? "did not answer the search after the plan was sent"
-                            : verdict.detail;
+        CameraResult result =
+            ResultFor(verdict.mac, verdict.seen ? &*verdict.seen : nullptr,
+                      verdict.outcome.status, verdict.outcome.detail);
         result.extra["label"] = verdict.label;
         result.extra["line"] = verdict.line;
-        verified += verdict.status == VerifyStatus::kVerified ? 1 : 0;
+        verified += verdict.outcome.verified() ? 1 : 0;
         results.push_back(std::move(result));
     }
     if (options.stats) {

@@ -1,11 +1,13 @@
 #include "cli/set_ip_command.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
 #include "browser/camera_columns.h"
 #include "cli/camera_command.h"
 #include "cli/command_line.h"
+#include "commands/command_messages.h"
 #include "operations/ip_assignment.h"
 #include "protocol/address_text.h"
 
@@ -72,7 +74,7 @@ std::optional<std::string> ReadSetIpOptions(const QCommandLineParser& parser,
 
 // The dialog as the options fill it: the first camera's values, with the
 // fields given replaced.
-IpChangeAnswer AnswerDialog(const SetIpOptions& options, const SearchPacket& record) {
+SearchPacket EditedRecord(const SetIpOptions& options, const SearchPacket& record) {
     IpSetupTexts texts = IpSetupTextsOf(record);
     texts.ipAddress = FormatDottedAddress(options.ip);
     auto replace = [](std::string& field, const std::optional<Ipv4Address>& value) {
@@ -86,54 +88,7 @@ IpChangeAnswer AnswerDialog(const SetIpOptions& options, const SearchPacket& rec
     replace(texts.dns2, options.dns2);
     SearchPacket edited = record;
     ApplyIpSetup(edited, texts);
-    return {edited, options.continuous};
-}
-
-// What a camera must answer with after the change.
-struct ExpectedSetup {
-    Ipv4Address ip{};
-    Ipv4Address gateway{};
-    // Sent to one camera only; several keep their own.
-    std::optional<Ipv4Address> netMask;
-    std::optional<Ipv4Address> dns1;
-    std::optional<Ipv4Address> dns2;
-};
-
-std::vector<ExpectedSetup> ExpectedSetups(const SetIpOptions& options, const SearchPacket& first,
-                                          std::size_t count) {
-    const SearchPacket edited = AnswerDialog(options, first).record;
-    const std::vector<Ipv4Address> addresses =
-        AssignAddresses(options.ip, count, options.continuous);
-    std::vector<ExpectedSetup> setups;
-    for (const Ipv4Address& address : addresses) {
-        ExpectedSetup& setup = setups.emplace_back();
-        setup.ip = address;
-        setup.gateway = edited.gateway();
-        if (count == 1) {
-            setup.netMask = edited.netMask();
-            setup.dns1 = edited.dns1();
-            setup.dns2 = edited.dns2();
-        }
-    }
-    return setups;
-}
-
-// Empty when the answer carries every value asked, else what differs.
-std::string Differences(const ExpectedSetup& expected, const SearchPacket& answer) {
-    std::string differences;
-    auto compare = [&](const char* name, const Ipv4Address& seen,
-                       const std::optional<Ipv4Address>& asked) {
-        if (asked && seen != *asked) {
-            differences += std::string(differences.empty() ? "" : "; ") + name + " is " +
-                           FormatDottedAddress(seen) + ", asked " + FormatDottedAddress(*asked);
-        }
-    };
-    compare("ip", answer.ipAddress(), expected.ip);
-    compare("gateway", answer.gateway(), expected.gateway);
-    compare("netmask", answer.netMask(), expected.netMask);
-    compare("dns1", answer.dns1(), expected.dns1);
-    compare("dns2", answer.dns2(), expected.dns2);
-    return differences;
+    return edited;
 }
 
 }  // namespace
@@ -179,27 +134,19 @@ int RunSetIpCommand(const QStringList& arguments) {
         return kExitBadUsage;
     }
 
-    CommandLinePrompts prompts;
-    prompts.ipChange = [&setIp](int, const SearchPacket& record) {
-        return AnswerDialog(setIp, record);
-    };
-    std::vector<ExpectedSetup> expected;  // in the order of --mac
-    CameraCommandSteps steps;
-    steps.command = Command::kIpChange;
-    steps.beforeButton = [&](const CameraList& cameras, const std::vector<std::size_t>& rows) {
-        expected = ExpectedSetups(setIp, cameras.row(rows.front()).record, rows.size());
-    };
-    steps.judge = [&](std::size_t k, const SearchPacket&, const SearchPacket* after) {
-        const MacAddress& mac = options.macs[k];
-        if (after == nullptr) {
-            return ResultFor(mac, after, kNotVerified,
-                             "did not answer the search after the change");
+    OperationRun run;
+    run.makeOrder = [&setIp](const std::vector<SearchPacket>& named,
+                             std::string& refusal) -> std::optional<OperationOrder> {
+        // The window's check: a camera with DHCP on would take its address back.
+        if (std::any_of(named.begin(), named.end(), [](const SearchPacket& record) {
+                return record.hasModeFlag(MODE_DHCP);
+            })) {
+            refusal = std::string(kDhcpModeOnMessage);
+            return std::nullopt;
         }
-        const std::string differences = Differences(expected[k], *after);
-        return differences.empty() ? ResultFor(mac, after, kVerified, "as asked")
-                                   : ResultFor(mac, after, kNotVerified, differences);
+        return IpChangeOrder(named, EditedRecord(setIp, named.front()), setIp.continuous);
     };
-    return RunCameraCommand(options, prompts, steps);
+    return RunOperationCommand(options, run);
 }
 
 }  // namespace velmora::cli

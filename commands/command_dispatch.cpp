@@ -1,19 +1,27 @@
 #include "commands/command_dispatch.h"
 
 #include <algorithm>
-#include <utility>
 
-#include "browser/camera_columns.h"
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
-#include "operations/ip_assignment.h"
-#include "protocol/address_text.h"
 
 namespace velmora {
 namespace {
 
-constexpr std::array<int, 4> kRepeatTimerIds = {kIpChangeTimerId, kAutoIpTimerId, kDhcpTimerId,
-                                                kMacChangeTimerId};
+int TimerIdOf(OperationKind kind) {
+    switch (kind) {
+        case OperationKind::kIpChange:
+            return kIpChangeTimerId;
+        case OperationKind::kAutoIp:
+            return kAutoIpTimerId;
+        case OperationKind::kDhcp:
+            return kDhcpTimerId;
+        case OperationKind::kMacChange:
+            return kMacChangeTimerId;
+        default:
+            return 0;
+    }
+}
 
 }  // namespace
 
@@ -25,15 +33,11 @@ CommandDispatch::CommandDispatch(CameraTableModel& model, PacketSender send, Com
       m_host(host),
       m_prompts(prompts),
       m_launcher(launcher),
-      m_timing(timing),
-      m_operations(model, std::move(send), launcher,
-                   [this](const QString& text) { m_prompts.ShowMessage(text); }) {
-    for (std::size_t i = 0; i < kRepeatTimerIds.size(); ++i) {
-        const int id = kRepeatTimerIds[i];
-        QTimer& timer = m_repetitions[i].timer;
-        timer.setInterval(m_timing.interval);
-        connect(&timer, &QTimer::timeout, this, [this, id] { OnRepeatTimer(id); });
-    }
+      m_operations(model, launcher),
+      m_operation(std::move(send), timing) {
+    connect(&m_operation, &RepeatedRequests::roundsSent, this, &CommandDispatch::OnRoundsSent);
+    connect(&m_operation, &RepeatedRequests::messageRaised, this,
+            [this](const QString& text) { m_prompts.ShowMessage(text); });
 }
 
 CommandDispatch::~CommandDispatch() {
@@ -64,7 +68,7 @@ void CommandDispatch::OnCommand(Command command) {
             OnSelectButton(SelectMode::kDhcp);
             break;
         case Command::kReboot:
-            OnRebootOrFactory(LST_OP_REBOOT);
+            OnRebootOrFactory(OperationKind::kReboot);
             break;
         case Command::kAutoIp:
             OnSelectButton(SelectMode::kAutoIp);
@@ -73,12 +77,21 @@ void CommandDispatch::OnCommand(Command command) {
             OnMacButton();
             break;
         case Command::kFactory:
-            OnRebootOrFactory(LST_OP_FACTORY_SET);
+            OnRebootOrFactory(OperationKind::kFactoryReset);
             break;
         case Command::kBrowse:
             OnBrowseButton();
             break;
     }
+}
+
+std::vector<SearchPacket> CommandDispatch::RecordsOf(const std::vector<std::size_t>& rows) const {
+    std::vector<SearchPacket> records;
+    records.reserve(rows.size());
+    for (const std::size_t row : rows) {
+        records.push_back(m_model.cameras().row(row).record);
+    }
+    return records;
 }
 
 void CommandDispatch::OnIpChangeButton() {
@@ -90,34 +103,16 @@ void CommandDispatch::OnIpChangeButton() {
         ShowMessage(kDhcpModeOnMessage);
         return;
     }
-    const int count = static_cast<int>(rows.size());
-    m_ipChange.pending.reset();
-    const SearchPacket first = m_model.record(rows.front());
-    const std::optional<IpChangeAnswer> answer = m_prompts.AskIpChange(count, first);
+    // The cameras are taken now: the table may change while the dialog is open.
+    const std::vector<SearchPacket> cameras = RecordsOf(rows);
+    const std::optional<IpChangeAnswer> answer =
+        m_prompts.AskIpChange(static_cast<int>(cameras.size()), cameras.front());
     if (!answer) {
         m_host.EnableCommandButtons(true);
         return;
     }
     m_host.EnableCommandButtons(false);
-    m_ipChange.pending = answer->record;
-    m_ipChange.continuous = answer->continuous;
-    m_ipChange.selectedCount = count;
-    const SearchPacket& asked = answer->record;
-    const bool continuous = answer->continuous;
-    Journal("ip_change", rows, [&asked, count, continuous](std::size_t k) {
-        if (count < 2) {
-            return ChangeSettings{{"ip", FormatDottedAddress(asked.newIpAddress())},
-                                  {"netmask", FormatDottedAddress(asked.netMask())},
-                                  {"gateway", FormatDottedAddress(asked.gateway())},
-                                  {"dns1", FormatDottedAddress(asked.dns1())},
-                                  {"dns2", FormatDottedAddress(asked.dns2())}};
-        }
-        // Several cameras keep their own net mask and DNS.
-        return ChangeSettings{
-            {"ip", FormatDottedAddress(AssignedAddress(asked.newIpAddress(), k, continuous))},
-            {"gateway", FormatDottedAddress(asked.gateway())}};
-    });
-    StartRepetition(kIpChangeTimerId);
+    m_operation.Start(IpChangeOrder(cameras, answer->record, answer->continuous));
 }
 
 void CommandDispatch::OnUpdateButton() {
@@ -135,30 +130,27 @@ void CommandDispatch::OnSelectButton(SelectMode mode) {
     if (rows.empty()) {
         return;
     }
+    const std::vector<SearchPacket> cameras = RecordsOf(rows);
     const std::optional<bool> answer = m_prompts.AskSelect(mode, static_cast<int>(rows.size()));
     if (!answer) {
         m_host.EnableCommandButtons(true);
         return;
     }
     m_host.EnableCommandButtons(false);
-    const std::string_view name = mode == SelectMode::kDhcp ? "dhcp" : "auto_ip";
-    const std::string state = *answer ? "on" : "off";
-    Journal(name, rows, [&](std::size_t) { return ChangeSettings{{std::string(name), state}}; });
-    if (mode == SelectMode::kDhcp) {
-        m_dhcpChoice = *answer;
-        StartRepetition(kDhcpTimerId);
-    } else {
-        m_autoIpChoice = *answer;
-        StartRepetition(kAutoIpTimerId);
-    }
+    m_operation.Start(ModeOrder(
+        mode == SelectMode::kDhcp ? OperationKind::kDhcp : OperationKind::kAutoIp, cameras,
+        *answer));
 }
 
-void CommandDispatch::OnRebootOrFactory(ListOperation kind) {
-    Journal(kind == LST_OP_REBOOT ? "reboot" : "factory_set", m_host.SelectedRows(),
-            [](std::size_t) { return ChangeSettings{}; });
-    SendListOperation(kind);
-    SendListOperation(LST_OP_DELETE);
-    OnCommand(Command::kStart);
+void CommandDispatch::OnRebootOrFactory(OperationKind kind) {
+    const std::vector<std::size_t> rows = m_host.SelectedRows();
+    if (rows.empty()) {
+        // Nothing to send, but the search still starts, as the button's walk does.
+        OnCommand(Command::kStart);
+        return;
+    }
+    // The request goes at once; the rows go and the search starts when it is sent.
+    m_operation.Start(RestartOrder(kind, RecordsOf(rows)));
 }
 
 void CommandDispatch::OnMacButton() {
@@ -178,12 +170,15 @@ void CommandDispatch::OnMacButton() {
     }
     // The cache still maps the camera's address to its old MAC.
     m_launcher.FlushArpCache();
-    Journal("mac_change", rows, [&edited](std::size_t) {
-        return ChangeSettings{{"mac", FormatMacColumn(edited->newMacAddress())}};
-    });
     m_host.EnableCommandButtons(false);
-    m_macPending = *edited;
-    StartRepetition(kMacChangeTimerId);
+    m_operation.Start(MacChangeOrder(record, *edited));
+}
+
+void CommandDispatch::OnRoundsSent() {
+    if (ProvenByRestart(m_operation.kind())) {
+        SendListOperation(LST_OP_DELETE);
+    }
+    OnCommand(Command::kStart);
 }
 
 void CommandDispatch::OnBrowseButton() {
@@ -213,107 +208,27 @@ void CommandDispatch::OnRightClick() {
 }
 
 void CommandDispatch::SendListOperation(ListOperation kind) {
-    OperationInputs inputs;
-    inputs.dhcpChoice = m_dhcpChoice;
-    inputs.autoIpChoice = m_autoIpChoice;
-    if (kind == LST_OP_MAC_CHANGE) {
-        inputs.macChangeRecord = m_macPending;
-    }
     const std::vector<std::size_t> rows =
         kind == LST_OP_ALL_CLEAR ? std::vector<std::size_t>{} : m_host.SelectedRows();
-    m_operations.SendListOperation(kind, rows, inputs);
-}
-
-void CommandDispatch::SendIpChange() {
-    if (!m_ipChange.pending) {
-        return;
-    }
-    m_operations.SendIpChange(m_host.SelectedRows(), m_ipChange.selectedCount,
-                              m_ipChange.continuous, m_ipChange.pending);
+    m_operations.SendListOperation(kind, rows);
 }
 
 void CommandDispatch::OnRepeatTimer(int id) {
-    Repetition* repetition = RepetitionOf(id);
-    if (repetition == nullptr) {
-        return;
+    if (repeating(id)) {
+        m_operation.OnTick();
     }
-    if (repetition->counter >= m_timing.sends) {
-        repetition->timer.stop();
-        repetition->counter = 0;
-        if (id == kIpChangeTimerId) {
-            m_ipChange.pending.reset();
-        } else if (id == kMacChangeTimerId) {
-            m_macPending.reset();
-        }
-        OnCommand(Command::kStart);
-        return;
-    }
-    ++repetition->counter;
-    switch (id) {
-        case kIpChangeTimerId:
-            SendIpChange();
-            break;
-        case kAutoIpTimerId:
-            SendListOperation(LST_OP_AUTO_IP);
-            break;
-        case kDhcpTimerId:
-            SendListOperation(LST_OP_DHCP);
-            break;
-        case kMacChangeTimerId:
-            SendListOperation(LST_OP_MAC_CHANGE);
-            break;
-        default:
-            break;
-    }
-}
-
-void CommandDispatch::StartRepetition(int timerId) {
-    Repetition* repetition = RepetitionOf(timerId);
-    repetition->timer.stop();
-    repetition->counter = 0;
-    repetition->timer.start();
 }
 
 void CommandDispatch::Shutdown() {
-    for (Repetition& repetition : m_repetitions) {
-        repetition.timer.stop();
-        repetition.counter = 0;
-    }
-    m_ipChange.pending.reset();
-    m_macPending.reset();
+    m_operation.Shutdown();
 }
 
 bool CommandDispatch::repeating(int timerId) const {
-    const Repetition* repetition = RepetitionOf(timerId);
-    return repetition != nullptr && repetition->timer.isActive();
+    return m_operation.sending() && TimerIdOf(m_operation.kind()) == timerId;
 }
 
 int CommandDispatch::repeatCounter(int timerId) const {
-    const Repetition* repetition = RepetitionOf(timerId);
-    return repetition == nullptr ? 0 : repetition->counter;
-}
-
-CommandDispatch::Repetition* CommandDispatch::RepetitionOf(int timerId) {
-    return const_cast<Repetition*>(std::as_const(*this).RepetitionOf(timerId));
-}
-
-const CommandDispatch::Repetition* CommandDispatch::RepetitionOf(int timerId) const {
-    const auto found = std::find(kRepeatTimerIds.begin(), kRepeatTimerIds.end(), timerId);
-    if (found == kRepeatTimerIds.end()) {
-        return nullptr;
-    }
-    return &m_repetitions[static_cast<std::size_t>(found - kRepeatTimerIds.begin())];
-}
-
-void CommandDispatch::Journal(std::string_view command, const std::vector<std::size_t>& rows,
-                              const std::function<ChangeSettings(std::size_t)>& asked) {
-    if (!m_journal) {
-        return;
-    }
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        m_journal(
-            ChangeRequest{std::string(command), m_model.cameras().row(rows[k]).record, asked(k)});
-    }
+    return repeating(timerId) ? m_operation.roundsSent() : 0;
 }
 
 void CommandDispatch::ShowMessage(std::string_view text) {

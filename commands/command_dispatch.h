@@ -1,29 +1,24 @@
 #pragma once
 
-#include <array>
-#include <chrono>
-#include <functional>
-#include <map>
-#include <optional>
-#include <string>
 #include <string_view>
+#include <vector>
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include "browser/camera_table_model.h"
-#include "journal/change_request.h"
 #include "commands/command.h"
 #include "commands/command_host.h"
 #include "commands/command_prompts.h"
 #include "commands/launcher.h"
 #include "commands/list_operation.h"
 #include "commands/menu_entries.h"
+#include "journal/journal_entry.h"
+#include "operations/repeated_requests.h"
 
 namespace velmora {
 
-// The repeated configuration requests' timers.
+// The window's repetition timers, by the operation that runs on them.
 enum RepeatTimerId : int {
     kIpChangeTimerId = 300,
     kAutoIpTimerId = 400,
@@ -31,19 +26,11 @@ enum RepeatTimerId : int {
     kMacChangeTimerId = 600,
 };
 
-// Takes each change request as it is decided (the journal keeps them).
-using ChangeSettings = std::map<std::string, std::string>;
-using ChangeRequestSink = std::function<void(const ChangeRequest&)>;
-
-struct RepeatTiming {
-    std::chrono::milliseconds interval{200};
-    int sends = 5;
-};
-
 // The command buttons, the context menu and the double click: each command's
-// checks and messages, its dialog through the prompts, and the five-fold
-// repetition of the configuration requests. The window and the command line
-// both drive it; tick handlers are public so that tests can step time.
+// checks and messages, and its dialog through the prompts; what the operator
+// confirms becomes an operation, which the operations engine sends, repeats
+// and proves. The window hands the engine the search that follows (see
+// `operation()`); tick handlers are public so that tests can step time.
 class CommandDispatch final : public QObject {
     Q_OBJECT
 
@@ -53,9 +40,8 @@ class CommandDispatch final : public QObject {
                     QObject* parent = nullptr);
     ~CommandDispatch() override;
 
-    // Every command that changes cameras gives it one line per camera when it
-    // is decided, not one per repeated round.
-    void setJournal(ChangeRequestSink journal) { m_journal = std::move(journal); }
+    // One line per camera when an operation starts, and one with its outcome.
+    void setJournal(JournalSink journal) { m_operation.setJournal(std::move(journal)); }
 
     // Runs a command; does not look at whether its button is enabled.
     void OnCommand(Command command);
@@ -65,65 +51,39 @@ class CommandDispatch final : public QObject {
     void OnDoubleClick();
     // Right click on the camera table: the menu, then the chosen entry.
     void OnRightClick();
-    // A chosen menu entry runs the button's or the operation's code; its
-    // number never reaches OnCommandButton.
-    void RunMenuCommand(Command command);
 
     void SendListOperation(ListOperation kind);
-    void SendIpChange();
-    // Ticks of timers 300, 400, 500 and 600; other ids are ignored.
+    // A tick of timer 300, 400, 500 or 600: a round of the operation running
+    // on it; other ids, or an operation on another timer, are ignored.
     void OnRepeatTimer(int id);
-    // Stops every repetition and frees the pending records; the window is going.
+    // Stops the operation without a verdict; the window is going.
     void Shutdown();
 
+    // True while the operation on that timer sends its rounds.
     bool repeating(int timerId) const;
     int repeatCounter(int timerId) const;
-    const std::optional<SearchPacket>& ipChangePending() const { return m_ipChange.pending; }
-    const std::optional<SearchPacket>& macChangePending() const { return m_macPending; }
-    bool ipChangeContinuous() const { return m_ipChange.continuous; }
-    bool dhcpChoice() const { return m_dhcpChoice; }
-    bool autoIpChoice() const { return m_autoIpChoice; }
     const QString& updateFilePath() const { return m_updateFilePath; }
+    // The operation the last confirmed command started.
+    RepeatedRequests& operation() { return m_operation; }
+    const RepeatedRequests& operation() const { return m_operation; }
 
   private:
-    struct Repetition {
-        QTimer timer;
-        int counter = 0;
-    };
-    // Each repetition has its own pending record, so neither can send the
-    // other's record, nor one already freed.
-    struct IpChangeState {
-        std::optional<SearchPacket> pending;
-        bool continuous = false;
-        int selectedCount = 0;
-    };
-
-    Repetition* RepetitionOf(int timerId);
-    const Repetition* RepetitionOf(int timerId) const;
-    void StartRepetition(int timerId);
     void OnIpChangeButton();
     void OnUpdateButton();
     void OnSelectButton(SelectMode mode);
-    void OnRebootOrFactory(ListOperation kind);
+    void OnRebootOrFactory(OperationKind kind);
     void OnMacButton();
+    void OnRoundsSent();
     void ShowMessage(std::string_view text);
-    // One line per row: its settings now and `asked(k)` for the k-th row.
-    void Journal(std::string_view command, const std::vector<std::size_t>& rows,
-                 const std::function<ChangeSettings(std::size_t)>& asked);
+    std::vector<SearchPacket> RecordsOf(const std::vector<std::size_t>& rows) const;
 
     CameraTableModel& m_model;
     CommandHost& m_host;
     CommandPrompts& m_prompts;
     Launcher& m_launcher;
-    RepeatTiming m_timing;
     ListOperations m_operations;
-    std::array<Repetition, 4> m_repetitions;  // 300, 400, 500, 600
-    IpChangeState m_ipChange;
-    std::optional<SearchPacket> m_macPending;
-    bool m_dhcpChoice = false;
-    bool m_autoIpChoice = false;
+    RepeatedRequests m_operation;
     QString m_updateFilePath;
-    ChangeRequestSink m_journal;
 };
 
 }  // namespace velmora

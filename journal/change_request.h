@@ -16,6 +16,7 @@ struct ChangeRequest {
     std::string command;
     SearchPacket before;
     std::map<std::string, std::string> asked;
+    std::string label;  // from a plan, or empty
 };
 
 }  // namespace velmora

@@ -49,6 +49,7 @@ JournalEntry JournalEntryOf(const ChangeRequest& request) {
     entry.mac = FormatMacColumn(request.before.macAddress());
     entry.before = JournalSettingsOf(request.before);
     entry.asked = request.asked;
+    entry.label = request.label;
     return entry;
 }
 

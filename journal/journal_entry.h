@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct JournalEntry {
 
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
+
+// Takes each journal line; the writer stamps the time and the program.
+using JournalSink = std::function<void(const JournalEntry&)>;
 
 // The line of a change request: its command, the camera's MAC as the table
 // shows it, its settings before and the settings asked for.

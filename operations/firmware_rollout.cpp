@@ -9,13 +9,12 @@
 #include "update/report_requests.h"
 #include "update/update_log.h"
 #include "update/upload_request.h"
+#include "verify/command_verdicts.h"
 
 namespace velmora {
 namespace {
 
-// Answers that show the old run time, in this many search rounds, before a
-// camera counts as not restarted: one may still answer while it shuts down.
-constexpr int kNoRestartRounds = 3;
+constexpr std::string_view kJournalCommand = "firmware_update";
 
 std::uint32_t MillisecondTicks() {
     using namespace std::chrono;
@@ -23,19 +22,16 @@ std::uint32_t MillisecondTicks() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-QString Latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
-Rollout::Rollout(const SendSocket& sender, RolloutSettings settings, QObject* parent)
+FirmwareRollout::FirmwareRollout(const SendSocket& sender, RolloutSettings settings,
+                                 QObject* parent)
     : QObject(parent), m_sender(sender), m_settings(settings), m_listener(settings.progressPort) {
     m_searchTimer.setInterval(m_settings.searchEvery);
-    connect(&m_searchTimer, &QTimer::timeout, this, &Rollout::OnSearchTimer);
+    connect(&m_searchTimer, &QTimer::timeout, this, &FirmwareRollout::OnSearchTimer);
 }
 
-Rollout::~Rollout() {
+FirmwareRollout::~FirmwareRollout() {
     for (Job& job : m_jobs) {
         if (job.uploader) {
             job.uploader->Cancel();
@@ -44,8 +40,14 @@ Rollout::~Rollout() {
     m_receiver.StopReceiver();
 }
 
-std::optional<QString> Rollout::Start(std::vector<RolloutCamera> cameras,
-                                      std::shared_ptr<const FirmwareFile> file) {
+bool FirmwareRollout::uploading() const {
+    return m_running && std::any_of(m_jobs.begin(), m_jobs.end(), [](const Job& job) {
+               return job.phase == Phase::kWaiting || job.phase == Phase::kUploading;
+           });
+}
+
+std::optional<QString> FirmwareRollout::Start(std::vector<RolloutCamera> cameras,
+                                              std::shared_ptr<const FirmwareFile> file) {
     if (m_running) {
         return QStringLiteral("a rollout is already running");
     }
@@ -58,30 +60,18 @@ std::optional<QString> Rollout::Start(std::vector<RolloutCamera> cameras,
     if (const auto error = m_listener.Open()) {
         return *error;
     }
-    if (searches) {
-        // Answers cross to this thread as values; a batch for a gone rollout is dropped.
-        if (const TransportError error = m_receiver.StartReceiver(
-                [self = QPointer<Rollout>(this)](std::vector<SearchPacket>&& batch) {
-                    QMetaObject::invokeMethod(
-                        self.data(),
-                        [self, batch = std::move(batch)] {
-                            if (self) {
-                                self->OnAnswers(batch);
-                            }
-                        },
-                        Qt::QueuedConnection);
-                },
-                m_settings.answerPort)) {
-            m_listener.Close();
-            return QString::fromStdString(*error);
-        }
+    // Opened now, so that a port nobody can have fails before anything is sent;
+    // while paused, another search holds it and hands its answers over.
+    if (searches && !m_paused && !StartReceiver()) {
+        m_listener.Close();
+        return QString::fromStdString(std::string(kRecvSocketBindFailed));
     }
 
     ++m_generation;
     m_file = std::move(file);
     m_jobs.clear();
     m_jobs.resize(count);
-    m_results.assign(count, RolloutResult{});
+    m_results.assign(count, CameraOutcome{});
     m_returning.clear();
     m_next = 0;
     m_gate = m_canaries > 0 ? m_canaries : count;
@@ -104,12 +94,12 @@ std::optional<QString> Rollout::Start(std::vector<RolloutCamera> cameras,
             PlanUpload(FormatUploadHead(host, m_file->bytes.size(), m_file->name).size(),
                        m_file->bytes.size())
                 .totalLength();
-        RolloutResult& result = m_results[i];
-        result.mac = FormatMacColumn(record.macAddress());
+        CameraOutcome& result = m_results[i];
+        result.mac = record.macAddress();
         result.ip = host;
         result.label = job.camera.label;
-        result.oldVersion = record.firmwareVersion();
-        result.status = RolloutStatus::kSkipped;
+        result.outcome = {OutcomeStatus::kSkipped, {}};
+        result.firmware = FirmwareFacts{record.firmwareVersion(), {}, 0, 0};
     }
     if (count == 0) {
         End();
@@ -118,23 +108,64 @@ std::optional<QString> Rollout::Start(std::vector<RolloutCamera> cameras,
     Pump();
     for (std::size_t i = 0; i < count; ++i) {
         if (m_jobs[i].phase == Phase::kWaiting) {
-            SetStatus(i, QStringLiteral("Wait"));
+            emit cameraStatus(static_cast<int>(i), QStringLiteral("Wait"), {});
         }
     }
     return std::nullopt;
 }
 
-void Rollout::Pump() {
+bool FirmwareRollout::StartReceiver() {
+    if (m_receiver.running()) {
+        return true;
+    }
+    // Answers cross to this thread as values; a batch for a gone rollout is dropped.
+    const TransportError error = m_receiver.StartReceiver(
+        [self = QPointer<FirmwareRollout>(this)](std::vector<SearchPacket>&& batch) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, batch = std::move(batch)] {
+                    if (self) {
+                        emit self->answersReceived(batch);
+                        self->OnAnswers(batch);
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        m_settings.answerPort);
+    return !error.has_value();
+}
+
+void FirmwareRollout::PauseSearch() {
+    m_paused = true;
+    m_receiver.StopReceiver();
+}
+
+void FirmwareRollout::ResumeSearch() {
+    m_paused = false;
+    if (m_running && (m_settings.verify || m_canaries > 0)) {
+        StartReceiver();
+    }
+}
+
+void FirmwareRollout::Pump() {
     while (m_running && m_uploading < m_cap && m_next < m_gate) {
         StartUpload(m_next++);
     }
 }
 
-void Rollout::StartUpload(std::size_t index) {
+void FirmwareRollout::StartUpload(std::size_t index) {
     Job& job = m_jobs[index];
     job.phase = Phase::kUploading;
     job.started.start();
     ++m_uploading;
+    if (m_journal) {
+        JournalEntry entry = JournalEntryOf(ChangeRequest{std::string(kJournalCommand),
+                                                          job.camera.record,
+                                                          {{"firmware", m_file->name}},
+                                                          job.camera.label});
+        entry.before["version"] = job.camera.record.firmwareVersion();
+        m_journal(entry);
+    }
     const auto slot = static_cast<std::int32_t>(index);
     job.uploader =
         std::make_unique<CKOUpdater>(slot, slot, m_file, m_listener, m_settings.timeouts);
@@ -151,13 +182,20 @@ void Rollout::StartUpload(std::size_t index) {
     job.uploader->Run();
 }
 
-void Rollout::OnProgress(std::size_t index, const UpdateProgress& progress, const QString& reason) {
+std::uint64_t FirmwareRollout::BytesOf(const Job& job) const {
+    return job.requestSize * static_cast<std::uint64_t>(job.lastPercent) / 100;
+}
+
+void FirmwareRollout::OnProgress(std::size_t index, const UpdateProgress& progress,
+                                 const QString& reason) {
     Job& job = m_jobs[index];
     if (job.phase != Phase::kUploading) {
         return;
     }
     if (const auto text = UpdateColumnText(progress.state, progress.value)) {
-        SetStatus(index, QString::fromStdString(*text));
+        // Only a Fail has a reason; other reports clear an earlier one.
+        emit cameraStatus(static_cast<int>(index), QString::fromStdString(*text),
+                          progress.state == UPDATE_FAIL ? reason : QString());
     }
     if (progress.state == UPDATE_SENDING) {
         job.lastPercent = std::clamp(progress.value, 0, 100);
@@ -171,51 +209,49 @@ void Rollout::OnProgress(std::size_t index, const UpdateProgress& progress, cons
     if (progress.state != UPDATE_FINISH && progress.state != UPDATE_FAIL) {
         return;
     }
+    m_results[index].firmware->bytes = BytesOf(job);
     // Destroyed here, not in its own signal: reports arrive queued.
     job.uploader.reset();
     --m_uploading;
     if (progress.state == UPDATE_FAIL) {
-        m_results[index].bytes =
-            job.requestSize * static_cast<std::uint64_t>(job.lastPercent) / 100;
         // The uploader's own reason tells the operator what to look at.
-        Finish(index, RolloutStatus::kFailed,
-               reason.isEmpty() ? std::string("upload failed") : reason.toStdString());
+        Finish(index, {OutcomeStatus::kFailed,
+                       reason.isEmpty() ? std::string("upload failed") : reason.toStdString()});
+    } else if (job.verify) {
+        BeginReturn(index);
     } else {
-        m_results[index].bytes = job.requestSize;
-        if (job.verify) {
-            BeginReturn(index);
-        } else {
-            Finish(index, RolloutStatus::kFinished, "reboot requested; not checked afterwards");
-        }
+        Finish(index, {OutcomeStatus::kFinished, "reboot requested; not checked afterwards"});
     }
     Pump();
+    if (m_running && !uploading()) {
+        emit uploadsEnded();
+    }
 }
 
-void Rollout::BeginReturn(std::size_t index) {
+void FirmwareRollout::BeginReturn(std::size_t index) {
     Job& job = m_jobs[index];
     job.phase = Phase::kReturning;
-    job.noRestartRounds = 0;
-    job.lastRound = 0;
+    job.sightings.clear();
     m_returning[MacKey(job.camera.record.macAddress())] = index;
     job.deadline = std::make_unique<QTimer>();
     job.deadline->setSingleShot(true);
     job.deadline->setInterval(m_settings.backWithin);
-    connect(job.deadline.get(), &QTimer::timeout, this, [this, index] {
-        Finish(index, RolloutStatus::kNotBack,
-               "no answer within " + std::to_string(m_settings.backWithin.count()) +
-                   " ms of the reboot");
-    });
+    connect(job.deadline.get(), &QTimer::timeout, this, [this, index] { Judge(index, true); });
     job.deadline->start();
-    SetStatus(index, QStringLiteral("Searching"));
+    emit cameraSearching(static_cast<int>(index));
     if (!m_searchTimer.isActive()) {
         m_searchTimer.start();
     }
 }
 
-void Rollout::OnSearchTimer() {
+void FirmwareRollout::OnSearchTimer() {
     if (m_returning.empty()) {
         m_searchTimer.stop();
         return;
+    }
+    if (!m_paused) {
+        // Taken back from a search that held the port meanwhile.
+        StartReceiver();
     }
     ++m_round;
     if (const TransportError error =
@@ -224,9 +260,9 @@ void Rollout::OnSearchTimer() {
     }
 }
 
-void Rollout::OnAnswers(const std::vector<SearchPacket>& answers) {
+void FirmwareRollout::OnAnswers(const std::vector<SearchPacket>& answers) {
     for (const SearchPacket& answer : answers) {
-        if (!m_running || answer.op() != PKT_ANSWER || !answer.hasMagic()) {
+        if (!m_running || !answer.isValidAnswer()) {
             continue;
         }
         const auto found = m_returning.find(MacKey(answer.macAddress()));
@@ -235,25 +271,33 @@ void Rollout::OnAnswers(const std::vector<SearchPacket>& answers) {
         }
         const std::size_t index = found->second;
         Job& job = m_jobs[index];
+        job.sightings.push_back(
+            Sighting{answer, std::chrono::milliseconds(job.sinceReboot.elapsed()), m_round});
         emit cameraAnswered(static_cast<int>(index));
-        const ReturnAnswer returned{answer.runTime(), answer.firmwareVersion()};
-        const std::chrono::milliseconds since(job.sinceReboot.elapsed());
-        if (ShowsNoRestart(returned, since)) {
-            if (job.lastRound != m_round) {
-                job.lastRound = m_round;
-                ++job.noRestartRounds;
-            }
-            if (job.noRestartRounds < kNoRestartRounds) {
-                continue;
-            }
-        }
-        ReturnVerdict verdict = JudgeReturn(m_results[index].oldVersion, returned, since);
-        m_results[index].newVersion = returned.version;
-        Finish(index, verdict.status, std::move(verdict.detail));
+        Judge(index, false);
     }
 }
 
-void Rollout::Finish(std::size_t index, RolloutStatus status, std::string detail) {
+void FirmwareRollout::Judge(std::size_t index, bool waitOver) {
+    Job& job = m_jobs[index];
+    if (job.phase != Phase::kReturning) {
+        return;
+    }
+    const std::chrono::milliseconds waited =
+        waitOver ? m_settings.backWithin : std::chrono::milliseconds(job.sinceReboot.elapsed());
+    RestartJudgement judgement =
+        JudgeUpdate(m_results[index].firmware->oldVersion, job.sightings, waited);
+    if (!judgement.settled && !waitOver) {
+        return;
+    }
+    if (!job.sightings.empty()) {
+        m_results[index].firmware->newVersion = job.sightings.back().answer.firmwareVersion();
+        m_results[index].seen = job.sightings.back().answer;
+    }
+    Finish(index, std::move(judgement.outcome));
+}
+
+void FirmwareRollout::Finish(std::size_t index, Outcome outcome) {
     Job& job = m_jobs[index];
     if (job.phase == Phase::kDone) {
         return;
@@ -265,14 +309,17 @@ void Rollout::Finish(std::size_t index, RolloutStatus status, std::string detail
         }
     }
     job.deadline.reset();
+    job.sightings.clear();
+    job.sightings.shrink_to_fit();
     job.phase = Phase::kDone;
-    RolloutResult& result = m_results[index];
-    result.status = status;
-    result.detail = std::move(detail);
-    result.seconds =
+    CameraOutcome& result = m_results[index];
+    result.outcome = std::move(outcome);
+    result.firmware->seconds =
         job.started.isValid() ? static_cast<double>(job.started.elapsed()) / 1000.0 : 0;
     ++m_done;
-    SetStatus(index, Latin1(RolloutStatusText(status)));
+    if (m_journal) {
+        m_journal(OutcomeJournalLine(kJournalCommand, result));
+    }
     emit cameraDone(static_cast<int>(index));
     if (index < m_canaries) {
         AfterCanaries();
@@ -282,7 +329,7 @@ void Rollout::Finish(std::size_t index, RolloutStatus status, std::string detail
     }
 }
 
-void Rollout::AfterCanaries() {
+void FirmwareRollout::AfterCanaries() {
     for (std::size_t i = 0; i < m_canaries; ++i) {
         if (m_jobs[i].phase != Phase::kDone) {
             return;
@@ -291,30 +338,30 @@ void Rollout::AfterCanaries() {
     if (m_gate != m_canaries) {
         return;  // already decided
     }
-    const auto notVerified =
-        std::find_if(m_results.begin(), m_results.begin() + static_cast<std::ptrdiff_t>(m_canaries),
-                     [](const RolloutResult& r) { return r.status != RolloutStatus::kVerified; });
-    if (notVerified == m_results.begin() + static_cast<std::ptrdiff_t>(m_canaries)) {
+    const auto canaryEnd = m_results.begin() + static_cast<std::ptrdiff_t>(m_canaries);
+    const auto notVerified = std::find_if(m_results.begin(), canaryEnd,
+                                          [](const CameraOutcome& r) { return !r.outcome.verified(); });
+    if (notVerified == canaryEnd) {
         m_gate = m_jobs.size();
         Pump();
         return;
     }
     // A canary that did not take the file stops the rollout: nothing goes to the rest.
     m_gate = m_jobs.size() + 1;
-    const std::string reason =
-        "canary " + notVerified->mac + " " + std::string(RolloutStatusText(notVerified->status));
+    const std::string reason = "canary " + FormatMacColumn(notVerified->mac) + " " +
+                               std::string(OutcomeStatusText(notVerified->outcome.status));
     for (std::size_t i = m_canaries; i < m_jobs.size(); ++i) {
-        Finish(i, RolloutStatus::kSkipped, reason);
+        Finish(i, {OutcomeStatus::kSkipped, reason});
     }
 }
 
-void Rollout::SendTo(const Job& job, PacketOp op) {
+void FirmwareRollout::SendTo(const Job& job, PacketOp op) {
     if (const TransportError error = m_sender.SendPacket(RequestFor(job.camera.record, op))) {
         emit messageRaised(QString::fromStdString(*error));
     }
 }
 
-void Rollout::Cancel() {
+void FirmwareRollout::Cancel() {
     if (!m_running) {
         return;
     }
@@ -324,20 +371,30 @@ void Rollout::Cancel() {
     for (std::size_t i = 0; i < m_jobs.size(); ++i) {
         Job& job = m_jobs[i];
         if (job.uploader) {
+            m_results[i].firmware->bytes = BytesOf(job);
             job.uploader->Cancel();
             job.uploader.reset();
         }
-        if (job.phase == Phase::kWaiting) {
-            Finish(i, RolloutStatus::kSkipped, "cancelled");
-        } else if (job.phase != Phase::kDone) {
-            Finish(i, RolloutStatus::kFailed, "cancelled");
+        switch (job.phase) {
+            case Phase::kWaiting:
+                Finish(i, {OutcomeStatus::kCancelled, "nothing sent"});
+                break;
+            case Phase::kUploading:
+                Finish(i, {OutcomeStatus::kCancelled, "upload cancelled"});
+                break;
+            case Phase::kReturning:
+                Finish(i, {OutcomeStatus::kCancelled, "cancelled while searched for after its "
+                                                      "reboot"});
+                break;
+            case Phase::kDone:
+                break;
         }
     }
     m_uploading = 0;
     End();
 }
 
-void Rollout::End() {
+void FirmwareRollout::End() {
     if (!m_running) {
         return;
     }
@@ -351,17 +408,14 @@ void Rollout::End() {
     emit rolloutEnded();
 }
 
-void Rollout::SetStatus(std::size_t index, const QString& text) {
-    emit cameraStatus(static_cast<int>(index), text);
-}
-
-RolloutTotals Rollout::totals() const {
+RolloutTotals FirmwareRollout::totals() const {
     RolloutTotals totals;
     totals.cameras = static_cast<int>(m_jobs.size());
     for (std::size_t i = 0; i < m_jobs.size(); ++i) {
         const Job& job = m_jobs[i];
-        const RolloutResult& result = m_results[i];
-        const bool skipped = job.phase == Phase::kDone && result.status == RolloutStatus::kSkipped;
+        const CameraOutcome& result = m_results[i];
+        const OutcomeStatus status = result.outcome.status;
+        const bool skipped = job.phase == Phase::kDone && status == OutcomeStatus::kSkipped;
         if (!skipped) {
             totals.bytesTotal += job.requestSize;
         }
@@ -371,18 +425,17 @@ RolloutTotals Rollout::totals() const {
                 break;
             case Phase::kUploading:
                 ++totals.uploading;
-                totals.bytesSent +=
-                    job.requestSize * static_cast<std::uint64_t>(job.lastPercent) / 100;
+                totals.bytesSent += BytesOf(job);
                 break;
             case Phase::kReturning:
                 ++totals.returning;
-                totals.bytesSent += result.bytes;
+                totals.bytesSent += result.firmware->bytes;
                 break;
             case Phase::kDone:
                 ++totals.done;
-                totals.bytesSent += result.bytes;
-                totals.failed += result.status == RolloutStatus::kVerified ||
-                                         result.status == RolloutStatus::kFinished || skipped
+                totals.bytesSent += result.firmware->bytes;
+                totals.failed += status == OutcomeStatus::kVerified ||
+                                         status == OutcomeStatus::kFinished || skipped
                                      ? 0
                                      : 1;
                 break;

@@ -13,11 +13,13 @@
 #include <QString>
 #include <QTimer>
 
+#include "journal/journal_entry.h"
+#include "operations/camera_outcome.h"
 #include "protocol/transport.h"
 #include "update/firmware_file.h"
 #include "update/ko_updater.h"
 #include "update/progress_listener.h"
-#include "update/rollout_result.h"
+#include "verify/sighting.h"
 
 namespace velmora {
 
@@ -51,47 +53,68 @@ struct RolloutTotals {
     std::uint64_t bytesTotal = 0;  // of every camera that is not skipped
 };
 
-// A firmware rollout over many cameras: uploads one shared file with at most
-// `parallel` uploads at once, canaries first, then proves each camera's new
-// firmware after its reboot by searching for it until it answers by MAC.
+// The one firmware engine, for the window (every selected camera at once, no
+// canary) and the command line (a whole site): uploads one shared file with at
+// most `parallel` uploads at once, canaries first, sends each camera its own
+// update notice and reboot, never another's, then proves each camera by a
+// light search (one request every `searchEvery`) until its answers show a
+// restart and a new version, or `backWithin` passes. Every answer of an
+// awaited camera counts, not only the first (one may answer once more before
+// it goes down); the core's JudgeUpdate decides.
 //
-// Each camera gets its own update notice and reboot, never another's. Cameras
-// that wait hold their record only: memory is the file plus what the running
-// uploads need, whatever the number of cameras.
-class Rollout final : public QObject {
+// Cameras that wait hold their record only: memory is the file plus what the
+// running uploads need, whatever the number of cameras.
+class FirmwareRollout final : public QObject {
     Q_OBJECT
 
   public:
-    Rollout(const SendSocket& sender, RolloutSettings settings, QObject* parent = nullptr);
-    ~Rollout() override;
+    FirmwareRollout(const SendSocket& sender, RolloutSettings settings, QObject* parent = nullptr);
+    ~FirmwareRollout() override;
+
+    // One line per camera when its upload starts, and one with its outcome.
+    void setJournal(JournalSink journal) { m_journal = std::move(journal); }
 
     // Starts the rollout, in the given order. Returns the operator's message,
-    // having sent nothing, when the progress port or the answer port cannot be
-    // opened or the file is missing.
+    // having sent nothing, when the progress port cannot be opened or the file
+    // is missing.
     std::optional<QString> Start(std::vector<RolloutCamera> cameras,
                                  std::shared_ptr<const FirmwareFile> file);
-    // Ends every upload and search at once; unfinished cameras become failed
-    // ("cancelled"), waiting ones skipped.
+    // Ends every upload and search at once; unfinished cameras are cancelled.
     void Cancel();
+    // Only one program part can hold the answer port: while another search
+    // holds it, the proof's own receiver steps aside and the other search's
+    // answers are handed in through OnAnswers.
+    void PauseSearch();
+    void ResumeSearch();
+    void OnAnswers(const std::vector<SearchPacket>& answers);
 
     bool running() const { return m_running; }
+    // Some camera still waits for or runs its upload.
+    bool uploading() const;
     const RolloutSettings& settings() const { return m_settings; }
     // In the order given to Start; each is final once cameraDone named it.
-    const std::vector<RolloutResult>& results() const { return m_results; }
+    const std::vector<CameraOutcome>& results() const { return m_results; }
     RolloutTotals totals() const;
     int uploadCap() const { return m_cap; }
+    int activeUploads() const { return m_uploading; }
 
     // Public so that tests can step the search without waiting for its timer.
     void OnSearchTimer();
 
   signals:
-    // "Wait" for a camera that cannot start at once, the UPDATE column's
-    // texts, "Searching" after the reboot, then the result's status text.
-    void cameraStatus(int index, const QString& text);
+    // "Wait" for a camera that cannot start at once, then the UPDATE column's
+    // texts ("37 %", "Writing..", "Finish", "Fail"); a Fail carries its reason.
+    void cameraStatus(int index, const QString& text, const QString& reason);
+    // Rebooted, now searched for.
+    void cameraSearching(int index);
     void cameraDone(int index);
     // An awaited camera answered after its reboot, whether or not that settles it.
     void cameraAnswered(int index);
+    // No camera waits for or runs an upload any more; the proof may go on.
+    void uploadsEnded();
     void rolloutEnded();
+    // Every answer the proof's own search received.
+    void answersReceived(const std::vector<velmora::SearchPacket>& answers);
     void messageRaised(const QString& message);
 
   private:
@@ -107,32 +130,33 @@ class Rollout final : public QObject {
         std::unique_ptr<QTimer> deadline;
         QElapsedTimer started;
         QElapsedTimer sinceReboot;
+        std::vector<Sighting> sightings;
         int lastPercent = 0;
-        int noRestartRounds = 0;
-        std::uint64_t lastRound = 0;
         std::uint64_t requestSize = 0;
     };
 
     void Pump();
     void StartUpload(std::size_t index);
     void OnProgress(std::size_t index, const UpdateProgress& progress, const QString& reason);
-    void OnAnswers(const std::vector<SearchPacket>& answers);
     void BeginReturn(std::size_t index);
-    void Finish(std::size_t index, RolloutStatus status, std::string detail);
+    void Judge(std::size_t index, bool waitOver);
+    void Finish(std::size_t index, Outcome outcome);
     void AfterCanaries();
     void SendTo(const Job& job, PacketOp op);
+    bool StartReceiver();
     void StopSearching();
     void End();
-    void SetStatus(std::size_t index, const QString& text);
+    std::uint64_t BytesOf(const Job& job) const;
 
     const SendSocket& m_sender;
     RolloutSettings m_settings;
+    JournalSink m_journal;
     ProgressListener m_listener;
     Receiver m_receiver;
     QTimer m_searchTimer;
     std::shared_ptr<const FirmwareFile> m_file;
     std::vector<Job> m_jobs;
-    std::vector<RolloutResult> m_results;
+    std::vector<CameraOutcome> m_results;
     std::unordered_map<std::uint64_t, std::size_t> m_returning;  // by MAC
     std::size_t m_next = 0;                                      // the next waiting camera
     std::size_t m_gate = 0;                                      // cameras before it may start
@@ -143,6 +167,7 @@ class Rollout final : public QObject {
     std::uint64_t m_round = 0;       // search requests sent
     std::uint64_t m_generation = 0;  // reports of an earlier rollout are stale
     bool m_running = false;
+    bool m_paused = false;
 };
 
 }  // namespace velmora

@@ -1,114 +1,59 @@
 #include "plan/plan_apply.h"
 
-#include "browser/camera_columns.h"
 #include "plan/plan_requests.h"
-#include "protocol/address_text.h"
 
 namespace velmora {
-namespace {
 
-constexpr std::string_view kApplyCommand = "plan_apply";
-
-JournalSettings AskedSettings(const PlanTarget& target) {
-    JournalSettings asked;
-    const auto address = [&](const char* name, const std::optional<Ipv4Address>& value) {
-        if (value) {
-            asked.emplace(name, FormatDottedAddress(*value));
+OperationOrder PlanOrder(const PlanCheck& check) {
+    OperationOrder order{OperationKind::kPlan, {}};
+    order.cameras.reserve(check.cameras.size());
+    for (const PlannedCamera& planned : check.cameras) {
+        CameraOrder camera;
+        if (planned.now) {
+            camera.before = *planned.now;
+            camera.requests = PlanRequests(*planned.now, planned.target);
+        } else {
+            camera.before.setMacAddress(planned.mac);  // not listed: only judged
         }
-    };
-    address("ip", target.ip);
-    address("netmask", target.netMask);
-    address("gateway", target.gateway);
-    address("dns1", target.dns1);
-    address("dns2", target.dns2);
-    if (target.dhcp) {
-        asked.emplace("dhcp", *target.dhcp ? "on" : "off");
+        camera.asked = planned.target;
+        camera.label = planned.label;
+        camera.journalAsked = JournalSettingsOf(planned.target);
+        order.cameras.push_back(std::move(camera));
     }
-    if (target.autoIp) {
-        asked.emplace("auto_ip", *target.autoIp ? "on" : "off");
-    }
-    return asked;
+    return order;
 }
-
-}  // namespace
 
 PlanApply::PlanApply(PlanSender send, PlanJournalSink journal, PlanApplySettings settings,
                      QObject* parent)
-    : QObject(parent),
-      m_send(std::move(send)),
-      m_journal(std::move(journal)),
-      m_settings(settings) {
-    m_timer.setInterval(m_settings.interval);
-    connect(&m_timer, &QTimer::timeout, this, &PlanApply::OnTick);
+    : QObject(parent), m_operation(std::move(send), {settings.interval, settings.rounds}) {
+    m_operation.setJournal(std::move(journal));
+    connect(&m_operation, &RepeatedRequests::roundsSent, this, &PlanApply::sent);
 }
 
 bool PlanApply::Start(const PlanCheck& check) {
     if (check.hasErrors() || running()) {
         return false;
     }
-    m_cameras = check.cameras;
-    m_requests.clear();
-    m_changing = 0;
-    m_roundsSent = 0;
-    m_sendFailures = 0;
-    m_firstSendFailure.clear();
-    for (const PlannedCamera& camera : m_cameras) {
-        if (!camera.now) {
-            continue;
-        }
-        const std::vector<SearchPacket> requests = PlanRequests(*camera.now, camera.target);
-        if (requests.empty()) {
-            continue;
-        }
-        ++m_changing;
-        m_requests.insert(m_requests.end(), requests.begin(), requests.end());
-        if (m_journal) {
-            JournalEntry entry;
-            entry.command = kApplyCommand;
-            entry.mac = FormatMacColumn(camera.mac);
-            entry.label = camera.label;
-            entry.before = JournalSettingsOf(*camera.now);
-            entry.asked = AskedSettings(camera.target);
-            m_journal(entry);
-        }
+    m_lines.clear();
+    for (const PlannedCamera& camera : check.cameras) {
+        m_lines.push_back(camera.line);
     }
-    if (m_requests.empty() || m_settings.rounds <= 0) {
-        emit sent();
-        return true;
-    }
-    m_timer.start();
+    m_operation.Start(PlanOrder(check));
     return true;
 }
 
-void PlanApply::OnTick() {
-    if (m_roundsSent >= m_settings.rounds) {
-        return;
-    }
-    for (const SearchPacket& request : m_requests) {
-        if (const TransportError error = m_send(request)) {
-            if (m_sendFailures++ == 0) {
-                m_firstSendFailure = *error;
-            }
-        }
-    }
-    if (++m_roundsSent == m_settings.rounds) {
-        m_timer.stop();
-        emit sent();
-    }
-}
-
 std::vector<PlanVerdict> PlanApply::Verify(std::span<const SearchPacket> found) {
-    std::vector<PlanVerdict> verdicts = VerifyPlan(m_cameras, found);
-    if (m_journal) {
-        for (const PlanVerdict& verdict : verdicts) {
-            JournalEntry entry;
-            entry.command = kApplyCommand;
-            entry.mac = FormatMacColumn(verdict.mac);
-            entry.label = verdict.label;
-            entry.result = VerifyStatusText(verdict.status);
-            entry.detail = verdict.detail;
-            m_journal(entry);
-        }
+    m_operation.OnSearchStarted();
+    m_operation.OnAnswers(std::vector<SearchPacket>(found.begin(), found.end()));
+    m_operation.OnSearchEnded();
+    m_operation.Finish();
+    std::vector<PlanVerdict> verdicts;
+    const std::vector<CameraOutcome>& outcomes = m_operation.outcomes();
+    verdicts.reserve(outcomes.size());
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const CameraOutcome& outcome = outcomes[i];
+        verdicts.push_back(PlanVerdict{i < m_lines.size() ? m_lines[i] : 0, outcome.mac,
+                                       outcome.label, outcome.outcome, outcome.seen});
     }
     return verdicts;
 }

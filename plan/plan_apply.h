@@ -2,35 +2,44 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <QObject>
-#include <QTimer>
 
 #include "journal/journal_entry.h"
+#include "operations/repeated_requests.h"
 #include "plan/plan_check.h"
-#include "plan/plan_verify.h"
-#include "protocol/transport.h"
 
 namespace velmora {
 
-// The same shape as the command dispatch's sender, so one send function serves both.
-using PlanSender = std::function<TransportError(const SearchPacket&)>;
-// Takes each journal line; the journal writer stamps the time and program.
-using PlanJournalSink = std::function<void(const JournalEntry&)>;
+using PlanSender = PacketSender;
+using PlanJournalSink = JournalSink;
 
 struct PlanApplySettings {
     int rounds = 5;
     std::chrono::milliseconds interval{200};
 };
 
-// Applies a checked plan the way the window repeats its requests: every round
-// sends every camera's requests, in each camera's own order, so a thousand
-// cameras take the same rounds as one. The search that follows belongs to the
-// caller, who hands its cameras to Verify.
+// One planned camera's outcome, with the plan line it came from.
+struct PlanVerdict {
+    std::size_t line = 0;
+    MacAddress mac{};
+    std::string label;
+    Outcome outcome;
+    std::optional<SearchPacket> seen;  // its last answer in the search after the plan
+};
+
+// Every planned camera as an operation: its requests in the order that works
+// (plan/plan_requests), asked what its plan line asks, in plan order.
+OperationOrder PlanOrder(const PlanCheck& check);
+
+// Applies a checked plan through the operations engine: every round sends
+// every camera's requests, so a thousand cameras take the same rounds as one.
+// The search that follows belongs to the caller, who hands its cameras to
+// Verify.
 class PlanApply final : public QObject {
     Q_OBJECT
 
@@ -43,17 +52,17 @@ class PlanApply final : public QObject {
     // rounds; with nothing to send, `sent` follows at once.
     bool Start(const PlanCheck& check);
     // One round; public so that tests step time instead of waiting.
-    void OnTick();
-    bool running() const { return m_timer.isActive(); }
-    int roundsSent() const { return m_roundsSent; }
+    void OnTick() { m_operation.OnTick(); }
+    bool running() const { return m_operation.sending(); }
+    int roundsSent() const { return m_operation.roundsSent(); }
     // Cameras that get requests, and the requests one round carries.
-    std::size_t camerasToChange() const { return m_changing; }
-    std::size_t requestsPerRound() const { return m_requests.size(); }
+    std::size_t camerasToChange() const { return m_operation.camerasToChange(); }
+    std::size_t requestsPerRound() const { return m_operation.requestsPerRound(); }
     // Failed sends over the whole run, and the first failure's message.
-    std::size_t sendFailures() const { return m_sendFailures; }
-    const std::string& firstSendFailure() const { return m_firstSendFailure; }
+    std::size_t sendFailures() const { return m_operation.sendFailures(); }
+    const std::string& firstSendFailure() const { return m_operation.firstSendFailure(); }
 
-    // Judges every planned camera by MAC against a new search's cameras and
+    // Judges every planned camera by MAC against a search's answers and
     // journals each verdict.
     std::vector<PlanVerdict> Verify(std::span<const SearchPacket> found);
 
@@ -62,16 +71,8 @@ class PlanApply final : public QObject {
     void sent();
 
   private:
-    PlanSender m_send;
-    PlanJournalSink m_journal;
-    PlanApplySettings m_settings;
-    QTimer m_timer;
-    std::vector<PlannedCamera> m_cameras;
-    std::vector<SearchPacket> m_requests;  // one round, camera after camera
-    std::size_t m_changing = 0;
-    int m_roundsSent = 0;
-    std::size_t m_sendFailures = 0;
-    std::string m_firstSendFailure;
+    RepeatedRequests m_operation;
+    std::vector<std::size_t> m_lines;  // of each camera of the order
 };
 
 }  // namespace velmora

@@ -10,21 +10,13 @@
 #include "plan/plan_file.h"
 #include "protocol/ipv4_subnet.h"
 #include "protocol/search_packet.h"
+#include "verify/command_verdicts.h"
 
 namespace velmora {
 
-// What a plan line asks of its camera; an empty optional keeps the camera's value.
-struct PlanTarget {
-    std::optional<Ipv4Address> ip;
-    std::optional<Ipv4Address> netMask;
-    std::optional<Ipv4Address> gateway;
-    std::optional<Ipv4Address> dns1;
-    std::optional<Ipv4Address> dns2;
-    std::optional<bool> dhcp;
-    std::optional<bool> autoIp;
-
-    bool hasStaticField() const { return ip || netMask || gateway || dns1 || dns2; }
-};
+// What a plan line asks of its camera; an empty optional keeps the camera's
+// value. The same asked settings the judges compare with.
+using PlanTarget = AskedSettings;
 
 enum class PlanStatus { kChange, kSame, kMissing };
 // "change", "same", "missing".

@@ -35,16 +35,8 @@ Rgb StatusColour(PlanStatus status) {
     return kAbsentColour;
 }
 
-Rgb VerdictColour(VerifyStatus status) {
-    switch (status) {
-        case VerifyStatus::kVerified:
-            return kFineColour;
-        case VerifyStatus::kNotVerified:
-            return kBadColour;
-        case VerifyStatus::kMissing:
-            break;
-    }
-    return kBadColour;
+Rgb VerdictColour(const Outcome& outcome) {
+    return outcome.verified() ? kFineColour : kBadColour;
 }
 
 QString ChangesText(const PlannedCamera& camera) {
@@ -171,14 +163,11 @@ void CPlanDlg::OnStateChanged() {
     std::size_t verified = 0;
     for (std::size_t i = 0; i < verdicts.size() && i < check.cameras.size(); ++i) {
         const PlanVerdict& verdict = verdicts[i];
-        QString text = Text(VerifyStatusText(verdict.status));
-        if (!verdict.detail.empty()) {
-            text += QStringLiteral(": ") + QString::fromStdString(verdict.detail);
-        }
-        QTableWidgetItem* status = Cell(text);
-        status->setForeground(QBrush(ColourOf(VerdictColour(verdict.status))));
+        QTableWidgetItem* status =
+            Cell(QString::fromStdString(DescribeOutcome(verdict.outcome)));
+        status->setForeground(QBrush(ColourOf(VerdictColour(verdict.outcome))));
         m_table->setItem(static_cast<int>(i), static_cast<int>(PlanDialogColumn::kStatus), status);
-        verified += verdict.status == VerifyStatus::kVerified ? 1 : 0;
+        verified += verdict.outcome.verified() ? 1 : 0;
     }
     m_state->setText(
         QStringLiteral("Verified %1 of %2 camera(s).").arg(verified).arg(verdicts.size()));

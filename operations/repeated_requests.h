@@ -1,0 +1,127 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "journal/journal_entry.h"
+#include "operations/camera_outcome.h"
+#include "operations/operation_orders.h"
+#include "protocol/transport.h"
+#include "verify/sighting.h"
+
+namespace velmora {
+
+// Sends one request datagram; the transport's message when it failed.
+using PacketSender = std::function<TransportError(const SearchPacket&)>;
+
+struct RepeatTiming {
+    std::chrono::milliseconds interval{200};
+    int sends = 5;  // rounds of a settings operation; reboot and factory set send one
+};
+
+// One engine for every operation that sends requests and is then proven by a
+// search: IP change, DHCP, Auto-IP, MAC change, reboot, factory set and plans,
+// for the window and the command line alike.
+//
+//   sending          every round sends every camera's requests, so a thousand
+//                    cameras take the same rounds as one; settings operations
+//                    send `sends` rounds one interval apart, reboot and
+//                    factory set one round at once
+//   awaiting search  `roundsSent` went out, one interval after the last round
+//                    (at once after a single one): the caller searches now
+//   searching        every answer the caller hands over is kept by camera,
+//                    with when it came, not only the first one a row keeps
+//   done             each camera judged by the core's judges; `finished`
+//
+// One line per camera goes to the journal when the operation starts, and one
+// with its outcome when it is judged.
+class RepeatedRequests final : public QObject {
+    Q_OBJECT
+
+  public:
+    enum class State { kIdle, kSending, kAwaitingSearch, kSearching, kDone };
+
+    explicit RepeatedRequests(PacketSender send, RepeatTiming timing = {},
+                              QObject* parent = nullptr);
+    ~RepeatedRequests() override;
+
+    void setJournal(JournalSink journal) { m_journal = std::move(journal); }
+
+    // Starts the order; one still running is cancelled first.
+    void Start(OperationOrder order);
+    // One round; tests call it to step time.
+    void OnTick();
+    // The search that proves it: the caller says when it starts, hands over
+    // every batch of answers as it arrives, and says when it ended.
+    void OnSearchStarted();
+    void OnAnswers(const std::vector<SearchPacket>& answers);
+    void OnSearchEnded();
+    // A camera that should restart has not settled yet and the wait is not
+    // over: a caller that can search again may do so.
+    bool wantsAnotherSearch(std::chrono::milliseconds backWithin) const;
+    // Judges every camera by what came so far, journals it and ends.
+    void Finish();
+    // Ends at once; cameras not judged yet are cancelled.
+    void Cancel();
+    // Stops without a word; the owner is going.
+    void Shutdown();
+
+    State state() const { return m_state; }
+    bool running() const { return m_state != State::kIdle && m_state != State::kDone; }
+    bool sending() const { return m_state == State::kSending; }
+    OperationKind kind() const { return m_order.kind; }
+    const OperationOrder& order() const { return m_order; }
+    int roundsSent() const { return m_roundsSent; }
+    int rounds() const;
+    std::size_t camerasToChange() const;
+    std::size_t requestsPerRound() const { return m_requestCount; }
+    std::size_t sendFailures() const { return m_sendFailures; }
+    const std::string& firstSendFailure() const { return m_firstSendFailure; }
+    // In the order's camera order; final once `finished` went out.
+    const std::vector<CameraOutcome>& outcomes() const { return m_outcomes; }
+    std::chrono::milliseconds sinceFirstRound() const;
+
+  signals:
+    void roundsSent();
+    void finished();
+    // A request could not be sent; the transport's message.
+    void messageRaised(const QString& message);
+
+  private:
+    struct Sightings {
+        std::vector<Sighting> byMac;     // under the MAC it had (and, after a MAC change, keeps)
+        std::vector<Sighting> byNewMac;  // under the MAC asked for
+    };
+
+    void SendRound();
+    CameraOutcome Judge(std::size_t index) const;
+    void End(bool judged);
+
+    PacketSender m_send;
+    RepeatTiming m_timing;
+    JournalSink m_journal;
+    QTimer m_timer;
+    QElapsedTimer m_clock;  // from the first round
+    OperationOrder m_order;
+    std::vector<Sightings> m_sightings;
+    // MAC key -> (camera index, under its new MAC)
+    std::unordered_map<std::uint64_t, std::pair<std::size_t, bool>> m_byMac;
+    std::vector<CameraOutcome> m_outcomes;
+    State m_state = State::kIdle;
+    int m_roundsSent = 0;
+    std::uint64_t m_searchRound = 0;
+    std::size_t m_requestCount = 0;
+    std::size_t m_sendFailures = 0;
+    std::string m_firstSendFailure;
+};
+
+}  // namespace velmora

@@ -1,6 +1,7 @@
 #include "app/velmora_dlg.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <QHeaderView>
 #include <QScreen>
@@ -8,10 +9,13 @@
 #include "app/main_window_layout.h"
 #include "app/main_window_look.h"
 #include "app/window_commands.h"
+#include "browser/camera_columns.h"
 #include "browser/camera_table_view.h"
 #include "browser/sort_header.h"
 #include "browser/window_labels.h"
+#include "protocol/address_text.h"
 #include "ui/enter_escape_filter.h"
+#include "ui/status_line.h"
 
 namespace velmora {
 namespace {
@@ -21,6 +25,13 @@ constexpr int kStopTimerId = 200;
 
 QString ToQString(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The update's proof searches on the port the window's searches use.
+UpdateSettings WithAnswerPort(const WindowOptions& options) {
+    UpdateSettings settings = options.update;
+    settings.answerPort = options.timing.answerPort;
+    return settings;
 }
 
 }  // namespace
@@ -34,7 +45,7 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
       m_sender(m_options.source, m_options.requestPort),
       m_model(m_options.adminMode, [this](const SearchPacket& ack) { SendAcknowledgement(ack); }),
       m_cycle(m_sender, m_model, m_options.timing),
-      m_update(m_model, m_sender, m_prompter, m_options.update),
+      m_update(m_model, m_sender, m_prompter, WithAnswerPort(m_options)),
       m_dispatch(
           m_model, [this](const SearchPacket& packet) { return m_sender.SendPacket(packet); },
           *this, m_prompter, m_launcher, m_options.repeatTiming),
@@ -50,9 +61,7 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
                    }
                }},
               m_options.plan) {
-    const auto journal = [this](const ChangeRequest& request) {
-        WriteJournal(JournalEntryOf(request));
-    };
+    const auto journal = [this](const JournalEntry& entry) { WriteJournal(entry); };
     m_dispatch.setJournal(journal);
     m_update.setJournal(journal);
     InitDialog();
@@ -142,6 +151,60 @@ void CVelmoraDlg::ConnectControls() {
             &QProgressBar::setValue);
     connect(&m_cycle, &SearchCycle::messageRaised, this,
             [this](const QString& message) { m_prompter.ShowMessage(message); });
+
+    // Every answer of a search, repeats included, proves what was asked.
+    RepeatedRequests& operation = m_dispatch.operation();
+    connect(&m_cycle, &SearchCycle::answersReceived, this,
+            [this](const std::vector<SearchPacket>& answers) {
+                m_dispatch.operation().OnAnswers(answers);
+                m_update.rollout().OnAnswers(answers);
+            });
+    connect(&operation, &RepeatedRequests::started, this, &CVelmoraDlg::ClearOutcomes);
+    connect(&operation, &RepeatedRequests::finished, this, [this] {
+        const RepeatedRequests& done = m_dispatch.operation();
+        ShowOutcomes(DisplayNameOf(done.kind()), done.outcomes());
+    });
+    connect(&m_update, &UpdateOrchestration::updateRunningChanged, this, [this](bool running) {
+        if (running) {
+            ClearOutcomes();
+        }
+    });
+    connect(&m_update, &UpdateOrchestration::finished, this,
+            [this] { ShowOutcomes("Update", m_update.outcomes()); });
+}
+
+void CVelmoraDlg::ClearOutcomes() {
+    m_model.setRowMarks({});
+    m_controls.statusLine()->Show({});
+}
+
+void CVelmoraDlg::ShowOutcomes(std::string_view operation,
+                               const std::vector<CameraOutcome>& outcomes) {
+    std::unordered_map<std::uint64_t, RowMark> marks;
+    QStringList details;
+    std::size_t verified = 0;
+    for (const CameraOutcome& camera : outcomes) {
+        const std::string text = DescribeOutcome(camera.outcome);
+        marks[MacKey(camera.mac)] = RowMark{camera.outcome.verified(), text};
+        verified += camera.outcome.verified() ? 1 : 0;
+        details << QString::fromStdString(FormatMacColumn(camera.mac) + "  " + text);
+    }
+    m_model.setRowMarks(std::move(marks));
+    m_controls.statusLine()->Show(QStringLiteral("%1: %2 of %3 verified")
+                                      .arg(ToQString(operation))
+                                      .arg(verified)
+                                      .arg(outcomes.size()),
+                                  details.join(QLatin1Char('\n')));
+}
+
+void CVelmoraDlg::OnOperationSearchEnded() {
+    RepeatedRequests& operation = m_dispatch.operation();
+    if (operation.state() == RepeatedRequests::State::kSearching ||
+        operation.state() == RepeatedRequests::State::kAwaitingSearch) {
+        // The window searches once after a command: what came is the verdict.
+        operation.OnSearchEnded();
+        operation.Finish();
+    }
 }
 
 void CVelmoraDlg::OnCommandButton(int id) {
@@ -222,6 +285,15 @@ std::vector<std::size_t> CVelmoraDlg::SelectedRows() const {
 }
 
 void CVelmoraDlg::StartAction() {
+    if (m_cycle.state() == SearchCycle::State::kIdle) {
+        // One answer port: the update's proof steps aside and hears this search instead.
+        m_update.rollout().PauseSearch();
+        m_cycle.StartAction();
+        if (m_cycle.state() == SearchCycle::State::kIdle) {
+            m_update.rollout().ResumeSearch();
+        }
+        return;
+    }
     m_cycle.StartAction();
 }
 
@@ -283,6 +355,7 @@ void CVelmoraDlg::SendAcknowledgement(const SearchPacket& ack) {
 }
 
 void CVelmoraDlg::OnSearchStarted() {
+    m_dispatch.operation().OnSearchStarted();
     // Interfaces come and go between searches.
     m_model.setLocalSubnets(LocalSubnets());
     m_controls.button(IDC_START)->setText(QStringLiteral("STOP"));
@@ -298,8 +371,10 @@ void CVelmoraDlg::OnSearchEnded() {
     QPushButton* start = m_controls.button(IDC_START);
     start->setEnabled(true);
     start->setText(QStringLiteral("START"));
-    // A plan waiting for this search is verified before its buttons come back.
+    // A plan or a command waiting for this search is verified before the buttons come back.
     m_plans.OnSearchEnded();
+    OnOperationSearchEnded();
+    m_update.rollout().ResumeSearch();
     EnableCommandButtons(true);
     m_controls.table()->horizontalHeader()->setEnabled(true);
 }

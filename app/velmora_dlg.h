@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <QDialog>
@@ -20,6 +21,7 @@
 #include "journal/journal_file.h"
 #include "protocol/local_addresses.h"
 #include "protocol/transport.h"
+#include "operations/camera_outcome.h"
 #include "operations/update_orchestration.h"
 
 namespace velmora {
@@ -111,6 +113,10 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     // A journal that cannot be written warns once and never stops a command.
     void WriteJournal(const JournalEntry& entry);
     void LockForPlan(bool locked);
+    // After a command: each camera's outcome on its row and one line for all.
+    void ShowOutcomes(std::string_view operation, const std::vector<CameraOutcome>& outcomes);
+    void ClearOutcomes();
+    void OnOperationSearchEnded();
 
     WindowOptions m_options;
     Prompter& m_prompter;

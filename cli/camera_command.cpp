@@ -228,7 +228,7 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
     QObject::connect(&operation, &RepeatedRequests::messageRaised, &operation,
                      [](const QString& message) { std::cerr << message.toStdString() << '\n'; });
     QEventLoop loop;
-    QObject::connect(&operation, &RepeatedRequests::roundsSent, &loop, &QEventLoop::quit);
+    QObject::connect(&operation, &RepeatedRequests::allRoundsSent, &loop, &QEventLoop::quit);
     operation.Start(*order);
     if (operation.sending()) {
         loop.exec();

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -19,7 +20,7 @@
 #include "cli/rollout_progress.h"
 #include "cli/search_command.h"
 #include "commands/command_checks.h"
-#include "journal/journal_file.h"
+#include "cli/cli_journal.h"
 #include "plan/plan_file.h"
 #include "operations/firmware_rollout.h"
 
@@ -84,21 +85,52 @@ std::optional<std::string> ReadPlanLabels(const QString& path,
     return std::nullopt;
 }
 
-CameraResult ResultOf(const RolloutResult& rollout) {
-    CameraResult result;
-    result.mac = rollout.mac;
-    result.ip = rollout.ip;
-    result.status = RolloutStatusText(rollout.status);
-    result.detail = rollout.detail;
-    result.extra["old_version"] = rollout.oldVersion;
-    result.extra["new_version"] = rollout.newVersion;
-    result.extra["bytes"] = rollout.bytes;
-    result.extra["seconds"] = std::round(rollout.seconds * 1000.0) / 1000.0;
-    if (!rollout.label.empty()) {
-        result.extra["label"] = rollout.label;
+CameraResult FirmwareResultOf(const CameraOutcome& outcome) {
+    CameraResult result = ResultOf(outcome);
+    const FirmwareFacts facts = outcome.firmware.value_or(FirmwareFacts{});
+    // The label, when there is one, goes last, after the firmware's keys.
+    result.extra.erase("label");
+    result.extra["old_version"] = facts.oldVersion;
+    result.extra["new_version"] = facts.newVersion;
+    result.extra["bytes"] = facts.bytes;
+    result.extra["seconds"] = std::round(facts.seconds * 1000.0) / 1000.0;
+    if (!outcome.label.empty()) {
+        result.extra["label"] = outcome.label;
     }
     return result;
 }
+
+// The rows of the proof's light search: each camera's latest answer, in the
+// order they first answered.
+class LatestAnswers final {
+  public:
+    void Take(const std::vector<SearchPacket>& answers) {
+        for (const SearchPacket& answer : answers) {
+            if (!answer.isValidAnswer()) {
+                continue;
+            }
+            const auto [found, added] = m_index.emplace(MacKey(answer.macAddress()), m_rows.size());
+            if (added) {
+                m_rows.push_back(answer);
+            } else {
+                m_rows[found->second] = answer;
+            }
+        }
+    }
+    bool empty() const { return m_rows.empty(); }
+    CameraList List() const {
+        CameraList list;
+        for (SearchPacket answer : m_rows) {
+            list.AcceptAnswer(answer);
+        }
+        list.CommitStaged();
+        return list;
+    }
+
+  private:
+    std::vector<SearchPacket> m_rows;
+    std::unordered_map<std::uint64_t, std::size_t> m_index;
+};
 
 }  // namespace
 
@@ -222,8 +254,8 @@ int RunUpdateCommand(const QStringList& arguments) {
     if (const auto exit = session.Start()) {
         return *exit;
     }
-    std::vector<std::size_t> rows;
-    if (const auto exit = session.FindNamed(rows)) {
+    std::vector<SearchPacket> named;
+    if (const auto exit = session.FindNamed(named)) {
         return *exit;
     }
     CameraTableModel& model = session.model();
@@ -235,9 +267,9 @@ int RunUpdateCommand(const QStringList& arguments) {
 
     // In --mac order: the canaries are the first ones named.
     std::vector<RolloutCamera> cameras;
-    cameras.reserve(rows.size());
-    for (const std::size_t row : rows) {
-        RolloutCamera camera{model.record(row), {}};
+    cameras.reserve(named.size());
+    for (const SearchPacket& record : named) {
+        RolloutCamera camera{record, {}};
         if (const auto label = labels.find(FormatMacColumn(camera.record.macAddress()));
             label != labels.end()) {
             camera.label = label->second;
@@ -246,72 +278,55 @@ int RunUpdateCommand(const QStringList& arguments) {
     }
     const std::string fileName = firmware.file->name;
 
-    Rollout rollout(session.sender(), settings);
+    FirmwareRollout rollout(session.sender(), settings);
+    CliJournal journal;
+    rollout.setJournal(journal.sink());
+    LatestAnswers lastSearch;
+    QObject::connect(&rollout, &FirmwareRollout::answersReceived, &rollout,
+                     [&lastSearch](const std::vector<SearchPacket>& answers) {
+                         lastSearch.Take(answers);
+                     });
     QEventLoop loop;
     QElapsedTimer clock;
     std::map<int, qint64> sentMs;  // per camera, until the request was written
-    std::vector<bool> journaled(cameras.size(), false);
-    JournalWriter journal(DefaultJournalPath(), "velmora-cli");
-    const auto write = [&journal](JournalEntry entry) {
-        if (const auto warning = journal.Append(std::move(entry))) {
-            std::cerr << "velmora-cli: " << *warning << '\n';
-        }
-    };
-    const auto entryFor = [&rollout](int index) {
-        const RolloutResult& result = rollout.results()[static_cast<std::size_t>(index)];
-        JournalEntry entry;
-        entry.command = "update";
-        entry.mac = result.mac;
-        entry.label = result.label;
-        return entry;
-    };
     const bool terminal = isatty(STDERR_FILENO) != 0;
     std::optional<RolloutProgressLine> summary;
     if (terminal) {
         summary.emplace(std::cerr);
     }
     std::ostream& progress = session.progress();
-    QObject::connect(&rollout, &Rollout::cameraStatus, &loop, [&](int index, const QString& text) {
-        const auto k = static_cast<std::size_t>(index);
-        const RolloutResult& result = rollout.results()[k];
-        // The request is journaled once, when the camera leaves the queue.
-        if (!journaled[k] && text != QStringLiteral("Wait") && result.detail.empty()) {
-            journaled[k] = true;
-            JournalEntry entry = entryFor(index);
-            entry.before = {{"version", result.oldVersion}};
-            entry.asked = {{"file", fileName}};
-            write(std::move(entry));
-        }
-        if (text == QStringLiteral("Writing..")) {
-            sentMs[index] = clock.elapsed();
-        }
-        if (summary) {
-            summary->Show(rollout.totals());
-        } else if (result.detail.empty()) {  // a result is written with its reason below
-            progress << result.mac << ' ' << result.ip << ' ' << text.toStdString() << std::endl;
-        }
-    });
-    QObject::connect(&rollout, &Rollout::cameraDone, &loop, [&](int index) {
-        const RolloutResult& result = rollout.results()[static_cast<std::size_t>(index)];
-        JournalEntry entry = entryFor(index);
-        entry.result = RolloutStatusText(result.status);
-        entry.detail = result.detail;
-        write(std::move(entry));
+    const auto line = [&](int index, const std::string& text) {
+        const CameraOutcome& result = rollout.results()[static_cast<std::size_t>(index)];
         if (summary) {
             summary->Show(rollout.totals());
         } else {
-            // The line ends with the camera's result and its reason.
-            progress << result.mac << ' ' << result.ip << ' ' << RolloutStatusText(result.status)
-                     << ": " << result.detail << std::endl;
+            progress << FormatMacColumn(result.mac) << ' ' << result.ip << ' ' << text
+                     << std::endl;
         }
+    };
+    QObject::connect(&rollout, &FirmwareRollout::cameraStatus, &loop,
+                     [&](int index, const QString& text, const QString&) {
+                         if (text == QStringLiteral("Writing..")) {
+                             sentMs[index] = clock.elapsed();
+                         }
+                         // A Fail is written with its reason as the camera's result.
+                         if (text != QStringLiteral("Fail")) {
+                             line(index, text.toStdString());
+                         }
+                     });
+    QObject::connect(&rollout, &FirmwareRollout::cameraSearching, &loop,
+                     [&](int index) { line(index, "Searching"); });
+    QObject::connect(&rollout, &FirmwareRollout::cameraDone, &loop, [&](int index) {
+        const Outcome& outcome = rollout.results()[static_cast<std::size_t>(index)].outcome;
+        line(index, std::string(OutcomeStatusText(outcome.status)) + ": " + outcome.detail);
     });
-    QObject::connect(&rollout, &Rollout::messageRaised, &loop, [&](const QString& message) {
+    QObject::connect(&rollout, &FirmwareRollout::messageRaised, &loop, [&](const QString& message) {
         if (summary) {
             summary->Clear();
         }
         std::cerr << message.toStdString() << '\n';
     });
-    QObject::connect(&rollout, &Rollout::rolloutEnded, &loop, &QEventLoop::quit);
+    QObject::connect(&rollout, &FirmwareRollout::rolloutEnded, &loop, &QEventLoop::quit);
     clock.start();
     if (const auto error = rollout.Start(std::move(cameras), std::move(firmware.file))) {
         std::cerr << error->toStdString() << '\n';
@@ -328,12 +343,13 @@ int RunUpdateCommand(const QStringList& arguments) {
 
     std::vector<CameraResult> results;
     bool allDone = !rollout.results().empty();
-    for (const RolloutResult& result : rollout.results()) {
-        results.push_back(ResultOf(result));
+    for (const CameraOutcome& outcome : rollout.results()) {
+        results.push_back(FirmwareResultOf(outcome));
         // Under --no-verify finished is the most that can be known; canaries
         // are proved all the same, and verified says more than finished.
-        allDone = allDone && (result.status == RolloutStatus::kVerified ||
-                              (!settings.verify && result.status == RolloutStatus::kFinished));
+        allDone = allDone && (outcome.outcome.verified() ||
+                              (!settings.verify &&
+                               outcome.outcome.status == OutcomeStatus::kFinished));
     }
     if (parser.isSet(QStringLiteral("stats"))) {
         const qint64 lastSent =
@@ -341,14 +357,21 @@ int RunUpdateCommand(const QStringList& arguments) {
                            : std::max_element(sentMs.begin(), sentMs.end(), [](auto& a, auto& b) {
                                  return a.second < b.second;
                              })->second;
-        std::cerr << "cameras " << rows.size() << "\nupload_ms " << lastSent << "\nupdate_ms "
+        std::cerr << "cameras " << named.size() << "\nupload_ms " << lastSent << "\nupdate_ms "
                   << totalMs << "\nmax_rss_kb " << PeakRssKb() << '\n';
         for (const auto& [index, ms] : sentMs) {
-            std::cerr << "sent_ms " << rollout.results()[static_cast<std::size_t>(index)].mac << ' '
+            std::cerr << "sent_ms "
+                      << FormatMacColumn(rollout.results()[static_cast<std::size_t>(index)].mac)
+                      << ' '
                       << ms << '\n';
         }
     }
-    session.Finish(results);
+    // The rows of the last search: the proof's, when it searched.
+    if (lastSearch.empty()) {
+        session.Finish(results);
+    } else {
+        session.Finish(results, lastSearch.List());
+    }
     return allDone ? kExitDone : kExitNotDone;
 }
 

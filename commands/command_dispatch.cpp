@@ -35,7 +35,7 @@ CommandDispatch::CommandDispatch(CameraTableModel& model, PacketSender send, Com
       m_launcher(launcher),
       m_operations(model, launcher),
       m_operation(std::move(send), timing) {
-    connect(&m_operation, &RepeatedRequests::roundsSent, this, &CommandDispatch::OnRoundsSent);
+    connect(&m_operation, &RepeatedRequests::allRoundsSent, this, &CommandDispatch::OnRoundsSent);
     connect(&m_operation, &RepeatedRequests::messageRaised, this,
             [this](const QString& text) { m_prompts.ShowMessage(text); });
 }

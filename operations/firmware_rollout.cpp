@@ -62,9 +62,11 @@ std::optional<QString> FirmwareRollout::Start(std::vector<RolloutCamera> cameras
     }
     // Opened now, so that a port nobody can have fails before anything is sent;
     // while paused, another search holds it and hands its answers over.
-    if (searches && !m_paused && !StartReceiver()) {
-        m_listener.Close();
-        return QString::fromStdString(std::string(kRecvSocketBindFailed));
+    if (searches && !m_paused) {
+        if (const TransportError error = StartReceiver()) {
+            m_listener.Close();
+            return QString::fromStdString(*error);
+        }
     }
 
     ++m_generation;
@@ -114,12 +116,12 @@ std::optional<QString> FirmwareRollout::Start(std::vector<RolloutCamera> cameras
     return std::nullopt;
 }
 
-bool FirmwareRollout::StartReceiver() {
+TransportError FirmwareRollout::StartReceiver() {
     if (m_receiver.running()) {
-        return true;
+        return std::nullopt;
     }
     // Answers cross to this thread as values; a batch for a gone rollout is dropped.
-    const TransportError error = m_receiver.StartReceiver(
+    return m_receiver.StartReceiver(
         [self = QPointer<FirmwareRollout>(this)](std::vector<SearchPacket>&& batch) {
             QMetaObject::invokeMethod(
                 self.data(),
@@ -132,7 +134,6 @@ bool FirmwareRollout::StartReceiver() {
                 Qt::QueuedConnection);
         },
         m_settings.answerPort);
-    return !error.has_value();
 }
 
 void FirmwareRollout::PauseSearch() {

@@ -143,7 +143,7 @@ class FirmwareRollout final : public QObject {
     void Finish(std::size_t index, Outcome outcome);
     void AfterCanaries();
     void SendTo(const Job& job, PacketOp op);
-    bool StartReceiver();
+    TransportError StartReceiver();
     void StopSearching();
     void End();
     std::uint64_t BytesOf(const Job& job) const;

@@ -22,7 +22,7 @@ int RepeatedRequests::rounds() const {
 std::size_t RepeatedRequests::camerasToChange() const {
     std::size_t count = 0;
     for (const CameraOrder& camera : m_order.cameras) {
-        count += camera.requests.empty() ? 0 : 1;
+        count += camera.requests.empty() ? 0U : 1U;
     }
     return count;
 }
@@ -60,16 +60,17 @@ void RepeatedRequests::Start(OperationOrder order) {
         }
     }
     m_state = State::kSending;
+    emit started();
     if (m_requestCount == 0 || rounds() <= 0) {
         m_state = State::kAwaitingSearch;
-        emit roundsSent();
+        emit allRoundsSent();
         return;
     }
     if (ProvenByRestart(m_order.kind)) {
         // Nothing to repeat: the one request goes now, as the button's walk sends it.
         SendRound();
         m_state = State::kAwaitingSearch;
-        emit roundsSent();
+        emit allRoundsSent();
         return;
     }
     m_timer.start();
@@ -83,7 +84,7 @@ void RepeatedRequests::OnTick() {
         // The search follows one interval after the last round.
         m_timer.stop();
         m_state = State::kAwaitingSearch;
-        emit roundsSent();
+        emit allRoundsSent();
         return;
     }
     SendRound();

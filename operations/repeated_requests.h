@@ -36,7 +36,7 @@ struct RepeatTiming {
 //                    cameras take the same rounds as one; settings operations
 //                    send `sends` rounds one interval apart, reboot and
 //                    factory set one round at once
-//   awaiting search  `roundsSent` went out, one interval after the last round
+//   awaiting search  `allRoundsSent` went out, one interval after the last round
 //                    (at once after a single one): the caller searches now
 //   searching        every answer the caller hands over is kept by camera,
 //                    with when it came, not only the first one a row keeps
@@ -91,7 +91,9 @@ class RepeatedRequests final : public QObject {
     std::chrono::milliseconds sinceFirstRound() const;
 
   signals:
-    void roundsSent();
+    // A new operation began; the verdicts of the last one are history.
+    void started();
+    void allRoundsSent();
     void finished();
     // A request could not be sent; the transport's message.
     void messageRaised(const QString& message);

@@ -1,14 +1,11 @@
 #include "operations/update_orchestration.h"
 
-#include <cctype>
-
 #include <QFile>
 
+#include "protocol/address_text.h"
 #include "update/fail_reasons.h"
-#include "update/report_requests.h"
 #include "update/update_log.h"
 #include "update/update_messages.h"
-#include "update/update_progress.h"
 
 namespace velmora {
 namespace {
@@ -17,20 +14,14 @@ QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The HTTP column read as its leading decimal number: an empty or non-numeric
-// text gives 0, which no camera can be reached at.
-int LeadingNumber(const std::string& text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
-        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL << 32);
-    }
-    return static_cast<int>(negative ? -std::min<long long>(value, 1LL << 31) : value);
+RolloutSettings WindowRollout(const UpdateSettings& settings) {
+    RolloutSettings rollout;
+    rollout.progressPort = settings.progressPort;
+    rollout.answerPort = settings.answerPort;
+    rollout.timeouts = settings.timeouts;
+    rollout.backWithin = settings.backWithin;
+    rollout.searchEvery = settings.searchEvery;
+    return rollout;
 }
 
 }  // namespace
@@ -40,171 +31,115 @@ UpdateOrchestration::UpdateOrchestration(CameraTableModel& model, const SendSock
                                          QObject* parent)
     : QObject(parent),
       m_model(model),
-      m_sender(sender),
       m_prompts(prompts),
-      m_settings(settings),
-      m_listener(settings.progressPort) {}
+      m_rollout(sender, WindowRollout(settings)) {
+    connect(&m_rollout, &FirmwareRollout::cameraStatus, this, &UpdateOrchestration::OnStatus);
+    connect(&m_rollout, &FirmwareRollout::uploadsEnded, this, [this] { SetUploading(false); });
+    connect(&m_rollout, &FirmwareRollout::rolloutEnded, this,
+            &UpdateOrchestration::OnRolloutEnded);
+    connect(&m_rollout, &FirmwareRollout::messageRaised, this,
+            [this](const QString& message) { m_prompts.ShowUpdateMessage(message); });
+}
 
 UpdateOrchestration::~UpdateOrchestration() {
-    for (Job& job : m_jobs) {
-        if (job.uploader) {
-            job.uploader->Cancel();
-        }
-    }
+    m_rollout.disconnect(this);
 }
 
 bool UpdateOrchestration::StartUpdate(const std::vector<std::size_t>& selectedRows,
                                       const QString& path) {
-    return Start(selectedRows,
-                 [&path] { return LoadFirmwareFile(QFile::encodeName(path).toStdString()); });
-}
-
-bool UpdateOrchestration::StartUpdate(const std::vector<std::size_t>& selectedRows,
-                                      FirmwareLoad firmware) {
-    return Start(selectedRows, [&firmware] { return std::move(firmware); });
-}
-
-template <class LoadFirmware>
-bool UpdateOrchestration::Start(const std::vector<std::size_t>& selectedRows, LoadFirmware&& load) {
     if (selectedRows.empty()) {
         return false;
     }
-    // One set of slots: a second update would take over the first one's cameras.
-    if (m_running) {
-        ShowMessage(kUpdateAlreadyRunning);
+    // One set of uploads: a second update would take over the first one's cameras.
+    if (m_uploading) {
+        m_prompts.ShowUpdateMessage(Latin1(kUpdateAlreadyRunning));
         return false;
     }
     // The cameras are taken now, by MAC: the table may change while the
     // question is open, and the question names exactly these cameras.
-    std::vector<Job> jobs;
+    std::vector<RolloutCamera> cameras;
     for (const std::size_t row : selectedRows) {
-        if (row >= m_model.cameras().size()) {
-            continue;
+        if (row < m_model.cameras().size()) {
+            cameras.push_back(RolloutCamera{m_model.cameras().row(row).record, {}});
         }
-        const CameraRow& camera = m_model.cameras().row(row);
-        Job job;
-        job.mac = camera.record.macAddress();
-        job.record = camera.record;
-        job.host = QString::fromStdString(camera.text(CameraColumn::kIp));
-        job.port = LeadingNumber(camera.text(CameraColumn::kHttp));
-        job.row = static_cast<std::int32_t>(row);
-        jobs.push_back(std::move(job));
     }
-    if (jobs.empty() || !m_prompts.ConfirmUpdate(static_cast<int>(jobs.size()))) {
+    if (cameras.empty() || !m_prompts.ConfirmUpdate(static_cast<int>(cameras.size()))) {
         return false;
     }
-    FirmwareLoad firmware = load();
+    FirmwareLoad firmware = LoadFirmwareFile(QFile::encodeName(path).toStdString());
     if (firmware.error == FirmwareError::kRefused) {
-        ShowMessage(firmware.message);
+        m_prompts.ShowUpdateMessage(QString::fromStdString(firmware.message));
         return false;
     }
-
-    if (m_journal) {
-        for (const Job& job : jobs) {
-            ChangeRequest request{"firmware_update", job.record, {}};
-            if (firmware.file) {
-                request.asked = {{"firmware", firmware.file->name}};
-            }
-            m_journal(request);
-        }
+    // A proof of an earlier update gives way to the new one.
+    m_rollout.Cancel();
+    m_macs.clear();
+    for (const RolloutCamera& camera : cameras) {
+        m_macs.push_back(camera.record.macAddress());
     }
-    emit updateRunningChanged(true);
-    m_running = true;
-    ++m_generation;
-    m_finished = 0;
-    m_failed = 0;
-    m_jobs = std::move(jobs);
-
+    m_outcomes.clear();
+    SetUploading(true);
     if (firmware.error == FirmwareError::kCannotOpen) {
         qCWarning(lcUpdate) << "firmware file:" << QString::fromStdString(firmware.message);
         FailEveryCamera(kReasonFileCannotBeOpened);
         return true;
     }
-    if (const auto message = m_listener.Open()) {
+    if (const auto message = m_rollout.Start(std::move(cameras), std::move(firmware.file))) {
         m_prompts.ShowUpdateMessage(*message);
         FailEveryCamera(kReasonProgressPortUnavailable);
-        return true;
-    }
-    for (std::size_t slot = 0; slot < m_jobs.size(); ++slot) {
-        Job& job = m_jobs[slot];
-        job.uploader = std::make_unique<CKOUpdater>(static_cast<std::int32_t>(slot), job.row,
-                                                    firmware.file, m_listener, m_settings.timeouts);
-        job.uploader->SetTarget(job.host, job.port);
-        const std::uint64_t generation = m_generation;
-        connect(
-            job.uploader.get(), &CKOUpdater::progressReported, this,
-            [this, generation](const UpdateProgress& progress, const QString& reason) {
-                if (generation == m_generation) {
-                    OnUpdateProgress(progress, reason);
-                }
-            },
-            Qt::QueuedConnection);
-    }
-    for (Job& job : m_jobs) {
-        job.uploader->Run();
     }
     return true;
 }
 
+void UpdateOrchestration::OnStatus(int index, const QString& text, const QString& reason) {
+    if (index >= 0 && static_cast<std::size_t>(index) < m_macs.size()) {
+        SetCell(m_macs[static_cast<std::size_t>(index)], text, reason);
+    }
+}
+
+void UpdateOrchestration::SetCell(const MacAddress& mac, const QString& text,
+                                  const QString& reason) {
+    // The camera may have moved, left the table or come back in a new search.
+    const std::size_t row = m_model.cameras().FindByMac(mac);
+    if (row != CameraList::npos) {
+        m_model.setUpdateText(row, text.toStdString(), reason);
+    }
+}
+
 void UpdateOrchestration::FailEveryCamera(std::string_view reason) {
-    const QString text = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
-    for (std::size_t slot = 0; slot < m_jobs.size(); ++slot) {
-        OnUpdateProgress(
-            UpdateProgress{UPDATE_FAIL, static_cast<std::int32_t>(slot), m_jobs[slot].row, 0},
-            text);
-    }
-    CheckUpdateDone();
-}
-
-void UpdateOrchestration::OnUpdateProgress(const UpdateProgress& progress, const QString& reason) {
-    if (!m_running || progress.slot < 0 ||
-        static_cast<std::size_t>(progress.slot) >= m_jobs.size()) {
-        return;
-    }
-    Job& job = m_jobs[static_cast<std::size_t>(progress.slot)];
-    if (job.ended) {
-        return;
-    }
-    const bool ends = progress.state == UPDATE_FINISH || progress.state == UPDATE_FAIL;
-    const auto text = UpdateColumnText(progress.state, progress.value);
-    if (text) {
-        // Only a Fail has a reason; other reports clear an earlier one.
-        const QString why = progress.state == UPDATE_FAIL ? reason : QString();
-        // The camera may have moved, left the table or come back in a new search.
-        const std::size_t row = m_model.cameras().FindByMac(job.mac);
+    const QString why = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
+    m_outcomes.clear();
+    for (std::size_t i = 0; i < m_macs.size(); ++i) {
+        SetCell(m_macs[i], QStringLiteral("Fail"), why);
+        const std::size_t row = m_model.cameras().FindByMac(m_macs[i]);
+        CameraOutcome outcome;
+        outcome.mac = m_macs[i];
         if (row != CameraList::npos) {
-            m_model.setUpdateText(row, *text, why);
+            outcome.ip = FormatDottedAddress(m_model.cameras().row(row).record.ipAddress());
         }
-        emit cameraReported(
-            CameraUpdateReport{job.mac, job.host, progress, QString::fromStdString(*text), why});
+        outcome.outcome = {OutcomeStatus::kFailed, std::string(reason)};
+        m_outcomes.push_back(std::move(outcome));
     }
-    if (const auto op = RequestAfterReport(progress)) {
-        SendRequest(job, *op);
-    }
-    if (ends) {
-        (progress.state == UPDATE_FINISH ? m_finished : m_failed) += 1;
-        job.ended = true;
-        job.uploader.reset();
-        CheckUpdateDone();
-    }
+    SetUploading(false);
+    emit finished();
 }
 
-void UpdateOrchestration::CheckUpdateDone() {
-    if (!m_running || m_finished + m_failed < slotCount()) {
+void UpdateOrchestration::SetUploading(bool uploading) {
+    if (m_uploading == uploading) {
         return;
     }
-    m_running = false;
-    m_jobs.clear();
-    m_listener.Close();
-    emit updateRunningChanged(false);
-    emit updateEnded(m_finished, m_failed);
+    m_uploading = uploading;
+    emit updateRunningChanged(uploading);
+}
+
+void UpdateOrchestration::OnRolloutEnded() {
+    SetUploading(false);
+    m_outcomes = m_rollout.results();
+    emit finished();
 }
 
 bool UpdateOrchestration::RequestClose() {
-    if (!m_running) {
-        return true;
-    }
-    if (!m_prompts.ConfirmCancelUpdate()) {
+    if (m_uploading && !m_prompts.ConfirmCancelUpdate()) {
         return false;
     }
     CancelUpdate();
@@ -212,42 +147,15 @@ bool UpdateOrchestration::RequestClose() {
 }
 
 void UpdateOrchestration::CancelUpdate() {
-    if (!m_running) {
+    if (!m_rollout.running()) {
         return;
     }
-    for (Job& job : m_jobs) {
-        if (job.uploader) {
-            job.uploader->Cancel();
-        }
-    }
-    ++m_generation;
-    m_jobs.clear();
-    m_running = false;
-    m_listener.Close();
-    emit updateRunningChanged(false);
-}
-
-int UpdateOrchestration::activeUploads() const {
-    int active = 0;
-    for (const Job& job : m_jobs) {
-        active += job.uploader ? 1 : 0;
-    }
-    return active;
-}
-
-void UpdateOrchestration::SendRequest(const Job& job, PacketOp op) {
-    // Only the reporting camera: its stored record as listed now, or as it was
-    // when the update started if it has left the table meanwhile.
-    const std::size_t row = m_model.cameras().FindByMac(job.mac);
-    const SearchPacket& record =
-        row != CameraList::npos ? m_model.cameras().row(row).record : job.record;
-    if (const auto error = m_sender.SendPacket(RequestFor(record, op))) {
-        ShowMessage(*error);
-    }
-}
-
-void UpdateOrchestration::ShowMessage(std::string_view text) {
-    m_prompts.ShowUpdateMessage(Latin1(text));
+    // Nothing of it reaches the window any more.
+    m_rollout.blockSignals(true);
+    m_rollout.Cancel();
+    m_rollout.blockSignals(false);
+    m_outcomes = m_rollout.results();
+    SetUploading(false);
 }
 
 }  // namespace velmora

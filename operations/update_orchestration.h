@@ -1,53 +1,39 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include <QObject>
 #include <QString>
 
 #include "browser/camera_table_model.h"
-#include "journal/change_request.h"
-#include "protocol/transport.h"
-#include "update/firmware_file.h"
-#include "update/ko_updater.h"
-#include "update/progress_listener.h"
+#include "journal/journal_entry.h"
+#include "operations/firmware_rollout.h"
 #include "update/update_prompts.h"
 
 namespace velmora {
 
 struct UpdateSettings {
     std::uint16_t progressPort = kWriteProgressPort;
+    std::uint16_t answerPort = kAnswerPort;
     UploadTimeouts timeouts;
+    // The proof after each reboot: one search request every 2 s until the
+    // camera answers restarted with a new version, or this long.
+    std::chrono::milliseconds backWithin{600000};
+    std::chrono::milliseconds searchEvery{2000};
 };
 
-// One camera's report as the operator sees it.
-struct CameraUpdateReport {
-    MacAddress mac{};
-    QString host;
-    UpdateProgress progress;
-    QString text;    // the UPDATE column's text
-    QString reason;  // why it failed, for a Fail; empty otherwise
-};
-
-// The window's side of a firmware update: one uploader per selected camera,
-// all at once, with their reports followed by camera (MAC), never by row, so
-// sorting, deleting or a new search cannot send one camera's progress, notice
-// or reboot to another.
+// The window's UPDATE: the firmware engine with every selected camera at once
+// and no canary. It asks the question, reads the file, and maps the engine's
+// reports to the UPDATE cells of the cameras by MAC, never by row, so that
+// sorting, deleting or a new search cannot give one camera another's texts.
+// After the uploads the engine proves each rebooted camera by a light search;
+// the cells keep their texts and `finished` hands over every outcome.
 //
-// The window owns one of these beside its model and send socket and:
-// - implements UpdatePrompts: ConfirmUpdate shows CNotifyDlg (dialog 203) with
-//   the count, ShowUpdateMessage a message box, ConfirmCancelUpdate asks before
-//   closing during an update;
-// - on UPDATE, after its own checks, calls StartUpdate(selected rows in list
-//   order, the path read from edit 1001);
-// - connects updateRunningChanged to lock (true) or free (false) the controls
-//   an update must not be disturbed by; which ones is the window's choice;
-// - in its close handling calls RequestClose() and stays open when it is false.
+// The window implements UpdatePrompts (dialog 203, message boxes, the question
+// before closing during an update), locks its controls on
+// updateRunningChanged, pauses the proof's search around its own searches and
+// hands it their answers.
 class UpdateOrchestration final : public QObject {
     Q_OBJECT
 
@@ -56,69 +42,46 @@ class UpdateOrchestration final : public QObject {
                         UpdateSettings settings = {}, QObject* parent = nullptr);
     ~UpdateOrchestration() override;
 
-    // Each update that starts gives it one line per camera.
-    void setJournal(std::function<void(const ChangeRequest&)> journal) {
-        m_journal = std::move(journal);
-    }
+    void setJournal(JournalSink journal) { m_rollout.setJournal(std::move(journal)); }
 
     // UPDATE after its checks, with the selected rows in list order. Returns
-    // true when uploads were started.
+    // true when the update started (or every camera failed at once).
     bool StartUpdate(const std::vector<std::size_t>& selectedRows, const QString& path);
-    // The same with the file already read (the command line refuses a bad file
-    // before it searches).
-    bool StartUpdate(const std::vector<std::size_t>& selectedRows, FirmwareLoad firmware);
-
-    // reason: why it failed, for UPDATE_FAIL.
-    void OnUpdateProgress(const UpdateProgress& progress, const QString& reason = {});
-    void CheckUpdateDone();
 
     // The window is closing: true when it may close, having cancelled a running
-    // update after the operator agreed.
+    // update after the operator agreed. A proof alone is cancelled without asking.
     bool RequestClose();
-    // Ends every upload at once; no further report arrives.
+    // Ends every upload and the proof at once; no further report arrives.
     void CancelUpdate();
 
-    bool running() const { return m_running; }
-    int slotCount() const { return static_cast<int>(m_jobs.size()); }
-    int activeUploads() const;
+    // Uploads are running: the window's controls stay locked.
+    bool running() const { return m_uploading; }
+    // After the uploads, rebooted cameras are still searched for.
+    bool proving() const { return m_rollout.running() && !m_uploading; }
+    int activeUploads() const { return m_rollout.activeUploads(); }
+    FirmwareRollout& rollout() { return m_rollout; }
+    // Every camera's outcome once `finished` went out, in selection order.
+    const std::vector<CameraOutcome>& outcomes() const { return m_outcomes; }
 
   signals:
-    // true when an update starts, false when its last upload has ended.
+    // true when the uploads start, false when the last one has ended.
     void updateRunningChanged(bool running);
-    void cameraReported(const velmora::CameraUpdateReport& report);
-    void updateEnded(int finished, int failed);
+    // Every camera has its outcome: uploads and proof are over.
+    void finished();
 
   private:
-    // One selected camera, identified by its MAC for the whole update.
-    struct Job {
-        MacAddress mac{};
-        SearchPacket record;  // its stored record when the update started
-        QString host;
-        int port = 0;
-        std::int32_t row = 0;
-        std::unique_ptr<CKOUpdater> uploader;
-        bool ended = false;  // its slot is empty: no report is taken any more
-    };
-
-    template <class LoadFirmware>
-    bool Start(const std::vector<std::size_t>& selectedRows, LoadFirmware&& load);
+    void OnStatus(int index, const QString& text, const QString& reason);
+    void SetCell(const MacAddress& mac, const QString& text, const QString& reason);
     void FailEveryCamera(std::string_view reason);
-    void SendRequest(const Job& job, PacketOp op);
-    void ShowMessage(std::string_view text);
+    void SetUploading(bool uploading);
+    void OnRolloutEnded();
 
     CameraTableModel& m_model;
-    const SendSocket& m_sender;
     UpdatePrompts& m_prompts;
-    std::function<void(const ChangeRequest&)> m_journal;
-    UpdateSettings m_settings;
-    ProgressListener m_listener;
-    std::vector<Job> m_jobs;  // the uploader slots
-    bool m_running = false;
-    std::uint64_t m_generation = 0;  // reports of an earlier update are stale
-    int m_finished = 0;
-    int m_failed = 0;
+    FirmwareRollout m_rollout;
+    std::vector<MacAddress> m_macs;  // of the cameras the running update started with
+    std::vector<CameraOutcome> m_outcomes;
+    bool m_uploading = false;
 };
 
 }  // namespace velmora
-
-Q_DECLARE_METATYPE(velmora::CameraUpdateReport)

@@ -27,7 +27,7 @@ PlanApply::PlanApply(PlanSender send, PlanJournalSink journal, PlanApplySettings
                      QObject* parent)
     : QObject(parent), m_operation(std::move(send), {settings.interval, settings.rounds}) {
     m_operation.setJournal(std::move(journal));
-    connect(&m_operation, &RepeatedRequests::roundsSent, this, &PlanApply::sent);
+    connect(&m_operation, &RepeatedRequests::allRoundsSent, this, &PlanApply::sent);
 }
 
 bool PlanApply::Start(const PlanCheck& check) {

@@ -66,8 +66,7 @@ inline constexpr int kNoRestartRounds = 3;
 // "did not restart: still answers with run time N s", settled after
 // kNoRestartRounds rounds. A restart shown: kVerified "restarted: run time N s",
 // settled.
-RestartJudgement JudgeReboot(std::span<const Sighting> sightings,
-                             std::chrono::milliseconds waited);
+RestartJudgement JudgeReboot(std::span<const Sighting> sightings, std::chrono::milliseconds waited);
 
 // A factory set reboots the camera: proven by a restart as for a reboot. The
 // factory's values are not on the wire, so the settings are named, not judged:

@@ -231,7 +231,7 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
                       verdict.outcome.status, verdict.outcome.detail);
         result.extra["label"] = verdict.label;
         result.extra["line"] = verdict.line;
-        verified += verdict.outcome.verified() ? 1 : 0;
+        verified += verdict.outcome.verified() ? 1U : 0U;
         results.push_back(std::move(result));
     }
     if (options.stats) {

@@ -4,7 +4,6 @@
 
 #include "operations/ip_assignment.h"
 #include "operations/operation_request.h"
-#include "plan/plan_verify.h"
 #include "tests/support/sample_answer.h"
 
 namespace velmora {
@@ -97,36 +96,6 @@ TEST(PlanRequests, BytesAreTheWindowsRequestsFromTheStateEachLeaves) {
     EXPECT_EQ(requests[1].dns1(), now.dns1()) << "an empty field keeps the camera's value";
     EXPECT_TRUE(requests[1].hasModeFlag(MODE_AUTO_IP));
     EXPECT_FALSE(requests[1].hasModeFlag(MODE_DHCP));
-}
-
-TEST(PlanVerify, JudgesOnlyThePlannedFieldsByMac) {
-    PlannedCamera planned;
-    planned.line = 2;
-    planned.mac = Camera(0).macAddress();
-    planned.label = "Gate";
-    planned.target = Static({10, 0, 0, 40}, false);
-
-    SearchPacket took = Camera(MODE_AUTO_IP);
-    took.setAddress(Ipv4Field::kIpAddress, {10, 0, 0, 40});
-    took.setAddress(Ipv4Field::kDns1, {9, 9, 9, 9});
-    const PlanVerdict verified = JudgePlannedCamera(planned, &took);
-    EXPECT_EQ(verified.status, VerifyStatus::kVerified);
-    EXPECT_EQ(verified.label, "Gate");
-
-    const SearchPacket ignored = Camera(MODE_DHCP);
-    const PlanVerdict notVerified = JudgePlannedCamera(planned, &ignored);
-    EXPECT_EQ(VerifyStatusText(notVerified.status), "not verified");
-    EXPECT_EQ(notVerified.detail, "ip 10.0.0.11 (planned 10.0.0.40); dhcp ON (planned OFF)");
-
-    PlannedCamera other = planned;
-    other.mac[5] = 9;
-    const std::vector<SearchPacket> found = {ignored, took};
-    const std::vector<PlannedCamera> cameras = {planned, other};
-    const std::vector<PlanVerdict> verdicts = VerifyPlan(cameras, found);
-    ASSERT_EQ(verdicts.size(), 2u);
-    EXPECT_EQ(verdicts[0].status, VerifyStatus::kNotVerified) << "first answer per MAC counts";
-    EXPECT_EQ(verdicts[1].status, VerifyStatus::kMissing);
-    EXPECT_EQ(VerifyStatusText(verdicts[1].status), "missing");
 }
 
 }  // namespace

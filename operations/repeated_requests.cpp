@@ -94,7 +94,6 @@ void RepeatedRequests::SendRound() {
     if (!m_clock.isValid()) {
         m_clock.start();
     }
-    ++m_roundsSent;
     for (const CameraOrder& camera : m_order.cameras) {
         for (const SearchPacket& request : camera.requests) {
             if (const TransportError error = m_send(request)) {
@@ -105,17 +104,22 @@ void RepeatedRequests::SendRound() {
             }
         }
     }
+    ++m_roundsSent;
 }
 
 void RepeatedRequests::OnSearchStarted() {
-    if (m_state == State::kAwaitingSearch || m_state == State::kSearching) {
+    if (!running()) {
+        return;
+    }
+    ++m_searchRound;
+    if (m_state == State::kAwaitingSearch) {
         m_state = State::kSearching;
-        ++m_searchRound;
     }
 }
 
 void RepeatedRequests::OnAnswers(const std::vector<SearchPacket>& answers) {
-    if (m_state != State::kSearching && m_state != State::kAwaitingSearch) {
+    // Answers during the rounds count too: they came after the first request.
+    if (!running()) {
         return;
     }
     const std::chrono::milliseconds since = sinceFirstRound();

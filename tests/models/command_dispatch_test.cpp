@@ -187,7 +187,9 @@ TEST_F(DispatchTest, DhcpRepeatsFiveTimesToTheSelectionThenStartsASearch) {
     EXPECT_EQ(dispatch.repeatCounter(kDhcpTimerId), 0);
 }
 
-TEST_F(DispatchTest, RepeatedRequestsGoToTheRowsSelectedAtEachTick) {
+// The cameras confirmed in the dialog get every round, whatever the selection
+// does meanwhile; a camera selected later gets nothing it was not asked about.
+TEST_F(DispatchTest, RepeatedRequestsGoToTheCamerasConfirmed) {
     host.Select({1});
     prompts.select = FakePrompts::Selecting(true);
     dispatch.OnCommand(Command::kAutoIp);
@@ -195,9 +197,9 @@ TEST_F(DispatchTest, RepeatedRequestsGoToTheRowsSelectedAtEachTick) {
     Tick(kAutoIpTimerId, 2);
     host.Select({2, 3});
     Tick(kAutoIpTimerId, 3);
-    EXPECT_EQ(SentTo(1).size(), 2u);
-    EXPECT_EQ(SentTo(2).size(), 3u);
-    EXPECT_EQ(SentTo(3).size(), 3u);
+    EXPECT_EQ(SentTo(1).size(), 5u);
+    EXPECT_EQ(SentTo(2).size(), 0u);
+    EXPECT_EQ(SentTo(3).size(), 0u);
     for (const SearchPacket& p : sent) {
         EXPECT_EQ(p.op(), PKT_AUTO_IP);
         EXPECT_EQ(p.subOp(), 1);
@@ -254,7 +256,7 @@ TEST_F(DispatchTest, IpChangeOfOneCameraSendsTheEditedCopy) {
     EXPECT_EQ(model.record(1), stored) << "the row is left as it was";
     Tick(kIpChangeTimerId, 1);
     EXPECT_EQ(host.startActions, 1);
-    EXPECT_FALSE(dispatch.ipChangePending().has_value());
+    EXPECT_FALSE(dispatch.repeating(kIpChangeTimerId));
 }
 
 TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
@@ -314,12 +316,13 @@ TEST_F(DispatchTest, MacChangeNeedsExactlyOneCameraAndFlushesTheCacheFirst) {
         EXPECT_EQ(p, expected);
     }
     EXPECT_EQ(host.startActions, 1);
-    EXPECT_FALSE(dispatch.macChangePending().has_value());
+    EXPECT_FALSE(dispatch.repeating(kMacChangeTimerId));
 }
 
-// The IP change and the MAC change each keep their own pending record: running
-// together, each sends its own, and freeing one leaves the other.
-TEST_F(DispatchTest, PendingRecordsOfIpAndMacChangeStayApart) {
+// One operation runs at a time: one confirmed while another still sends its
+// rounds takes over, and the other's cameras are cancelled, never sent a
+// record of the new one. A dialog cancelled meanwhile stops nothing.
+TEST_F(DispatchTest, ANewOperationCancelsTheRunningOne) {
     host.Select({1});
     const MacAddress newMac{0x3C, 0xE9, 0x07, 0x28, 0x2F, 0xFF};
     prompts.macChange = AnsweringMac(newMac);
@@ -327,22 +330,20 @@ TEST_F(DispatchTest, PendingRecordsOfIpAndMacChangeStayApart) {
     Tick(kMacChangeTimerId, 2);
 
     host.Select({2});
+    prompts.ipChange = nullptr;  // the dialog cancelled
+    dispatch.OnCommand(Command::kIpChange);
+    EXPECT_TRUE(dispatch.repeating(kMacChangeTimerId));
+    Tick(kMacChangeTimerId, 1);
+
     prompts.ipChange = [](int, const SearchPacket& record) {
         SearchPacket edited = record;
         edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 30, 1});
         return std::optional(IpChangeAnswer{edited, false});
     };
     dispatch.OnCommand(Command::kIpChange);  // from the menu, while MAC change runs
-    Tick(kIpChangeTimerId, 1);
-    Tick(kMacChangeTimerId, 1);
-    // Reopening the IP change dialog frees its pending record; cancelled, its
-    // repetition counts on without sending.
-    prompts.ipChange = nullptr;
-    dispatch.OnCommand(Command::kIpChange);
-    EXPECT_FALSE(dispatch.ipChangePending().has_value());
-    EXPECT_TRUE(dispatch.macChangePending().has_value());
-    Tick(kIpChangeTimerId, 5);
-    Tick(kMacChangeTimerId, 3);
+    EXPECT_FALSE(dispatch.repeating(kMacChangeTimerId));
+    Tick(kMacChangeTimerId, 3);  // its timer no longer runs anything
+    Tick(kIpChangeTimerId, 6);
 
     std::vector<std::uint8_t> ops;
     for (const SearchPacket& p : sent) {
@@ -355,9 +356,10 @@ TEST_F(DispatchTest, PendingRecordsOfIpAndMacChangeStayApart) {
             EXPECT_EQ(p.newIpAddress(), (Ipv4Address{127, 0, 30, 1}));
         }
     }
-    EXPECT_EQ(ops, (std::vector<std::uint8_t>{PKT_MAC_CHANGE, PKT_MAC_CHANGE, PKT_IP_CHANGE,
-                                              PKT_MAC_CHANGE, PKT_MAC_CHANGE, PKT_MAC_CHANGE}));
-    EXPECT_EQ(host.startActions, 2) << "each repetition ends with the START action";
+    EXPECT_EQ(ops, (std::vector<std::uint8_t>{PKT_MAC_CHANGE, PKT_MAC_CHANGE, PKT_MAC_CHANGE,
+                                              PKT_IP_CHANGE, PKT_IP_CHANGE, PKT_IP_CHANGE,
+                                              PKT_IP_CHANGE, PKT_IP_CHANGE}));
+    EXPECT_EQ(host.startActions, 1) << "only the operation that ran its rounds searches";
 }
 
 TEST_F(DispatchTest, RebootAndFactorySendRemoveAndStartASearch) {

@@ -71,8 +71,8 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
         int timerId;  // 0: sent at once
         std::size_t cameras;
         const char* name;
-        ChangeSettings firstAsked;
-        ChangeSettings secondAsked;
+        JournalSettings firstAsked;
+        JournalSettings secondAsked;
     };
     const Case cases[] = {
         {Command::kIpChange,
@@ -85,11 +85,7 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
         {Command::kAutoIp, kAutoIpTimerId, 2, "auto_ip", {{"auto_ip", "on"}}, {{"auto_ip", "on"}}},
         {Command::kReboot, 0, 2, "reboot", {}, {}},
         {Command::kFactory, 0, 2, "factory_set", {}, {}},
-        {Command::kMac,
-         kMacChangeTimerId,
-         1,
-         "mac_change",
-         {{"mac", FormatMacColumn(MacOf(0x99))}},
+        {Command::kMac, kMacChangeTimerId, 1, "mac_change", {{"mac", FormatMacColumn(MacOf(0x99))}},
          {}},
     };
     for (const Case& c : cases) {
@@ -111,8 +107,8 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
                 return std::nullopt;
             },
             host, prompts, launcher, RepeatTiming{std::chrono::hours(1), 5});
-        std::vector<ChangeRequest> lines;
-        dispatch.setJournal([&lines](const ChangeRequest& request) { lines.push_back(request); });
+        std::vector<JournalEntry> lines;
+        dispatch.setJournal([&lines](const JournalEntry& entry) { lines.push_back(entry); });
 
         dispatch.OnCommand(c.command);
         for (int round = 0; round < 6 && c.timerId != 0; ++round) {
@@ -122,8 +118,9 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
         ASSERT_EQ(lines.size(), c.cameras);
         for (std::size_t k = 0; k < lines.size(); ++k) {
             EXPECT_EQ(lines[k].command, c.name);
-            EXPECT_EQ(lines[k].before.macAddress(), MacOf(static_cast<std::uint8_t>(k + 1)));
+            EXPECT_EQ(lines[k].mac, FormatMacColumn(MacOf(static_cast<std::uint8_t>(k + 1))));
             EXPECT_EQ(lines[k].asked, k == 0 ? c.firstAsked : c.secondAsked);
+            EXPECT_TRUE(lines[k].result.empty()) << "no verdict before the search";
         }
     }
 }

@@ -65,6 +65,8 @@ TEST_F(ApplyFixture, EveryRoundSendsEachCamerasRequestsInOrderThenSignalsOnce) {
         EXPECT_EQ(done.count(), 0);
         apply.OnTick();
     }
+    EXPECT_EQ(done.count(), 0) << "the search follows one interval after the last round";
+    apply.OnTick();
     EXPECT_EQ(done.count(), 1);
     EXPECT_FALSE(apply.running());
     apply.OnTick();
@@ -105,11 +107,11 @@ TEST_F(ApplyFixture, VerificationJudgesEachPlannedCameraByMacAndJournalsIt) {
     ASSERT_EQ(verdicts.size(), 4u);
     std::vector<std::string> statuses;
     for (const PlanVerdict& verdict : verdicts) {
-        statuses.emplace_back(VerifyStatusText(verdict.status));
+        statuses.emplace_back(OutcomeStatusText(verdict.outcome.status));
     }
     EXPECT_EQ(statuses,
               (std::vector<std::string>{"verified", "not verified", "verified", "missing"}));
-    EXPECT_EQ(verdicts[1].detail, "dhcp OFF (planned ON); auto_ip ON (planned OFF)");
+    EXPECT_EQ(verdicts[1].outcome.detail, "DHCP is OFF, asked ON; Auto IP is ON, asked OFF");
     ASSERT_EQ(journal.size(), 4u);
     EXPECT_EQ(journal[1].result, "not verified");
     EXPECT_EQ(journal[3].label, "Spare");
@@ -140,7 +142,7 @@ TEST_F(ApplyFixture, AThousandCamerasTakeTheSameFiveRoundsAsOne) {
     ASSERT_FALSE(check.hasErrors()) << FormatPlanIssue(check.errors[0]);
     QSignalSpy done(&apply, &PlanApply::sent);
     ASSERT_TRUE(apply.Start(check));
-    for (int tick = 0; tick < 5; ++tick) {
+    for (int tick = 0; tick < 6; ++tick) {
         apply.OnTick();
     }
     EXPECT_EQ(done.count(), 1);

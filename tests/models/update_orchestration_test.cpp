@@ -47,14 +47,32 @@ struct OrchestrationFixture : testing::Test {
     CameraTableModel model{false, {}};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     FakePrompts prompts;
-    UpdateOrchestration update{
-        model, sender, prompts,
-        UpdateSettings{kTestProgressPort, UploadTimeouts{std::chrono::milliseconds(2000),
-                                                         std::chrono::milliseconds(2000),
-                                                         std::chrono::milliseconds(3000)}}};
+    UpdateOrchestration update{model, sender, prompts, Settings()};
     std::vector<std::unique_ptr<UploadSink>> sinks;
     QSignalSpy locks{&update, &UpdateOrchestration::updateRunningChanged};
-    QSignalSpy ended{&update, &UpdateOrchestration::updateEnded};
+    QSignalSpy ended{&update, &UpdateOrchestration::finished};
+
+    // Short waits; these cameras never answer a search, so their proof ends
+    // "not back" once it has waited.
+    static UpdateSettings Settings() {
+        UpdateSettings settings;
+        settings.progressPort = kTestProgressPort;
+        settings.timeouts = UploadTimeouts{std::chrono::milliseconds(2000),
+                                           std::chrono::milliseconds(2000),
+                                           std::chrono::milliseconds(3000)};
+        settings.backWithin = std::chrono::milliseconds(300);
+        settings.searchEvery = std::chrono::milliseconds(100);
+        return settings;
+    }
+
+    std::string OutcomeOf(std::uint8_t n) const {
+        for (const CameraOutcome& camera : update.outcomes()) {
+            if (camera.mac[5] == n) {
+                return DescribeOutcome(camera.outcome);
+            }
+        }
+        return "<none>";
+    }
     QTemporaryDir dir;
     QString firmwarePath;
 
@@ -102,11 +120,14 @@ struct OrchestrationFixture : testing::Test {
         return QTest::qWaitFor([&] { return UpdateText(n) == text; }, 10000);
     }
 
-    // The (op, last MAC byte) of every request sent since the last call.
+    // The (op, last MAC byte) of every request to a camera sent since the
+    // last call; the proof's search requests are not to a camera.
     std::vector<std::pair<int, int>> Requests() {
         std::vector<std::pair<int, int>> requests;
         for (const SearchPacket& p : capture.TakeAll()) {
-            requests.emplace_back(p.op(), p.macAddress()[5]);
+            if (p.op() != PKT_SEARCH) {
+                requests.emplace_back(p.op(), p.macAddress()[5]);
+            }
         }
         return requests;
     }
@@ -161,9 +182,12 @@ TEST_F(OrchestrationFixture, ReportsFollowTheCameraWhateverHappensToTheRows) {
     EXPECT_FALSE(update.running());
     ASSERT_EQ(locks.count(), 2);
     EXPECT_FALSE(locks.at(1).at(0).toBool());
-    ASSERT_EQ(ended.count(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toInt(), 2);
-    EXPECT_EQ(ended.at(0).at(1).toInt(), 1);
+    // The rebooted cameras are searched for; neither answers.
+    ASSERT_TRUE(test::WaitUntil([&] { return ended.count() == 1; }));
+    EXPECT_EQ(OutcomeOf(1), "not back: no answer within 300 ms");
+    EXPECT_EQ(OutcomeOf(2), "not back: no answer within 300 ms");
+    EXPECT_EQ(OutcomeOf(3), "failed: " + quiet.toStdString());
+    EXPECT_EQ(UpdateText(1), "Finish") << "the cell keeps its text";
     EXPECT_TRUE(prompts.messages.empty());
 }
 
@@ -205,17 +229,13 @@ TEST_F(OrchestrationFixture, RefusalsBeforeAnythingIsSent) {
 }
 
 TEST_F(OrchestrationFixture, UnreadableFileFailsEveryCameraAtOnce) {
-    QSignalSpy reported(&update, &UpdateOrchestration::cameraReported);
     ASSERT_TRUE(update.StartUpdate({0, 1, 2}, dir.filePath(QStringLiteral("missing.bin"))));
     for (std::uint8_t n = 1; n <= 3; ++n) {
         EXPECT_EQ(UpdateText(n), "Fail");
         EXPECT_EQ(Tooltip(n), QStringLiteral("firmware file cannot be opened"));
+        EXPECT_EQ(OutcomeOf(n), "failed: firmware file cannot be opened");
     }
-    ASSERT_EQ(reported.count(), 3);
-    for (const QList<QVariant>& call : reported) {
-        EXPECT_EQ(call.at(0).value<CameraUpdateReport>().reason,
-                  QStringLiteral("firmware file cannot be opened"));
-    }
+    EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(update.running());
     ASSERT_EQ(locks.count(), 2);
     EXPECT_FALSE(locks.at(1).at(0).toBool()) << "enabled again straight away";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "camsim/json_line.h"
 #include "protocol/address_text.h"
@@ -33,6 +34,10 @@ std::uint32_t ToHost(const Ipv4Address& a) {
 Ipv4Address FromHost(std::uint32_t value) {
     return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+}
+
+bool Contains(const std::vector<std::size_t>& indices, std::size_t index) {
+    return std::find(indices.begin(), indices.end(), index) != indices.end();
 }
 
 bool IsUsableHost(std::uint32_t value) {
@@ -77,10 +82,10 @@ SimCamera MakeCamera(const CamsimOptions& options, std::size_t index, const Ipv4
     record = SearchPacket(bytes);
     record.setOp(PKT_ANSWER);
     record.setAddress(Ipv4Field::kIpAddress, address);
-    record.setMacAddress({0x02, static_cast<std::uint8_t>(macPrefix >> 8),
-                          static_cast<std::uint8_t>(macPrefix),
-                          static_cast<std::uint8_t>(index >> 16),
-                          static_cast<std::uint8_t>(index >> 8), static_cast<std::uint8_t>(index)});
+    // The address's last three bytes (the first is always 127): simulators
+    // whose ranges do not overlap never give two cameras one MAC.
+    record.setMacAddress(
+        {0x02, static_cast<std::uint8_t>(macPrefix), address[1], address[2], address[3]});
 
     constexpr std::array<std::uint32_t, 4> kMaskBits = {8, 16, 24, 25};
     const std::uint32_t maskBits = kMaskBits[random.below(kMaskBits.size())];
@@ -97,9 +102,13 @@ SimCamera MakeCamera(const CamsimOptions& options, std::size_t index, const Ipv4
     record.setModeFlags(random.below(4) | (random.below(8) == 0 ? 0x100U : 0U));
 
     const std::size_t ordinal = index + 1;
-    camera.shortAnswer = options.shortEvery != 0 && ordinal % options.shortEvery == 0;
+    const EvidenceFaults& faults = options.evidenceFaults;
+    camera.shortAnswer = (options.shortEvery != 0 && ordinal % options.shortEvery == 0) ||
+                         Contains(faults.noRunTime, index);
     record.setRunTime(camera.shortAnswer ? 0 : 1 + random.below(400 * 86400));
     camera.ignoresRequests = options.ignoreEvery != 0 && ordinal % options.ignoreEvery == 0;
+    camera.ignoresFactorySet = Contains(faults.ignoreFactory, index);
+    camera.ignoresReboot = Contains(faults.ignoreReboot, index);
     if (options.badEvery != 0 && ordinal % options.badEvery == 0) {
         camera.fault = static_cast<AnswerFault>((ordinal / options.badEvery) % kAnswerFaultCount);
     }
@@ -107,6 +116,20 @@ SimCamera MakeCamera(const CamsimOptions& options, std::size_t index, const Ipv4
 }
 
 }  // namespace
+
+std::uint32_t RunTimeAt(const SimCamera& camera, SimClock::time_point now) {
+    if (camera.shortAnswer) {
+        return 0;
+    }
+    const std::uint32_t base = camera.record.runTime();
+    if (now <= camera.bootedAt) {
+        return base;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - camera.bootedAt);
+    const std::uint64_t total = std::uint64_t{base} + static_cast<std::uint64_t>(seconds.count());
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max()));
+}
 
 std::string_view FaultName(AnswerFault fault) {
     switch (fault) {
@@ -149,16 +172,20 @@ MacAddress FaultMac(const MacAddress& cameraMac) {
     return mac;
 }
 
-std::size_t WriteAnswer(const SimCamera& camera, std::uint32_t tag, DatagramBuffer& out) {
+std::size_t WriteAnswer(const SimCamera& camera, std::uint32_t tag, SimClock::time_point now,
+                        DatagramBuffer& out) {
     SearchPacket answer = camera.record;
     answer.setTag(tag);  // echoed, so the program can refresh a listed camera's tag
+    answer.setRunTime(RunTimeAt(camera, now));
     std::copy(answer.bytes().begin(), answer.bytes().end(), out.begin());
     return camera.shortAnswer ? kShortPacketSize : kPacketSize;
 }
 
-std::size_t WriteFaultAnswer(const SimCamera& camera, std::uint32_t tag, DatagramBuffer& out) {
+std::size_t WriteFaultAnswer(const SimCamera& camera, std::uint32_t tag, SimClock::time_point now,
+                             DatagramBuffer& out) {
     SearchPacket answer = camera.record;
     answer.setTag(tag);
+    answer.setRunTime(RunTimeAt(camera, now));
     answer.setMacAddress(FaultMac(camera.record.macAddress()));
     std::size_t length = kPacketSize;
     switch (camera.fault.value_or(AnswerFault::kWrongMagic)) {
@@ -202,6 +229,8 @@ std::string DescribeCamera(const SimCamera& camera) {
     json["run_time"] = r.runTime();
     json["short"] = camera.shortAnswer;
     json["ignores_requests"] = camera.ignoresRequests;
+    json["ignores_factory_set"] = camera.ignoresFactorySet;
+    json["ignores_reboot"] = camera.ignoresReboot;
     if (camera.fault) {
         json["fault"] = FaultName(*camera.fault);
         json["fault_mac"] = FormatMacText(FaultMac(r.macAddress()));

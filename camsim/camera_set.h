@@ -41,15 +41,25 @@ inline constexpr std::array<std::pair<std::size_t, std::size_t>, 4> kUninterpret
 // One simulated camera: what it says about itself and what it remembers.
 struct SimCamera {
     Ipv4Address address{};  // every datagram of the camera comes from here
-    SearchPacket record;    // its answer; the request's tag is written in per answer
+    // Its answer; the request's tag is written in per answer. Its run time is the
+    // one the camera had at bootedAt, and counts on from there.
+    SearchPacket record;
     bool shortAnswer = false;
     bool ignoresRequests = false;      // answers searches, changes for nothing
+    bool ignoresFactorySet = false;    // a factory set changes nothing
+    bool ignoresReboot = false;        // a reboot request changes nothing
     std::optional<AnswerFault> fault;  // a corrupt answer sent alongside the good one
     SimClock::time_point quietUntil{};
+    SimClock::time_point bootedAt{};
 };
 
-// The cameras of one run: camera i depends only on the seed and i, so a larger
-// count adds cameras without changing the first ones.
+// The run time the camera answers with at `now`: its record's run time plus the
+// whole seconds since bootedAt; 0 for a camera whose answer carries none.
+std::uint32_t RunTimeAt(const SimCamera& camera, SimClock::time_point now);
+
+// The cameras of one run: camera i depends only on the seed, its address and
+// i, so a larger count adds cameras without changing the first ones. The MAC
+// holds the address, so runs with distinct address ranges never share a MAC.
 std::optional<std::string> GenerateCameras(const CamsimOptions& options,
                                            std::vector<SimCamera>& cameras);
 
@@ -57,11 +67,13 @@ std::optional<std::string> GenerateCameras(const CamsimOptions& options,
 // show as an extra row.
 MacAddress FaultMac(const MacAddress& cameraMac);
 
-// Writes the datagram into `out` and returns its length.
-std::size_t WriteAnswer(const SimCamera& camera, std::uint32_t tag, DatagramBuffer& out);
-std::size_t WriteFaultAnswer(const SimCamera& camera, std::uint32_t tag, DatagramBuffer& out);
+// Writes the datagram, with the run time at `now`, into `out` and returns its length.
+std::size_t WriteAnswer(const SimCamera& camera, std::uint32_t tag, SimClock::time_point now,
+                        DatagramBuffer& out);
+std::size_t WriteFaultAnswer(const SimCamera& camera, std::uint32_t tag, SimClock::time_point now,
+                             DatagramBuffer& out);
 
-// One JSON line with the camera's raw values, for --print-cameras.
+// One JSON line with the camera's raw values at the start, for --print-cameras.
 std::string DescribeCamera(const SimCamera& camera);
 
 }  // namespace velmora::camsim

@@ -49,6 +49,7 @@ CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOpt
     for (std::size_t i = 0; i < m_cameras.size(); ++i) {
         m_byMac.emplace(MacKey(m_cameras[i].record.macAddress()), static_cast<std::uint32_t>(i));
         m_startup.push_back(m_cameras[i].record);
+        m_cameras[i].bootedAt = start;  // its run time counts on from the simulator's start
     }
 }
 
@@ -71,8 +72,8 @@ void CameraSimulator::OnDatagram(const ReceivedDatagram& datagram, SimClock::tim
             break;
         case PKT_REBOOT: {
             SimCamera* camera = FindCamera(request->macAddress());
-            // A camera that ignores requests neither reboots nor changes its firmware.
-            if (camera && camera->ignoresRequests) {
+            // A camera that ignores the reboot neither restarts nor changes its firmware.
+            if (camera && !RefusalOf(ConfigRequest::kReboot, *camera).empty()) {
                 camera = nullptr;
             }
             const bool afterFinish = camera && m_onReboot && m_onReboot(*camera);
@@ -106,10 +107,10 @@ void CameraSimulator::OnConfigRequest(ConfigRequest kind, const SearchPacket& re
     const std::uint32_t index = found->second;
     SimCamera& camera = m_cameras[index];
     const SearchPacket before = camera.record;
-    ApplyLog applied{kind, addressed, KeepsUninterpretedBytes(request, before), {}};
-    if (camera.ignoresRequests) {
-        applied.refused = "ignores_requests";  // logged, and the camera stays as it was
-    } else {
+    ApplyLog applied{kind, addressed, KeepsUninterpretedBytes(request, before),
+                     RefusalOf(kind, camera)};
+    // A refusal is logged, and the camera stays as it was.
+    if (applied.refused.empty()) {
         ApplyRequest(kind, request, {m_startup[index], now, m_rebootQuiet}, camera);
         if (camera.record.macAddress() != addressed &&
             !Rekey(index, addressed, camera.record.macAddress())) {
@@ -119,8 +120,7 @@ void CameraSimulator::OnConfigRequest(ConfigRequest kind, const SearchPacket& re
             ++m_stats.requestsApplied;
         }
     }
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_start);
-    if (!m_log->Write(FormatApplyLine(applied, camera, elapsed.count()))) {
+    if (!m_log->Write(FormatApplyLine(applied, camera, m_start, now))) {
         ++m_stats.logFailures;
     }
 }
@@ -159,7 +159,7 @@ SimCamera* CameraSimulator::FindCamera(const MacAddress& mac) {
     return found == m_byMac.end() ? nullptr : &m_cameras[found->second];
 }
 
-void CameraSimulator::SendDue(CamsimSocket& socket, SimClock::time_point now) {
+void CameraSimulator::SendDue(DatagramSender& sender, SimClock::time_point now) {
     while (true) {
         m_due.clear();
         m_scheduler.TakeDue(now, kSendRound, m_due);
@@ -177,18 +177,19 @@ void CameraSimulator::SendDue(CamsimSocket& socket, SimClock::time_point now) {
                 std::max(m_stats.maxLateness,
                          std::chrono::duration_cast<std::chrono::microseconds>(now - answer.due));
             DatagramBuffer& bytes = m_buffers[buffer++];
-            const std::size_t length = WriteAnswer(camera, answer.tag, bytes);
+            const std::size_t length = WriteAnswer(camera, answer.tag, now, bytes);
             m_outgoing.push_back({camera.address, answer.requester, kAnswerPort, &bytes, length});
             ++m_stats.answers;
             if (camera.fault) {
                 DatagramBuffer& faultBytes = m_buffers[buffer++];
-                const std::size_t faultLength = WriteFaultAnswer(camera, answer.tag, faultBytes);
+                const std::size_t faultLength =
+                    WriteFaultAnswer(camera, answer.tag, now, faultBytes);
                 m_outgoing.push_back(
                     {camera.address, answer.requester, kAnswerPort, &faultBytes, faultLength});
                 ++m_stats.faultAnswers;
             }
         }
-        m_stats.sendsRefused += socket.Send(m_outgoing);
+        m_stats.sendsRefused += sender.Send(m_outgoing);
     }
 }
 

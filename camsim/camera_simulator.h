@@ -42,11 +42,11 @@ class CameraSimulator final {
                     SimClock::time_point start);
 
     void OnDatagram(const ReceivedDatagram& datagram, SimClock::time_point now);
-    void SendDue(CamsimSocket& socket, SimClock::time_point now);
+    void SendDue(DatagramSender& sender, SimClock::time_point now);
     std::optional<SimClock::time_point> NextDue() const { return m_scheduler.NextDue(); }
     const SimStats& stats() const { return m_stats; }
-    // Called when a reboot request names one of the cameras; tells whether the
-    // camera's last upload had reported 100.
+    // Called when a reboot request names one of the cameras and the camera
+    // reboots; tells whether the camera's last upload had reported 100.
     void SetRebootHandler(std::function<bool(const SimCamera&)> handler) {
         m_onReboot = std::move(handler);
     }
@@ -64,7 +64,7 @@ class CameraSimulator final {
     }
 
     std::vector<SimCamera> m_cameras;
-    std::vector<SearchPacket> m_startup;  // for the factory set
+    std::vector<SearchPacket> m_startup;  // the factory settings
     std::unordered_map<std::uint64_t, std::uint32_t> m_byMac;
     AnswerScheduler m_scheduler;
     EventLog* m_log;

@@ -1,5 +1,6 @@
 #include "camsim/camsim_options.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -13,9 +14,12 @@ const char* const kUsage =
     "                      [--short-every K] [--bad-every K] [--ignore-requests-every K]\n"
     "                      [--jitter-ms J]\n"
     "                      [--ack-quiet-ms MS] [--reboot-quiet-ms MS] [--log FILE]\n"
+    "                      [--never-back I,..] [--same-version I,..]\n"
+    "                      [--ignore-factory I,..] [--ignore-reboot I,..] [--no-run-time I,..]\n"
     "                      [--seed S] [--print-cameras]\n"
     "Simulates N cameras on loopback, each answering search requests from its own\n"
-    "127.x address, until SIGINT or SIGTERM.\n"
+    "127.x address, until SIGINT or SIGTERM. Several of them may run at once, each\n"
+    "with its own --first-ip range: every one hears every request.\n"
     "  --short-every K    every K-th camera sends the 231-byte answer (no run time)\n"
     "  --bad-every K      every K-th camera also sends a corrupt answer with a MAC of its own\n"
     "  --ignore-requests-every K  every K-th camera ignores every configuration request\n"
@@ -23,12 +27,19 @@ const char* const kUsage =
     "  --jitter-ms J      each answer waits a random 0..J ms\n"
     "  --ack-quiet-ms MS  an acknowledged camera stays silent for MS ms\n"
     "  --reboot-quiet-ms MS  a rebooted camera stays silent for MS ms (3000)\n"
-    "A camera rebooted after an upload that reported 100 comes back with its run\n"
-    "time restarted and its version counted up by one: the last run of digits in\n"
-    "the version text plus one (\"4.1.9\" becomes \"4.1.10\"). Rebooted otherwise it\n"
-    "keeps its version.\n"
-    "  --never-back I,..   these cameras (indices from 0) never answer again after a reboot\n"
-    "  --same-version I,.. these cameras come back from a finished upload unchanged\n"
+    "A camera's run time counts on in seconds from its start; a reboot or a factory\n"
+    "set silences it for its reboot time and it comes back counting from 0.\n"
+    "A camera rebooted after an upload that reported 100 comes back with its version\n"
+    "counted up by one: the last run of digits in the version text plus one\n"
+    "(\"4.1.9\" becomes \"4.1.10\"). Rebooted otherwise it keeps its version.\n"
+    "A factory set brings back the camera's address, gateway, net mask, DNS and mode\n"
+    "flags of the start; its MAC and version stay.\n"
+    "Camera indices count from 0:\n"
+    "  --never-back I,..     these cameras never answer again after a reboot\n"
+    "  --same-version I,..   these cameras come back from a finished upload unchanged\n"
+    "  --ignore-factory I,.. these cameras ignore a factory set\n"
+    "  --ignore-reboot I,..  these cameras ignore a reboot request\n"
+    "  --no-run-time I,..    these cameras send the 231-byte answer (no run time)\n"
     "Requests addressed to a camera's MAC change it: IP change, DHCP, Auto IP, MAC\n"
     "change, reboot and factory set, each logged. A camera keeps sending from its\n"
     "own 127.x address whatever address it is given.\n"
@@ -64,7 +75,47 @@ constexpr std::string_view kValueOptions[] = {
     "--ignore-requests-every",
     "--never-back",
     "--same-version",
+    "--ignore-factory",
+    "--ignore-reboot",
+    "--no-run-time",
 };
+
+// The options that name cameras by index, with where each keeps its list.
+struct IndexListOption {
+    std::string_view name;
+    std::vector<std::size_t>& indices;
+};
+
+std::array<IndexListOption, 5> IndexListOptions(CamsimOptions& options) {
+    return {{{"--never-back", options.rebootFaults.neverBack},
+             {"--same-version", options.rebootFaults.sameVersion},
+             {"--ignore-factory", options.evidenceFaults.ignoreFactory},
+             {"--ignore-reboot", options.evidenceFaults.ignoreReboot},
+             {"--no-run-time", options.evidenceFaults.noRunTime}}};
+}
+
+std::vector<std::size_t>* IndexListOf(std::string_view name, CamsimOptions& options) {
+    for (const IndexListOption& option : IndexListOptions(options)) {
+        if (option.name == name) {
+            return &option.indices;
+        }
+    }
+    return nullptr;
+}
+
+// An index beyond the cameras would silently make the fault hit no camera.
+std::optional<std::string> CheckIndicesInRange(CamsimOptions& options) {
+    for (const IndexListOption& option : IndexListOptions(options)) {
+        for (const std::size_t index : option.indices) {
+            if (index >= options.count) {
+                return std::string(option.name) + ": camera index " + std::to_string(index) +
+                       " is beyond the " + std::to_string(options.count) +
+                       " cameras (indices count from 0)";
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 bool TakesValue(std::string_view name) {
     for (const std::string_view option : kValueOptions) {
@@ -154,10 +205,8 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
             (name == "--jitter-ms"      ? options.jitter
              : name == "--ack-quiet-ms" ? options.ackQuiet
                                         : options.rebootQuiet) = std::chrono::milliseconds(*ms);
-        } else if (name == "--never-back" || name == "--same-version") {
-            auto& indices = name == "--never-back" ? options.rebootFaults.neverBack
-                                                   : options.rebootFaults.sameVersion;
-            if (const auto error = ParseCameraIndices(value, indices)) {
+        } else if (auto* indices = IndexListOf(name, options)) {
+            if (const auto error = ParseCameraIndices(value, *indices)) {
                 return std::string(name) + ": " + *error;
             }
         } else if (name == "--log") {
@@ -176,7 +225,7 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
     if (!haveCount) {
         return "--count is required";
     }
-    return std::nullopt;
+    return CheckIndicesInRange(options);
 }
 
 }  // namespace velmora::camsim

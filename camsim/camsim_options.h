@@ -22,6 +22,13 @@ struct RebootFaults {
     std::vector<std::size_t> sameVersion;  // come back from a finished upload unchanged
 };
 
+// Chosen cameras that withhold what a verdict would need; camera indices from 0.
+struct EvidenceFaults {
+    std::vector<std::size_t> ignoreFactory;  // a factory set changes nothing
+    std::vector<std::size_t> ignoreReboot;   // a reboot request changes nothing
+    std::vector<std::size_t> noRunTime;      // the 231-byte answer, without a run time
+};
+
 struct CamsimOptions {
     std::size_t count = 0;
     Ipv4Address firstIp = {127, 0, 10, 1};
@@ -37,6 +44,7 @@ struct CamsimOptions {
     bool printCameras = false;
     UploadServerOptions upload;
     RebootFaults rebootFaults;
+    EvidenceFaults evidenceFaults;
     bool help = false;
 };
 

@@ -80,6 +80,11 @@ std::optional<std::string> CamsimSocket::Open(const std::string& interfaceName) 
     // The destination of each request is logged; only the joined group is heard.
     setsockopt(fd.get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     setsockopt(fd.get(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+    // Several simulators may share the port: each gets its own copy of every
+    // multicast request, which is all they are sent.
+    if (setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        return SystemError("cannot share port " + std::to_string(kRequestPort));
+    }
 
     sockaddr_in any{};
     any.sin_family = AF_INET;

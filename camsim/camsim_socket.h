@@ -35,17 +35,25 @@ struct OutgoingDatagram {
 // announced beyond this machine.
 std::optional<std::string> CheckLoopbackInterface(const std::string& name);
 
+// Where the cameras' datagrams go: the socket, or a test's recorder.
+class DatagramSender {
+  public:
+    virtual ~DatagramSender() = default;
+    // Sends all of them; returns how many were refused.
+    virtual std::size_t Send(std::span<const OutgoingDatagram> datagrams) = 0;
+};
+
 // The one socket of all cameras: joined to the search group on a loopback
-// interface, sending each datagram from the address its camera owns.
-class CamsimSocket final {
+// interface, sending each datagram from the address its camera owns. Other
+// simulators may bind the same port, and each hears every request.
+class CamsimSocket final : public DatagramSender {
   public:
     std::optional<std::string> Open(const std::string& interfaceName);
     int fd() const { return m_fd.get(); }
 
     // Appends what is queued now, at most `limit` datagrams; never waits.
     void ReceiveQueued(std::size_t limit, std::vector<ReceivedDatagram>& out);
-    // Sends all of them; returns how many the system refused.
-    std::size_t Send(std::span<const OutgoingDatagram> datagrams);
+    std::size_t Send(std::span<const OutgoingDatagram> datagrams) override;
 
   private:
     UniqueFd m_fd;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "browser/camera_columns.h"
 #include "camsim/json_line.h"
 #include "protocol/address_text.h"
 

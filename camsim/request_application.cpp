@@ -44,6 +44,20 @@ std::string_view ConfigRequestName(ConfigRequest request) {
     return "unknown";
 }
 
+namespace {
+
+void Restart(const ApplyContext& context, SimCamera& camera) {
+    camera.record.setRunTime(0);
+    camera.bootedAt = context.now + context.rebootQuiet;
+    camera.quietUntil = std::max(camera.quietUntil, camera.bootedAt);
+}
+
+std::int64_t MsSince(SimClock::time_point start, SimClock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t - start).count();
+}
+
+}  // namespace
+
 void ApplyRequest(ConfigRequest kind, const SearchPacket& request, const ApplyContext& context,
                   SimCamera& camera) {
     SearchPacket& record = camera.record;
@@ -65,16 +79,31 @@ void ApplyRequest(ConfigRequest kind, const SearchPacket& request, const ApplyCo
             record.setMacAddress(request.newMacAddress());
             break;
         case ConfigRequest::kReboot:
-            record.setRunTime(0);
-            camera.quietUntil = std::max(camera.quietUntil, context.now + context.rebootQuiet);
+            Restart(context, camera);
             break;
-        case ConfigRequest::kFactorySet: {
-            const std::uint32_t runTime = record.runTime();
-            record = context.startup;
-            record.setRunTime(runTime);
+        case ConfigRequest::kFactorySet:
+            for (const Ipv4Field field :
+                 {Ipv4Field::kIpAddress, Ipv4Field::kGateway, Ipv4Field::kNetMask, Ipv4Field::kDns1,
+                  Ipv4Field::kDns2}) {
+                record.setAddress(field, context.startup.address(field));
+            }
+            record.setModeFlags(context.startup.modeFlags());
+            Restart(context, camera);
             break;
-        }
     }
+}
+
+std::string_view RefusalOf(ConfigRequest kind, const SimCamera& camera) {
+    if (camera.ignoresRequests) {
+        return "ignores_requests";
+    }
+    if (kind == ConfigRequest::kFactorySet && camera.ignoresFactorySet) {
+        return "ignores_factory_set";
+    }
+    if (kind == ConfigRequest::kReboot && camera.ignoresReboot) {
+        return "ignores_reboot";
+    }
+    return {};
 }
 
 bool KeepsUninterpretedBytes(const SearchPacket& request, const SearchPacket& record) {
@@ -88,10 +117,10 @@ bool KeepsUninterpretedBytes(const SearchPacket& request, const SearchPacket& re
 }
 
 std::string FormatApplyLine(const ApplyLog& applied, const SimCamera& camera,
-                            std::int64_t elapsedMs) {
+                            SimClock::time_point start, SimClock::time_point now) {
     const SearchPacket& r = camera.record;
     JsonLine json;
-    json["t_ms"] = elapsedMs;
+    json["t_ms"] = MsSince(start, now);
     json["event"] = "apply";
     json["request"] = ConfigRequestName(applied.kind);
     json["mac"] = FormatMacText(applied.addressedMac);
@@ -106,7 +135,12 @@ std::string FormatApplyLine(const ApplyLog& applied, const SimCamera& camera,
     json["dns1"] = FormatDottedAddress(r.dns1());
     json["dns2"] = FormatDottedAddress(r.dns2());
     json["mode_flags"] = r.modeFlags();
-    json["run_time"] = r.runTime();
+    json["run_time"] = RunTimeAt(camera, now);
+    const bool restarts =
+        applied.kind == ConfigRequest::kReboot || applied.kind == ConfigRequest::kFactorySet;
+    if (restarts && applied.refused.empty()) {
+        json["back_at_ms"] = MsSince(start, camera.bootedAt);
+    }
     json["answers_from"] = FormatDottedAddress(camera.address);
     return LineText(json);
 }

@@ -37,14 +37,18 @@ struct ApplyContext {
 // - DHCP, Auto IP: the one named mode bit takes the request's value;
 // - MAC change: newMacAddress becomes its MAC (the caller checks that no other
 //   camera has it);
-// - reboot: run time back to 0, silent for rebootQuiet;
-// - factory set: its start-up settings again, run time kept.
+// - reboot: silent for rebootQuiet, then back with its run time counting from 0;
+// - factory set: the address, gateway, net mask, DNS and mode flags it started
+//   with, and a reboot; its MAC and version stay.
 void ApplyRequest(ConfigRequest kind, const SearchPacket& request, const ApplyContext& context,
                   SimCamera& camera);
 
 // True when the request carries the bytes of the camera's record that no
 // field names exactly as the camera sent them.
 bool KeepsUninterpretedBytes(const SearchPacket& request, const SearchPacket& record);
+
+// Why a camera changes nothing for this request, or empty when it acts on it.
+std::string_view RefusalOf(ConfigRequest kind, const SimCamera& camera);
 
 struct ApplyLog {
     ConfigRequest kind;
@@ -53,8 +57,10 @@ struct ApplyLog {
     std::string_view refused;  // why nothing changed, or empty
 };
 
-// The log line for an applied (or refused) request: the camera's settings after it.
+// The log line for an applied (or refused) request: the camera's settings and
+// run time after it, times in ms since `start`. An applied reboot or factory set
+// also says when the camera answers again (back_at_ms).
 std::string FormatApplyLine(const ApplyLog& applied, const SimCamera& camera,
-                            std::int64_t elapsedMs);
+                            SimClock::time_point start, SimClock::time_point now);
 
 }  // namespace velmora::camsim

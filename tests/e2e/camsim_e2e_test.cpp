@@ -11,6 +11,7 @@
 #include <map>
 
 #include <QSet>
+#include <QTemporaryDir>
 
 #include "e2e_fixture.h"
 #include "protocol/address_text.h"
@@ -142,6 +143,62 @@ TEST_F(CamsimTest, EachCameraAnswersFromItsOwnAddress) {
     EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
     EXPECT_FALSE(stopped.crashed);
     EXPECT_EQ(Camsim::StatsOf(stopped).value(QStringLiteral("searches")).toInt(), 1);
+}
+
+TEST_F(CamsimTest, TwoSimulatorsOnDistinctRangesAreFoundTogether) {
+    // The same seed in both: only their address ranges tell their cameras apart.
+    const QStringList firstOptions =
+        Arguments({"--count", "6", "--first-ip", "127.0.20.1", "--jitter-ms", "20"});
+    const QStringList secondOptions =
+        Arguments({"--count", "5", "--first-ip", "127.0.30.1", "--jitter-ms", "20"});
+    std::vector<QJsonObject> cameras = GeneratedCameras(firstOptions);
+    const auto second = GeneratedCameras(secondOptions);
+    ASSERT_EQ(cameras.size(), 6U);
+    ASSERT_EQ(second.size(), 5U);
+    cameras.insert(cameras.end(), second.begin(), second.end());
+    std::map<QString, QString> ipByMac;
+    for (const QJsonObject& camera : cameras) {
+        ipByMac.emplace(Text(camera, "mac"), Text(camera, "ip"));
+    }
+    ASSERT_EQ(ipByMac.size(), cameras.size()) << "the two simulators share a MAC";
+
+    QTemporaryDir dir;
+    const QString firstLog = dir.filePath(QStringLiteral("first.jsonl"));
+    const QString secondLog = dir.filePath(QStringLiteral("second.jsonl"));
+    Camsim first(firstOptions + QStringList{QStringLiteral("--log"), firstLog});
+    ASSERT_TRUE(first.ready()) << first.startError().toStdString();
+    Camsim other(secondOptions + QStringList{QStringLiteral("--log"), secondLog});
+    ASSERT_TRUE(other.ready()) << "a second simulator binds the request port too: "
+                               << other.startError().toStdString();
+
+    const ProgramResult cli =
+        RunProgram(ProgramPath("velmora-cli"),
+                   Arguments({"search", "--interface", "lo", "--requests", "2", "--interval-ms",
+                              "150", "--grace-ms", "600", "--format", "json"}));
+    ASSERT_EQ(cli.exitCode, 0) << cli.err.toStdString();
+    const QJsonArray rows = ParseArray(cli.out);
+    std::map<QString, QString> listed;
+    for (const auto& value : rows) {
+        const QJsonObject row = value.toObject();
+        listed.emplace(Text(row, "mac"), Text(row, "ip"));
+    }
+    EXPECT_EQ(listed, ipByMac) << cli.out.toStdString();
+
+    // Each simulator heard both requests itself.
+    for (Camsim* camsim : {&first, &other}) {
+        const ProgramResult stopped = camsim->Stop(SIGTERM);
+        EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
+        const QJsonObject stats = Camsim::StatsOf(stopped);
+        EXPECT_EQ(stats.value(QStringLiteral("searches")).toInt(), 2);
+        EXPECT_EQ(stats.value(QStringLiteral("sends_refused")).toInt(-1), 0);
+    }
+    for (const QString& log : {firstLog, secondLog}) {
+        int searches = 0;
+        for (const QJsonObject& line : ReadJsonLines(log)) {
+            searches += line.value(QStringLiteral("op")).toInt() == 14 ? 1 : 0;
+        }
+        EXPECT_EQ(searches, 2) << log.toStdString();
+    }
 }
 
 TEST_F(CamsimTest, TheSameSeedMakesTheSameCameras) {

@@ -319,8 +319,11 @@ TEST_F(CameraCommands, RebootGoesOutOnceAndTheCameraComesBackFromZero) {
         const auto applied = Applied("reboot", mac);
         ASSERT_EQ(applied.size(), 1U);
         EXPECT_TRUE(applied[0].value(QStringLiteral("kept_bytes")).toBool());
-        // Run time 0 is shown as an empty cell.
-        EXPECT_EQ(Text(out.cameras.at(mac), "run_time"), QString());
+        // Counting from 0 again since it came back: an empty cell for 0, or a
+        // few seconds on a slow machine.
+        const QString runTime = Text(out.cameras.at(mac), "run_time");
+        EXPECT_TRUE(runTime.isEmpty() || runTime.startsWith(QStringLiteral("0 Day ( 00:00:0")))
+            << runTime.toStdString();
     }
     EXPECT_EQ(out.cameraCount, static_cast<std::size_t>(kCameraCount));
 }

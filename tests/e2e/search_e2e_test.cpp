@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include <QRegularExpression>
 #include <QSet>
@@ -36,6 +38,9 @@ struct SearchRun {
     ProgramResult camsim;
     QJsonObject camsimStats;
     std::vector<QJsonObject> log;  // what the cameras received
+    // From the cameras' start to the search's end, in whole seconds rounded up:
+    // how far their run times may have counted on.
+    std::int64_t secondsRunning = 0;
 
     std::vector<QJsonObject> received(int op) const {
         std::vector<QJsonObject> lines;
@@ -55,12 +60,16 @@ class SearchAgainstCameras : public E2eTest {
         SearchRun run;
         const QString logPath = m_dir.filePath(QStringLiteral("camsim.jsonl"));
         run.cameras = GeneratedCameras(cameraOptions);
+        const auto started = std::chrono::steady_clock::now();
         Camsim camsim(cameraOptions + QStringList{QStringLiteral("--log"), logPath});
         if (!camsim.ready()) {
             ADD_FAILURE() << camsim.startError().toStdString();
             return run;
         }
         run.cli = RunProgram(ProgramPath("velmora-cli"), searchArguments);
+        run.secondsRunning =
+            std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                .count();
         run.rows = ParseArray(run.cli.out);
         run.camsim = camsim.Stop(SIGTERM);
         run.camsimStats = Camsim::StatsOf(run.camsim);
@@ -71,7 +80,8 @@ class SearchAgainstCameras : public E2eTest {
     QTemporaryDir m_dir;
 };
 
-// The row texts the table must show for a camera, worked out here from its raw values.
+// The row texts the table must show for a camera, worked out here from its raw
+// values; the run time, which counts on, apart.
 std::map<QString, QString> ExpectedTexts(const QJsonObject& camera) {
     const auto number = [&](const char* key) {
         return static_cast<std::uint32_t>(camera.value(QString::fromUtf8(key)).toDouble());
@@ -79,12 +89,6 @@ std::map<QString, QString> ExpectedTexts(const QJsonObject& camera) {
     char fw[16];
     std::snprintf(fw, sizeof fw, "%x",
                   static_cast<unsigned>(std::stol(Text(camera, "version").toStdString())));
-    const std::uint32_t s = number("run_time");
-    char runTime[64] = "";
-    if (s != 0) {
-        std::snprintf(runTime, sizeof runTime, "%u Day ( %02u:%02u:%02u )", s / 86400,
-                      (s / 3600) % 24, (s / 60) % 60, s % 60);
-    }
     const std::uint32_t flags = number("mode_flags");
     const auto onOff = [](bool on) { return on ? QStringLiteral("ON") : QStringLiteral("OFF"); };
     return {
@@ -97,11 +101,28 @@ std::map<QString, QString> ExpectedTexts(const QJsonObject& camera) {
         {QStringLiteral("dns2"), Text(camera, "dns2")},
         {QStringLiteral("http"), QString::number(number("http_port"))},
         {QStringLiteral("rtsp"), QString::number(number("rtsp_port"))},
-        {QStringLiteral("run_time"), QString::fromLatin1(runTime)},
         {QStringLiteral("update"), QStringLiteral("Ready")},
         {QStringLiteral("auto"), onOff((flags & 1) != 0)},
         {QStringLiteral("dhcp"), onOff((flags & 2) != 0)},
     };
+}
+
+// The seconds a Run Time cell shows in exactly the table's format; 0 for an
+// empty cell, nothing for any other text.
+std::optional<std::uint32_t> RunTimeSeconds(const QString& text) {
+    if (text.isEmpty()) {
+        return 0U;
+    }
+    unsigned days = 0, hours = 0, minutes = 0, seconds = 0;
+    if (std::sscanf(text.toLatin1().constData(), "%u Day ( %u:%u:%u", &days, &hours, &minutes,
+                    &seconds) != 4) {
+        return std::nullopt;
+    }
+    const std::uint32_t s = ((days * 24 + hours) * 60 + minutes) * 60 + seconds;
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%u Day ( %02u:%02u:%02u )", s / 86400, (s / 3600) % 24,
+                  (s / 60) % 60, s % 60);
+    return text == QString::fromLatin1(shown) ? std::optional(s) : std::nullopt;
 }
 
 std::map<QString, QJsonObject> ByMac(const std::vector<QJsonObject>& cameras) {
@@ -154,6 +175,17 @@ TEST_F(SearchAgainstCameras, ListsEveryCameraOnceWithTheTextsItAnswered) {
         ASSERT_NE(camera, expected.end()) << "not one of the cameras";
         for (const auto& [key, text] : ExpectedTexts(camera->second)) {
             EXPECT_EQ(row.value(key).toString(), text) << key.toStdString();
+        }
+        // A run time counts on from the cameras' start; a short answer carries none.
+        const auto startRunTime =
+            static_cast<std::uint32_t>(camera->second.value(QStringLiteral("run_time")).toDouble());
+        const auto runTime = RunTimeSeconds(Text(row, "run_time"));
+        ASSERT_TRUE(runTime.has_value()) << Text(row, "run_time").toStdString();
+        if (startRunTime == 0) {
+            EXPECT_EQ(*runTime, 0U);
+        } else {
+            EXPECT_GE(*runTime, startRunTime);
+            EXPECT_LE(*runTime, startRunTime + run.secondsRunning);
         }
         shortListed += camera->second.value(QStringLiteral("short")).toBool() ? 1 : 0;
     }

@@ -66,6 +66,7 @@ TEST(CamsimRequest, EachRequestChangesWhatItNames) {
          [&](SimCamera& c) {
              c.record.setRunTime(0);
              c.quietUntil = now + std::chrono::milliseconds(1500);
+             c.bootedAt = c.quietUntil;
          }},
     };
     for (const Case& c : cases) {
@@ -80,38 +81,76 @@ TEST(CamsimRequest, EachRequestChangesWhatItNames) {
         c.expected(expected);
         EXPECT_EQ(camera.record, expected.record) << ConfigRequestName(*kind);
         EXPECT_EQ(camera.quietUntil, expected.quietUntil) << ConfigRequestName(*kind);
+        EXPECT_EQ(camera.bootedAt, expected.bootedAt) << ConfigRequestName(*kind);
         EXPECT_EQ(camera.address, original.address) << "never leaves its loopback address";
     }
     EXPECT_FALSE(ConfigRequestOf(PKT_SEARCH));
     EXPECT_FALSE(ConfigRequestOf(PKT_UPDATE_NOTICE));
 }
 
-TEST(CamsimRequest, FactorySetBringsBackTheStartupSettings) {
+TEST(CamsimRequest, FactorySetBringsBackTheStartupSettingsAndRestarts) {
     SimCamera camera = Camera();
     const SearchPacket startup = camera.record;
-    const ApplyContext context{startup, SimClock::now(), std::chrono::milliseconds(0)};
+    const SimClock::time_point now = SimClock::now();
+    const ApplyContext context{startup, now, std::chrono::milliseconds(2500)};
     SearchPacket request = camera.record;
-    request.setOp(PKT_IP_CHANGE);
+    request.WriteRequestOp(PKT_IP_CHANGE);
     request.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 99, 1});
+    request.setAddress(Ipv4Field::kGateway, {127, 0, 99, 254});
+    request.setAddress(Ipv4Field::kNetMask, {255, 255, 0, 0});
+    request.setAddress(Ipv4Field::kDns1, {127, 0, 99, 53});
+    request.setAddress(Ipv4Field::kDns2, {127, 0, 99, 54});
     ApplyRequest(ConfigRequest::kIpChange, request, context, camera);
-    request.setOp(PKT_DHCP);
+    request.WriteRequestOp(PKT_DHCP);
     request.setModeFlags(0);
     ApplyRequest(ConfigRequest::kDhcp, request, context, camera);
-    camera.record.setRunTime(42);
+    request.WriteRequestOp(PKT_MAC_CHANGE);
+    request.setNewMacAddress({0x02, 0, 0, 0, 0, 0x77});
+    ApplyRequest(ConfigRequest::kMacChange, request, context, camera);
+    camera.record.setFirmwareVersion("8.0.1");  // as after an upload
     ASSERT_NE(camera.record.ipAddress(), startup.ipAddress());
 
-    ApplyRequest(ConfigRequest::kFactorySet, request, context, camera);
+    ApplyRequest(ConfigRequest::kFactorySet, camera.record, context, camera);
     SearchPacket expected = startup;
-    expected.setRunTime(42);
-    EXPECT_EQ(camera.record, expected);
+    expected.setMacAddress({0x02, 0, 0, 0, 0, 0x77});
+    expected.setFirmwareVersion("8.0.1");
+    expected.setRunTime(0);
+    EXPECT_EQ(camera.record, expected) << "MAC and version stay, the rest is as it started";
+    EXPECT_EQ(camera.quietUntil, now + std::chrono::milliseconds(2500));
+    EXPECT_EQ(camera.bootedAt, camera.quietUntil);
+}
+
+TEST(CamsimRequest, EachIgnoringCameraRefusesItsOwnRequestOnly) {
+    const struct {
+        bool SimCamera::*ignores;
+        ConfigRequest kind;
+        const char* refused;  // "" when it acts
+    } cases[] = {
+        {&SimCamera::ignoresRequests, ConfigRequest::kIpChange, "ignores_requests"},
+        {&SimCamera::ignoresRequests, ConfigRequest::kFactorySet, "ignores_requests"},
+        {&SimCamera::ignoresFactorySet, ConfigRequest::kFactorySet, "ignores_factory_set"},
+        {&SimCamera::ignoresFactorySet, ConfigRequest::kReboot, ""},
+        {&SimCamera::ignoresReboot, ConfigRequest::kReboot, "ignores_reboot"},
+        {&SimCamera::ignoresReboot, ConfigRequest::kFactorySet, ""},
+        {&SimCamera::ignoresReboot, ConfigRequest::kDhcp, ""},
+    };
+    for (const auto& c : cases) {
+        SimCamera camera = Camera();
+        camera.*c.ignores = true;
+        EXPECT_EQ(RefusalOf(c.kind, camera), c.refused) << ConfigRequestName(c.kind);
+    }
+    EXPECT_EQ(RefusalOf(ConfigRequest::kReboot, Camera()), "");
 }
 
 TEST(CamsimRequest, LogLineTellsWhereTheCameraStillAnswersFrom) {
     SimCamera camera = Camera();
     camera.record.setAddress(Ipv4Field::kIpAddress, {10, 0, 0, 254});
-    const std::string line = FormatApplyLine(
-        {ConfigRequest::kIpChange, camera.record.macAddress(), true, {}}, camera, 12);
+    const SimClock::time_point start = SimClock::now();
+    const std::string line =
+        FormatApplyLine({ConfigRequest::kIpChange, camera.record.macAddress(), true, {}}, camera,
+                        start, start + std::chrono::milliseconds(12));
     const auto json = nlohmann::json::parse(line);
+    EXPECT_EQ(json.at("t_ms"), 12) << line;
     EXPECT_EQ(json.at("request"), "ip_change") << line;
     EXPECT_EQ(json.at("ip"), "10.0.0.254") << line;
     EXPECT_EQ(json.at("answers_from"), "127.0.10.7") << line;

@@ -17,8 +17,8 @@
 
 #include "e2e_fixture.h"
 #include "mac/mac_text.h"
-#include "protocol/address_text.h"
 #include "operations/firmware_rollout.h"
+#include "protocol/address_text.h"
 
 namespace velmora::e2e {
 namespace {
@@ -38,7 +38,7 @@ RolloutCamera CameraOf(const QJsonObject& camera) {
 
 struct RolloutRun {
     std::vector<QJsonObject> cameras;
-    std::vector<RolloutResult> results;
+    std::vector<CameraOutcome> results;
     std::vector<QJsonObject> log;
     std::vector<std::vector<QString>> statuses;  // per camera, in order
     int peakUploading = 0;
@@ -89,7 +89,7 @@ class RolloutAgainstCameras : public E2eTest {
             return run;
         }
         settings.searchEvery = std::chrono::milliseconds(250);
-        Rollout rollout(sender, settings);
+        FirmwareRollout rollout(sender, settings);
         std::vector<RolloutCamera> targets;
         for (const QJsonObject& camera : run.cameras) {
             targets.push_back(CameraOf(camera));
@@ -97,12 +97,12 @@ class RolloutAgainstCameras : public E2eTest {
         run.statuses.resize(targets.size());
         QEventLoop loop;
         QObject::connect(
-            &rollout, &Rollout::cameraStatus, &loop, [&](int index, const QString& text) {
+            &rollout, &FirmwareRollout::cameraStatus, &loop, [&](int index, const QString& text) {
                 run.statuses[static_cast<std::size_t>(index)].push_back(text);
                 run.peakUploading = std::max(run.peakUploading, rollout.totals().uploading);
                 run.peakFileUsers = std::max(run.peakFileUsers, file.use_count());
             });
-        QObject::connect(&rollout, &Rollout::rolloutEnded, &loop, [&] {
+        QObject::connect(&rollout, &FirmwareRollout::rolloutEnded, &loop, [&] {
             run.ended = true;
             loop.quit();
         });
@@ -136,13 +136,13 @@ TEST_F(RolloutAgainstCameras, TheCapOnParallelUploadsIsNeverExceeded) {
         EXPECT_EQ(run.peakUploading, expected) << "cap " << cap;
         EXPECT_LE(run.maxOpenUploads(), expected) << "cap " << cap;
         for (std::size_t i = 0; i < run.results.size(); ++i) {
-            EXPECT_EQ(run.results[i].status, RolloutStatus::kVerified)
-                << "cap " << cap << " camera " << i << ": " << run.results[i].detail;
+            EXPECT_EQ(run.results[i].outcome.status, OutcomeStatus::kVerified)
+                << "cap " << cap << " camera " << i << ": " << run.results[i].outcome.detail;
             // Only the cameras beyond the cap wait, and they show it first.
             EXPECT_EQ(run.statuses[i].front() == QStringLiteral("Wait"),
                       i >= static_cast<std::size_t>(expected))
                 << "cap " << cap << " camera " << i;
-            EXPECT_EQ(run.statuses[i].back(), QStringLiteral("verified"));
+            EXPECT_EQ(run.statuses[i].back(), QStringLiteral("Finish"));
         }
         EXPECT_EQ(run.events("upload").size(), 10u) << "cap " << cap;
     }
@@ -153,9 +153,9 @@ TEST_F(RolloutAgainstCameras, CamerasAreJudgedByWhatTheyAnswerAfterTheirReboot) 
         const char* name;
         QStringList faults;
         int canary;
-        std::vector<RolloutStatus> statuses;
+        std::vector<OutcomeStatus> statuses;
     };
-    using S = RolloutStatus;
+    using S = OutcomeStatus;
     const Case cases[] = {
         {"same version",
          {QStringLiteral("--same-version"), QStringLiteral("1")},
@@ -183,33 +183,35 @@ TEST_F(RolloutAgainstCameras, CamerasAreJudgedByWhatTheyAnswerAfterTheirReboot) 
         ASSERT_TRUE(run.ended) << c.name;
         ASSERT_EQ(run.results.size(), 3u) << c.name;
         for (std::size_t i = 0; i < 3; ++i) {
-            const RolloutResult& result = run.results[i];
+            const CameraOutcome& result = run.results[i];
             const QString mac = Text(run.cameras[i], "mac");
             const std::string old = Text(run.cameras[i], "version").toStdString();
-            EXPECT_EQ(result.status, c.statuses[i]) << c.name << " camera " << i;
-            EXPECT_EQ(result.oldVersion, old);
-            switch (result.status) {
+            EXPECT_EQ(result.outcome.status, c.statuses[i]) << c.name << " camera " << i;
+            EXPECT_EQ(result.firmware->oldVersion, old);
+            switch (result.outcome.status) {
                 case S::kVerified:
-                    EXPECT_EQ(result.detail, old + " -> " + result.newVersion) << c.name;
-                    EXPECT_NE(result.newVersion, old) << c.name;
+                    EXPECT_EQ(result.outcome.detail, old + " -> " + result.firmware->newVersion)
+                        << c.name;
+                    EXPECT_NE(result.firmware->newVersion, old) << c.name;
                     break;
                 case S::kNotVerified:
-                    EXPECT_EQ(result.detail, "restarted, version unchanged " + old) << c.name;
+                    EXPECT_EQ(result.outcome.detail, "restarted, version unchanged " + old)
+                        << c.name;
                     break;
                 case S::kNotBack:
-                    EXPECT_TRUE(result.newVersion.empty()) << c.name;
+                    EXPECT_TRUE(result.firmware->newVersion.empty()) << c.name;
                     break;
                 case S::kSkipped:
                     // Nothing at all reached a skipped camera.
                     EXPECT_TRUE(run.events("accept", mac).empty()) << c.name;
                     EXPECT_TRUE(run.events("upload", mac).empty()) << c.name;
                     EXPECT_TRUE(run.events("reboot", mac).empty()) << c.name;
-                    EXPECT_EQ(result.bytes, 0u) << c.name;
+                    EXPECT_EQ(result.firmware->bytes, 0u) << c.name;
                     break;
                 default:
-                    ADD_FAILURE() << c.name << ": " << RolloutStatusText(result.status);
+                    ADD_FAILURE() << c.name << ": " << OutcomeStatusText(result.outcome.status);
             }
-            if (result.status != S::kSkipped) {
+            if (result.outcome.status != S::kSkipped) {
                 EXPECT_EQ(run.events("upload", mac).size(), 1u) << c.name << " camera " << i;
                 EXPECT_EQ(run.events("reboot", mac).size(), 1u) << c.name << " camera " << i;
             }
@@ -243,9 +245,9 @@ TEST_F(RolloutAgainstCameras, ThirtyTwoCamerasShareOneReadingOfTheFile) {
         EXPECT_TRUE(upload.value(QStringLiteral("ok")).toBool());
         EXPECT_EQ(Text(upload, "sha256"), m_sha256);
     }
-    for (const RolloutResult& result : run.results) {
-        EXPECT_EQ(result.status, RolloutStatus::kFinished);
-        EXPECT_GT(result.bytes, 256u * 1024u);
+    for (const CameraOutcome& result : run.results) {
+        EXPECT_EQ(result.outcome.status, OutcomeStatus::kFinished);
+        EXPECT_GT(result.firmware->bytes, 256u * 1024u);
     }
 }
 
@@ -271,25 +273,25 @@ TEST_F(RolloutAgainstCameras, OldRunTimesMeanNoRestartOnlyAfterThreeSearchRounds
     struct Case {
         const char* name;
         std::vector<std::vector<Answer>> rounds;
-        RolloutStatus status;
+        OutcomeStatus status;
         const char* detail;  // nullptr: "OLD -> NEW"
     };
     using A = Answer;
     const Case cases[] = {
         {"restarted after two rounds of old run times",
          {{A::kOldRunTime}, {A::kOldRunTime}, {A::kRestartedNewVersion}},
-         RolloutStatus::kVerified,
+         OutcomeStatus::kVerified,
          nullptr},
         {"several answers in one round count once",
          {{A::kOldRunTime, A::kOldRunTime, A::kOldRunTime},
           {A::kOldRunTime},
           {A::kRestartedNewVersion}},
-         RolloutStatus::kVerified,
+         OutcomeStatus::kVerified,
          nullptr},
         {"three rounds of old run times",
          {{A::kOldRunTime}, {A::kOldRunTime}, {A::kOldRunTime}},
-         RolloutStatus::kNotVerified,
-         "did not restart"},
+         OutcomeStatus::kNotVerified,
+         "did not restart: still answers with run time 86400 s"},
     };
     constexpr std::uint16_t kAnswerPort = 49171;
     const QStringList cameraOptions = {QStringLiteral("--count"), QStringLiteral("1")};
@@ -305,16 +307,16 @@ TEST_F(RolloutAgainstCameras, OldRunTimesMeanNoRestartOnlyAfterThreeSearchRounds
         RolloutSettings settings;
         settings.answerPort = kAnswerPort;
         settings.searchEvery = std::chrono::hours(1);  // the test steps the rounds
-        Rollout rollout(sender, settings);
+        FirmwareRollout rollout(sender, settings);
         const RolloutCamera target = CameraOf(cameras[0]);
         bool searching = false;
         int answered = 0;
         int done = 0;
-        QObject::connect(&rollout, &Rollout::cameraStatus, &rollout, [&](int, const QString& text) {
-            searching = searching || text == QStringLiteral("Searching");
-        });
-        QObject::connect(&rollout, &Rollout::cameraAnswered, &rollout, [&](int) { ++answered; });
-        QObject::connect(&rollout, &Rollout::cameraDone, &rollout, [&](int) { ++done; });
+        QObject::connect(&rollout, &FirmwareRollout::cameraSearching, &rollout,
+                         [&](int) { searching = true; });
+        QObject::connect(&rollout, &FirmwareRollout::cameraAnswered, &rollout,
+                         [&](int) { ++answered; });
+        QObject::connect(&rollout, &FirmwareRollout::cameraDone, &rollout, [&](int) { ++done; });
         ASSERT_FALSE(rollout.Start({target}, Firmware(64 * 1024)).has_value());
         ASSERT_TRUE(WaitFor([&] { return searching; })) << c.name;
 
@@ -340,10 +342,11 @@ TEST_F(RolloutAgainstCameras, OldRunTimesMeanNoRestartOnlyAfterThreeSearchRounds
             }
         }
         ASSERT_TRUE(WaitFor([&] { return done == 1; })) << c.name;
-        const RolloutResult& result = rollout.results()[0];
+        const CameraOutcome& result = rollout.results()[0];
         const std::string old = target.record.firmwareVersion();
-        EXPECT_EQ(result.status, c.status) << c.name;
-        EXPECT_EQ(result.detail, c.detail ? std::string(c.detail) : old + " -> " + old + "-next")
+        EXPECT_EQ(result.outcome.status, c.status) << c.name;
+        EXPECT_EQ(result.outcome.detail,
+                  c.detail ? std::string(c.detail) : old + " -> " + old + "-next")
             << c.name;
         camsim.Stop(SIGTERM);
     }

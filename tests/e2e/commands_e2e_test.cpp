@@ -508,9 +508,10 @@ TEST_F(IgnoringCameras, ACameraThatIgnoresTheRequestIsNotVerified) {
           (ignoringFlags & kAutoIp) != 0 ? QStringLiteral("off") : QStringLiteral("on")},
          "auto_ip",
          "not verified"},
+        // It answers all along with its old run time: back, but not restarted.
         {{QStringLiteral("reboot"), QStringLiteral("--back-within-ms"), QStringLiteral("1500")},
          "reboot",
-         "not back"},
+         "not verified"},
     };
     std::vector<ProgramResult> results;
     for (const Case& c : cases) {
@@ -533,6 +534,59 @@ TEST_F(IgnoringCameras, ACameraThatIgnoresTheRequestIsNotVerified) {
         ASSERT_FALSE(applied.empty());
         EXPECT_EQ(Text(applied[0], "refused"), QStringLiteral("ignores_requests"));
     }
+}
+
+// Camera 0 ignores a factory set, camera 1 answers without a run time.
+class EvidenceCameras : public CameraCommands {
+  protected:
+    EvidenceCameras() {
+        m_extraCamsimOptions = {QStringLiteral("--ignore-factory"), QStringLiteral("0"),
+                                QStringLiteral("--no-run-time"), QStringLiteral("1")};
+    }
+};
+
+// Only a restart proves a reboot or a factory set: answering again is not
+// enough, and an answer without a run time shows no restart.
+TEST_F(EvidenceCameras, RestartsAreProvenByTheRunTimeOnly) {
+    const std::vector<QJsonObject> three(m_cameras.begin(), m_cameras.begin() + 3);
+    struct Case {
+        QStringList words;
+        std::vector<QString> statuses;
+        std::vector<QString> details;  // how each detail starts
+    };
+    const QString kNotVerified = QStringLiteral("not verified");
+    const QString kVerified = QStringLiteral("verified");
+    const Case cases[] = {
+        {{QStringLiteral("factory-reset"), QStringLiteral("--back-within-ms"),
+          QStringLiteral("4000")},
+         {kNotVerified, kNotVerified, kVerified},
+         {QStringLiteral("did not restart: still answers with run time "),
+          QStringLiteral("restart not shown"), QStringLiteral("restarted: run time ")}},
+        {{QStringLiteral("reboot"), QStringLiteral("--back-within-ms"), QStringLiteral("4000")},
+         {kVerified, kNotVerified, kVerified},
+         {QStringLiteral("restarted: run time "), QStringLiteral("restart not shown"),
+          QStringLiteral("restarted: run time ")}},
+    };
+    std::vector<ProgramResult> results;
+    for (const Case& c : cases) {
+        results.push_back(Command(c.words, three));
+    }
+    Stop();
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(cases[c].words.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(results[c].exitCode, 1) << results[c].err.toStdString();
+        const CommandDocument out = Document(results[c]);
+        ASSERT_EQ(out.results.size(), 3U);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const QString detail = Text(out.results[k], "detail");
+            EXPECT_EQ(Text(out.results[k], "status"), cases[c].statuses[k]) << k;
+            EXPECT_TRUE(detail.startsWith(cases[c].details[k]))
+                << k << ": " << detail.toStdString();
+        }
+    }
+    const auto ignored = Applied("factory_set", Text(three[0], "mac"));
+    ASSERT_EQ(ignored.size(), 1U);
+    EXPECT_EQ(Text(ignored[0], "refused"), QStringLiteral("ignores_factory_set"));
 }
 
 }  // namespace

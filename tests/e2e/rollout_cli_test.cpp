@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "browser/camera_columns.h"
 #include "e2e_fixture.h"
 
 namespace velmora::e2e {
@@ -92,6 +93,7 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
         QStringList options;
         std::vector<QString> statuses;
         int exitCode;
+        const char* notVerified = "restarted, version unchanged ";  // how its detail starts
     };
     const QString kV = QStringLiteral("verified");
     const Case cases[] = {
@@ -119,6 +121,20 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
           QStringLiteral("--back-within-ms"), QStringLiteral("8000")},
          {kV, QStringLiteral("finished"), QStringLiteral("finished"), QStringLiteral("finished")},
          0},
+        // It answers all along, so it is back; its run time shows it never restarted.
+        {"a camera that ignores its reboot",
+         {QStringLiteral("--ignore-reboot"), QStringLiteral("1")},
+         {QStringLiteral("--back-within-ms"), QStringLiteral("5000")},
+         {kV, QStringLiteral("not verified"), kV, kV},
+         1,
+         "did not restart: still answers with run time "},
+        // A new version, but answers without a run time cannot show the restart.
+        {"a camera whose answers carry no run time",
+         {QStringLiteral("--no-run-time"), QStringLiteral("3")},
+         {QStringLiteral("--back-within-ms"), QStringLiteral("5000")},
+         {kV, kV, kV, QStringLiteral("not verified")},
+         1,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,9 +164,20 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
             if (status == kV) {
                 EXPECT_NE(newVersion, old);
                 EXPECT_EQ(Text(result, "detail"), old + QStringLiteral(" -> ") + newVersion);
+                // The rows come from the last search, the proof's: the new version.
+                ASSERT_TRUE(document.cameras.count(mac)) << "listed by the last search";
+                EXPECT_EQ(Text(document.cameras.at(mac), "fw").toStdString(),
+                          FormatFirmwareColumn(newVersion.toStdString()));
             } else if (status == QStringLiteral("not verified")) {
-                EXPECT_EQ(Text(result, "detail"),
-                          QStringLiteral("restarted, version unchanged ") + old);
+                const QString detail = Text(result, "detail");
+                if (*c.notVerified == '\0') {
+                    EXPECT_TRUE(detail.endsWith(
+                        QStringLiteral("restart not shown: its answers carry no run time")))
+                        << detail.toStdString();
+                } else {
+                    EXPECT_TRUE(detail.startsWith(QString::fromLatin1(c.notVerified)))
+                        << detail.toStdString();
+                }
             } else if (status == QStringLiteral("skipped")) {
                 // Nothing at all reached a skipped camera.
                 EXPECT_TRUE(run.events("accept", mac).empty());
@@ -204,13 +231,13 @@ TEST_F(RolloutFromTheCommandLine, PlanLabelsNameTheCamerasInResultsAndJournal) {
                      [&](const QJsonObject& line) { return Text(line, "mac") == mac; });
         ASSERT_EQ(lines.size(), 2u) << i;
         for (const QJsonObject& line : lines) {
-            EXPECT_EQ(Text(line, "command"), QStringLiteral("update"));
+            EXPECT_EQ(Text(line, "command"), QStringLiteral("firmware_update"));
             EXPECT_EQ(Text(line, "program"), QStringLiteral("velmora-cli"));
             EXPECT_EQ(Text(line, "label"), i == 0 ? QStringLiteral("Gate east") : QString());
         }
         EXPECT_EQ(Text(lines[0][QStringLiteral("before")].toObject(), "version"),
                   Text(cameras[i], "version"));
-        EXPECT_EQ(Text(lines[0][QStringLiteral("asked")].toObject(), "file"),
+        EXPECT_EQ(Text(lines[0][QStringLiteral("asked")].toObject(), "firmware"),
                   QStringLiteral("fw.bin"));
         EXPECT_EQ(Text(lines[1], "result"), QStringLiteral("verified"));
         EXPECT_EQ(Text(lines[1], "detail"), Text(document.results[i], "detail"));

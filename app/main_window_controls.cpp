@@ -54,6 +54,9 @@ MainWindowControls::MainWindowControls(QWidget& window) {
                 break;
         }
     }
+    m_statusLine = new StatusLine(&window);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setGeometry(kStatusLineRect);
 }
 
 QPushButton* MainWindowControls::button(ControlId id) const {

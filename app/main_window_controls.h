@@ -6,11 +6,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRect>
 #include <QTableView>
 
 #include "app/control_ids.h"
+#include "ui/status_line.h"
 
 namespace velmora {
+
+// In the bottom row's free stretch, between the find count and the version label.
+inline constexpr QRect kStatusLineRect{500, 535, 340, 20};
 
 // The main window's controls, made as children of the window at their pixel
 // rectangles with their texts and object names. The window owns them.
@@ -24,6 +29,8 @@ class MainWindowControls final {
     QTableView* table() const { return m_table; }
     QLabel* modeLabel() const { return m_modeLabel; }
     QLabel* versionLabel() const { return m_versionLabel; }
+    // The window's one line of news: outcomes, warnings, counts.
+    StatusLine* statusLine() const { return m_statusLine; }
 
   private:
     static constexpr int kFirstButton = IDC_START;
@@ -35,6 +42,7 @@ class MainWindowControls final {
     QTableView* m_table = nullptr;
     QLabel* m_modeLabel = nullptr;
     QLabel* m_versionLabel = nullptr;
+    StatusLine* m_statusLine = nullptr;
 };
 
 }  // namespace velmora

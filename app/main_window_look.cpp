@@ -8,6 +8,7 @@ void ApplyMainWindowLook(QWidget& window, const MainWindowControls& controls) {
     ApplyDarkBackground(window);
     SetTextColour(*controls.versionLabel(), kAccentColour);
     SetTextColour(*controls.modeLabel(), kRunModeColour);
+    SetTextColour(*controls.statusLine(), kRunModeColour);
     ApplyDarkField(*controls.firmwarePath());
 }
 

@@ -27,6 +27,19 @@ QVariant Tint(QLatin1StringView hex) {
 // Muted tints that keep white text readable on the dark table.
 constexpr QLatin1StringView kSameIpTint("#702428");
 constexpr QLatin1StringView kOtherSubnetTint("#7a5612");
+// A command's outcome: light, so that the table's dark text stays readable
+// (contrast above 4.5), and apart from the flags' tints.
+constexpr QLatin1StringView kVerifiedTint("#c6efce");
+constexpr QLatin1StringView kUnverifiedTint("#f4b6c2");
+
+MacAddress MacOfKey(std::uint64_t key) {
+    MacAddress mac{};
+    for (auto byte = mac.rbegin(); byte != mac.rend(); ++byte) {
+        *byte = static_cast<std::uint8_t>(key & 0xFFU);
+        key >>= 8;
+    }
+    return mac;
+}
 
 }  // namespace
 
@@ -58,6 +71,12 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
     }
     const auto rowIndex = static_cast<std::size_t>(index.row());
     if (role == Qt::BackgroundRole) {
+        // The outcome is newer than the flags, which the tooltip still names.
+        if (const RowMark* mark = rowMark(rowIndex)) {
+            static const QVariant verified = Tint(kVerifiedTint);
+            static const QVariant unverified = Tint(kUnverifiedTint);
+            return mark->verified ? verified : unverified;
+        }
         const RowFlags flags = m_cameras.flags(rowIndex);
         if (flags.sameIp) {
             static const QVariant sameIp = Tint(kSameIpTint);
@@ -70,15 +89,7 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::ToolTipRole) {
-        // Why an update failed says more about this cell than the row's flags.
-        if (!m_updateReasons.empty() && columnAt(index.column()) == CameraColumn::kUpdate) {
-            const auto found =
-                m_updateReasons.find(MacKey(m_cameras.row(rowIndex).record.macAddress()));
-            if (found != m_updateReasons.end()) {
-                return found->second;
-            }
-        }
-        return FlagsToolTip(rowIndex);
+        return ToolTip(index);
     }
     if (role != Qt::DisplayRole) {
         return {};
@@ -119,21 +130,55 @@ void CameraTableModel::OnPacketsReceived(std::vector<SearchPacket> packets) {
     beginInsertRows({}, first, first + staged - 1);
     m_cameras.CommitStaged(&flagsChanged);
     endInsertRows();
-    EmitFlagsChanged(flagsChanged);
+    EmitTintChanged(std::move(flagsChanged));
 }
 
 void CameraTableModel::setLocalSubnets(std::vector<Ipv4Subnet> subnets) {
     std::vector<std::size_t> flagsChanged;
     m_cameras.SetLocalSubnets(std::move(subnets), &flagsChanged);
-    EmitFlagsChanged(flagsChanged);
+    EmitTintChanged(std::move(flagsChanged));
 }
 
-void CameraTableModel::EmitFlagsChanged(const std::vector<std::size_t>& rows) {
-    for (const std::size_t row : rows) {
-        emit dataChanged(index(static_cast<int>(row), 0),
-                         index(static_cast<int>(row), columnCount() - 1),
+void CameraTableModel::EmitTintChanged(std::vector<std::size_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // One notice per run of neighbouring rows, whole rows only.
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) {
+            ++last;
+        }
+        emit dataChanged(index(static_cast<int>(rows[first]), 0),
+                         index(static_cast<int>(rows[last]), columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ToolTipRole});
+        first = last + 1;
     }
+}
+
+QString CameraTableModel::ToolTip(const QModelIndex& index) const {
+    const auto rowIndex = static_cast<std::size_t>(index.row());
+    QString tip;
+    // Why an update failed says more about this cell than the row's flags.
+    if (!m_updateReasons.empty() && columnAt(index.column()) == CameraColumn::kUpdate) {
+        const auto found =
+            m_updateReasons.find(MacKey(m_cameras.row(rowIndex).record.macAddress()));
+        if (found != m_updateReasons.end()) {
+            tip = found->second;
+        }
+    }
+    if (tip.isEmpty()) {
+        tip = FlagsToolTip(rowIndex);
+    }
+    const RowMark* mark = rowMark(rowIndex);
+    if (mark == nullptr || mark->text.empty()) {
+        return tip;
+    }
+    // The outcome is the newest word on the camera, so it leads.
+    QString lead = QString::fromStdString(mark->text);
+    if (!tip.isEmpty()) {
+        lead += QLatin1Char('\n') + tip;
+    }
+    return lead;
 }
 
 QString CameraTableModel::FlagsToolTip(std::size_t row) const {
@@ -199,7 +244,7 @@ void CameraTableModel::RemoveRows(std::vector<std::size_t> rows) {
             flagsChanged.push_back(row);
         }
     }
-    EmitFlagsChanged(flagsChanged);
+    EmitTintChanged(std::move(flagsChanged));
 }
 
 void CameraTableModel::sort(int section, Qt::SortOrder order) {
@@ -251,6 +296,37 @@ void CameraTableModel::setUpdateText(std::size_t row, const std::string& text,
 void CameraTableModel::setHeaderTitle(int section, const QString& title) {
     m_titles[section] = title;
     emit headerDataChanged(Qt::Horizontal, section, section);
+}
+
+void CameraTableModel::setRowMarks(std::unordered_map<std::uint64_t, RowMark> marks) {
+    // Only listed cameras whose mark comes, goes or changes repaint.
+    std::vector<std::size_t> changed;
+    const auto repaint = [this, &changed](std::uint64_t key) {
+        if (const std::size_t row = m_cameras.FindByMac(MacOfKey(key)); row != CameraList::npos) {
+            changed.push_back(row);
+        }
+    };
+    for (const auto& [key, mark] : m_marks) {
+        const auto found = marks.find(key);
+        if (found == marks.end() || !(found->second == mark)) {
+            repaint(key);
+        }
+    }
+    for (const auto& entry : marks) {
+        if (!m_marks.contains(entry.first)) {
+            repaint(entry.first);
+        }
+    }
+    m_marks = std::move(marks);
+    EmitTintChanged(std::move(changed));
+}
+
+const RowMark* CameraTableModel::rowMark(std::size_t row) const {
+    if (m_marks.empty() || row >= m_cameras.size()) {
+        return nullptr;
+    }
+    const auto found = m_marks.find(MacKey(m_cameras.row(row).record.macAddress()));
+    return found == m_marks.end() ? nullptr : &found->second;
 }
 
 }  // namespace velmora

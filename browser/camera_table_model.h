@@ -10,6 +10,7 @@
 
 #include "browser/camera_columns.h"
 #include "browser/camera_list.h"
+#include "browser/row_mark.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {
@@ -52,10 +53,20 @@ class CameraTableModel final : public QAbstractTableModel {
     void setUpdateText(std::size_t row, const std::string& text, const QString& reason = {});
     void setHeaderTitle(int section, const QString& title);
 
+    // Each camera's outcome of the last command, by MacKey: it tints the row
+    // and leads its tooltip. Replaces every mark; an empty map clears them.
+    // A mark stays with its camera when rows move, go, or come back in a new
+    // search; the caller clears the marks at the next command.
+    void setRowMarks(std::unordered_map<std::uint64_t, RowMark> marks);
+    // The mark of a row, or null.
+    const RowMark* rowMark(std::size_t row) const;
+
   private:
     void ApplyOrder(const std::vector<std::size_t>& order);
-    void EmitFlagsChanged(const std::vector<std::size_t>& rows);
+    // Tells views that these rows' tint and tooltip changed.
+    void EmitTintChanged(std::vector<std::size_t> rows);
     QString FlagsToolTip(std::size_t row) const;
+    QString ToolTip(const QModelIndex& index) const;
 
     bool m_adminMode;
     AckSender m_sendAck;
@@ -63,6 +74,7 @@ class CameraTableModel final : public QAbstractTableModel {
     QStringList m_titles;
     // By camera, so that the reason stays with its camera when rows move.
     std::unordered_map<std::uint64_t, QString> m_updateReasons;
+    std::unordered_map<std::uint64_t, RowMark> m_marks;  // by MacKey, listed or not
 };
 
 }  // namespace velmora

@@ -1,0 +1,187 @@
+// The window's status line in the bottom row, and the table's outcome tints
+// as they are drawn.
+#include "ui/status_line.h"
+
+#include <cmath>
+
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolTip>
+
+#include "tests/support/network_isolation.h"
+#include "window_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+// WCAG 2: a colour's relative luminance, and the ratio of two of them.
+double Luminance(const QColor& colour) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) +
+           0.0722 * linear(colour.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double lighter = std::max(Luminance(a), Luminance(b));
+    const double darker = std::min(Luminance(a), Luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// Listing cameras acknowledges them: only inside a private network.
+class StatusLineTest : public WindowTest {
+  protected:
+    void SetUp() override { VELMORA_SKIP_UNLESS_ISOLATED(); }
+
+    StatusLine* Line() const { return Find<StatusLine>("statusLine"); }
+    // The tooltip a pause of the mouse over the line's middle brings up.
+    QString TooltipShown() {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QPoint at = Line()->geometry().center();
+        QWidget* under = window->childAt(at);
+        EXPECT_EQ(under, Line()) << "the line answers wherever the mouse rests on it";
+        if (under == nullptr) {
+            return {};
+        }
+        const QPoint local = under->mapFrom(window.get(), at);
+        QHelpEvent help(QEvent::ToolTip, local, under->mapToGlobal(local));
+        QApplication::sendEvent(under, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+    void TearDown() override { QToolTip::hideText(); }
+};
+
+TEST_F(StatusLineTest, SitsInTheBottomRowBetweenTheFindCountAndTheVersionInTheModeLabelsLook) {
+    Open();
+    StatusLine* line = Line();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(window->controls().statusLine(), line);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->message(), QString());
+    EXPECT_EQ(line->shownText(), QString());
+
+    const QRect rect = line->geometry();
+    EXPECT_GT(rect.width(), 200) << "room for a sentence";
+    EXPECT_GT(rect.top(), Table()->geometry().bottom());
+    EXPECT_LE(rect.bottom(), window->rect().bottom());
+    EXPECT_LE(rect.right(), window->rect().right());
+    for (const char* neighbour : {"modeLabel", "findEdit", "findCountLabel", "versionLabel"}) {
+        const QRect other = Find(neighbour)->geometry();
+        EXPECT_FALSE(rect.intersects(other)) << neighbour;
+        EXPECT_EQ(rect.top(), other.top()) << neighbour << ": one row";
+    }
+    EXPECT_GT(rect.left(), Find("findCountLabel")->geometry().right());
+    EXPECT_LT(rect.right(), Find("versionLabel")->geometry().left());
+
+    const QLabel* mode = Find<QLabel>("modeLabel");
+    EXPECT_EQ(line->font(), mode->font());
+    EXPECT_EQ(line->palette().color(QPalette::WindowText),
+              mode->palette().color(QPalette::WindowText));
+    line->Show(QStringLiteral("3 cameras verified"));
+    const auto* text = line->findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->palette().color(QPalette::WindowText),
+              mode->palette().color(QPalette::WindowText))
+        << "the drawn text takes the line's colour";
+    EXPECT_EQ(text->font(), mode->font());
+}
+
+TEST_F(StatusLineTest, TheLatestMessageWinsWithItsOwnDetailsAsTheTooltip) {
+    Open();
+    StatusLine* line = Line();
+    ASSERT_NE(line, nullptr);
+    line->Show(QStringLiteral("The journal cannot be written"),
+               QStringLiteral("/state/velmora/journal.jsonl: read-only file system"));
+    EXPECT_EQ(line->shownText(), QStringLiteral("The journal cannot be written"));
+    EXPECT_EQ(TooltipShown(),
+              QStringLiteral("/state/velmora/journal.jsonl: read-only file system"));
+
+    line->Show(QStringLiteral("2 verified, 1 not back"));
+    EXPECT_EQ(line->message(), QStringLiteral("2 verified, 1 not back"));
+    EXPECT_EQ(line->details(), QString()) << "the earlier message's details went with it";
+    EXPECT_EQ(line->shownText(), QStringLiteral("2 verified, 1 not back"));
+    EXPECT_EQ(TooltipShown(), QString());
+
+    line->Show(QString(), QStringLiteral("details of nothing"));
+    EXPECT_EQ(line->message(), QString());
+    EXPECT_EQ(line->details(), QString());
+    EXPECT_EQ(line->shownText(), QString());
+    EXPECT_EQ(TooltipShown(), QString());
+}
+
+TEST_F(StatusLineTest, ATextTooLongIsCutAndShowsWholeInTheTooltip) {
+    Open();
+    StatusLine* line = Line();
+    ASSERT_NE(line, nullptr);
+    const QString longText =
+        QStringLiteral("Searched 12 cards: ") + QStringLiteral("eth0 192.168.1.2/24, ").repeated(8);
+    const QString details = QStringLiteral("3 cards had no IPv4 address");
+    const QFontMetrics metrics(line->font());
+    ASSERT_GT(metrics.horizontalAdvance(longText), line->width());
+
+    const struct {
+        QString message;
+        QString details;
+        bool cut;
+        QString tooltip;
+    } cases[] = {
+        {QStringLiteral("5 cameras searched"), QString(), false, QString()},
+        {QStringLiteral("5 cameras searched"), details, false, details},
+        {longText, QString(), true, longText},
+        {longText, details, true, longText + QLatin1Char('\n') + details},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString() + " / " + c.details.toStdString());
+        line->Show(c.message, c.details);
+        EXPECT_EQ(line->message(), c.message) << "the whole message is kept";
+        const QString shown = line->shownText();
+        EXPECT_LE(metrics.horizontalAdvance(shown), line->width());
+        if (c.cut) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(c.message.startsWith(shown.chopped(1)));
+        } else {
+            EXPECT_EQ(shown, c.message);
+        }
+        EXPECT_EQ(TooltipShown(), c.tooltip);
+    }
+}
+
+TEST_F(StatusLineTest, OutcomeTintsAreDrawnAndReadableWithTheTablesText) {
+    Open();
+    CameraTableModel& model = window->model();
+    model.setLocalSubnets({});
+    model.OnPacketsReceived({Camera(1), Camera(2), Camera(3)});
+    model.setRowMarks({{MacKey(Camera(1).macAddress()), {true, "verified: as asked"}},
+                       {MacKey(Camera(2).macAddress()), {false, "not verified: did not restart"}}});
+    Table()->clearSelection();
+    QApplication::processEvents();
+
+    const QImage drawn = Table()->viewport()->grab().toImage();
+    for (const int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        const QModelIndex cell = Table()->model()->index(row, 3);
+        const auto tint = cell.data(Qt::BackgroundRole).value<QColor>();
+        ASSERT_TRUE(tint.isValid());
+        const QVariant foreground = cell.data(Qt::ForegroundRole);
+        const QColor text = foreground.isValid() ? foreground.value<QColor>()
+                                                 : Table()->palette().color(QPalette::Text);
+        EXPECT_GE(Contrast(text, tint), 4.5)
+            << text.name().toStdString() << " on " << tint.name().toStdString();
+        // A corner of the cell, clear of its centred text and the grid.
+        const QRect place = Table()->visualRect(cell);
+        const QPoint corner = place.topLeft() + QPoint(3, 3);
+        EXPECT_EQ(drawn.pixelColor(corner * drawn.devicePixelRatio()).rgb(), tint.rgb())
+            << "the view draws the tint";
+    }
+    EXPECT_NE(Table()->model()->index(0, 3).data(Qt::BackgroundRole),
+              Table()->model()->index(1, 3).data(Qt::BackgroundRole));
+    EXPECT_FALSE(Table()->model()->index(2, 3).data(Qt::BackgroundRole).isValid());
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,53 @@
+#include "ui/status_line.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+
+namespace velmora {
+
+StatusLine::StatusLine(QWidget* parent) : QWidget(parent), m_label(new QLabel(this)) {
+    m_label->setObjectName(QStringLiteral("statusLineText"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The line's own tooltip answers wherever the mouse rests on it.
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StatusLine::Show(const QString& message, const QString& details) {
+    m_message = message;
+    m_details = message.isEmpty() ? QString() : details;
+    Fit();
+}
+
+QString StatusLine::shownText() const {
+    return m_label->text();
+}
+
+void StatusLine::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Fit();
+}
+
+void StatusLine::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        Fit();
+    }
+}
+
+void StatusLine::Fit() {
+    m_label->setGeometry(rect());
+    const QString shown = m_label->fontMetrics().elidedText(m_message, Qt::ElideRight,
+                                                            m_label->contentsRect().width());
+    m_label->setText(shown);
+    QString tip = m_details;
+    if (shown != m_message) {
+        tip = m_message;
+        if (!m_details.isEmpty()) {
+            tip += QLatin1Char('\n') + m_details;
+        }
+    }
+    setToolTip(tip);
+}
+
+}  // namespace velmora

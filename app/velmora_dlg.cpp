@@ -186,7 +186,7 @@ void CVelmoraDlg::ShowOutcomes(std::string_view operation,
     for (const CameraOutcome& camera : outcomes) {
         const std::string text = DescribeOutcome(camera.outcome);
         marks[MacKey(camera.mac)] = RowMark{camera.outcome.verified(), text};
-        verified += camera.outcome.verified() ? 1 : 0;
+        verified += camera.outcome.verified() ? 1U : 0U;
         details << QString::fromStdString(FormatMacColumn(camera.mac) + "  " + text);
     }
     m_model.setRowMarks(std::move(marks));

@@ -147,7 +147,8 @@ std::optional<int> CameraSession::Start() {
 }
 
 std::optional<int> CameraSession::SearchAgain(
-    const SearchTiming& timing, const std::function<void(const std::vector<SearchPacket>&)>& watch) {
+    const SearchTiming& timing,
+    const std::function<void(const std::vector<SearchPacket>&)>& watch) {
     std::function<void(SearchCycle&)> watchCycle;
     if (watch) {
         watchCycle = [&watch](SearchCycle& cycle) {
@@ -220,9 +221,8 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
     }
 
     const SendSocket& sender = session.sender();
-    RepeatedRequests operation([&sender](const SearchPacket& packet) {
-        return sender.SendPacket(packet);
-    });
+    RepeatedRequests operation(
+        [&sender](const SearchPacket& packet) { return sender.SendPacket(packet); });
     CliJournal journal;
     operation.setJournal(journal.sink());
     QObject::connect(&operation, &RepeatedRequests::messageRaised, &operation,
@@ -238,9 +238,8 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
         operation.OnAnswers(answers);
     };
     // The last search leaves the rows the document lists.
-    const SearchTiming timing = run.backWithin.count() == 0
-                                    ? options.settings.timing
-                                    : LightTiming(options.settings.timing);
+    const SearchTiming timing = run.backWithin.count() == 0 ? options.settings.timing
+                                                            : LightTiming(options.settings.timing);
     do {
         operation.OnSearchStarted();
         if (const auto exit = session.SearchAgain(timing, watch)) {

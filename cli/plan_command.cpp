@@ -226,9 +226,8 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
     std::vector<CameraResult> results;
     std::size_t verified = 0;
     for (const PlanVerdict& verdict : verdicts) {
-        CameraResult result =
-            ResultFor(verdict.mac, verdict.seen ? &*verdict.seen : nullptr,
-                      verdict.outcome.status, verdict.outcome.detail);
+        CameraResult result = ResultFor(verdict.mac, verdict.seen ? &*verdict.seen : nullptr,
+                                        verdict.outcome.status, verdict.outcome.detail);
         result.extra["label"] = verdict.label;
         result.extra["line"] = verdict.line;
         verified += verdict.outcome.verified() ? 1U : 0U;

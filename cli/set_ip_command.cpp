@@ -138,9 +138,8 @@ int RunSetIpCommand(const QStringList& arguments) {
     run.makeOrder = [&setIp](const std::vector<SearchPacket>& named,
                              std::string& refusal) -> std::optional<OperationOrder> {
         // The window's check: a camera with DHCP on would take its address back.
-        if (std::any_of(named.begin(), named.end(), [](const SearchPacket& record) {
-                return record.hasModeFlag(MODE_DHCP);
-            })) {
+        if (std::any_of(named.begin(), named.end(),
+                        [](const SearchPacket& record) { return record.hasModeFlag(MODE_DHCP); })) {
             refusal = std::string(kDhcpModeOnMessage);
             return std::nullopt;
         }

@@ -16,13 +16,13 @@
 
 #include "browser/camera_columns.h"
 #include "cli/camera_command.h"
+#include "cli/cli_journal.h"
 #include "cli/command_line.h"
 #include "cli/rollout_progress.h"
 #include "cli/search_command.h"
 #include "commands/command_checks.h"
-#include "cli/cli_journal.h"
-#include "plan/plan_file.h"
 #include "operations/firmware_rollout.h"
+#include "plan/plan_file.h"
 
 namespace velmora::cli {
 namespace {
@@ -282,10 +282,9 @@ int RunUpdateCommand(const QStringList& arguments) {
     CliJournal journal;
     rollout.setJournal(journal.sink());
     LatestAnswers lastSearch;
-    QObject::connect(&rollout, &FirmwareRollout::answersReceived, &rollout,
-                     [&lastSearch](const std::vector<SearchPacket>& answers) {
-                         lastSearch.Take(answers);
-                     });
+    QObject::connect(
+        &rollout, &FirmwareRollout::answersReceived, &rollout,
+        [&lastSearch](const std::vector<SearchPacket>& answers) { lastSearch.Take(answers); });
     QEventLoop loop;
     QElapsedTimer clock;
     std::map<int, qint64> sentMs;  // per camera, until the request was written
@@ -300,8 +299,7 @@ int RunUpdateCommand(const QStringList& arguments) {
         if (summary) {
             summary->Show(rollout.totals());
         } else {
-            progress << FormatMacColumn(result.mac) << ' ' << result.ip << ' ' << text
-                     << std::endl;
+            progress << FormatMacColumn(result.mac) << ' ' << result.ip << ' ' << text << std::endl;
         }
     };
     QObject::connect(&rollout, &FirmwareRollout::cameraStatus, &loop,
@@ -347,9 +345,9 @@ int RunUpdateCommand(const QStringList& arguments) {
         results.push_back(FirmwareResultOf(outcome));
         // Under --no-verify finished is the most that can be known; canaries
         // are proved all the same, and verified says more than finished.
-        allDone = allDone && (outcome.outcome.verified() ||
-                              (!settings.verify &&
-                               outcome.outcome.status == OutcomeStatus::kFinished));
+        allDone =
+            allDone && (outcome.outcome.verified() ||
+                        (!settings.verify && outcome.outcome.status == OutcomeStatus::kFinished));
     }
     if (parser.isSet(QStringLiteral("stats"))) {
         const qint64 lastSent =
@@ -362,8 +360,7 @@ int RunUpdateCommand(const QStringList& arguments) {
         for (const auto& [index, ms] : sentMs) {
             std::cerr << "sent_ms "
                       << FormatMacColumn(rollout.results()[static_cast<std::size_t>(index)].mac)
-                      << ' '
-                      << ms << '\n';
+                      << ' ' << ms << '\n';
         }
     }
     // The rows of the last search: the proof's, when it searched.

@@ -340,8 +340,8 @@ void FirmwareRollout::AfterCanaries() {
         return;  // already decided
     }
     const auto canaryEnd = m_results.begin() + static_cast<std::ptrdiff_t>(m_canaries);
-    const auto notVerified = std::find_if(m_results.begin(), canaryEnd,
-                                          [](const CameraOutcome& r) { return !r.outcome.verified(); });
+    const auto notVerified = std::find_if(
+        m_results.begin(), canaryEnd, [](const CameraOutcome& r) { return !r.outcome.verified(); });
     if (notVerified == canaryEnd) {
         m_gate = m_jobs.size();
         Pump();
@@ -384,8 +384,9 @@ void FirmwareRollout::Cancel() {
                 Finish(i, {OutcomeStatus::kCancelled, "upload cancelled"});
                 break;
             case Phase::kReturning:
-                Finish(i, {OutcomeStatus::kCancelled, "cancelled while searched for after its "
-                                                      "reboot"});
+                Finish(i, {OutcomeStatus::kCancelled,
+                           "cancelled while searched for after its "
+                           "reboot"});
                 break;
             case Phase::kDone:
                 break;

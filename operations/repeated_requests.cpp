@@ -184,13 +184,13 @@ CameraOutcome RepeatedRequests::Judge(std::size_t index) const {
             result.outcome = JudgeSettings(camera.asked, sightings.byMac);
             break;
     }
-    const std::vector<Sighting>& last = sightings.byNewMac.empty() ? sightings.byMac
-                                                                   : sightings.byNewMac;
+    const std::vector<Sighting>& last =
+        sightings.byNewMac.empty() ? sightings.byMac : sightings.byNewMac;
     if (!last.empty()) {
         result.seen = last.back().answer;
     }
-    result.ip = FormatDottedAddress(result.seen ? result.seen->ipAddress()
-                                                : camera.before.ipAddress());
+    result.ip =
+        FormatDottedAddress(result.seen ? result.seen->ipAddress() : camera.before.ipAddress());
     return result;
 }
 

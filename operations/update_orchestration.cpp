@@ -35,8 +35,7 @@ UpdateOrchestration::UpdateOrchestration(CameraTableModel& model, const SendSock
       m_rollout(sender, WindowRollout(settings)) {
     connect(&m_rollout, &FirmwareRollout::cameraStatus, this, &UpdateOrchestration::OnStatus);
     connect(&m_rollout, &FirmwareRollout::uploadsEnded, this, [this] { SetUploading(false); });
-    connect(&m_rollout, &FirmwareRollout::rolloutEnded, this,
-            &UpdateOrchestration::OnRolloutEnded);
+    connect(&m_rollout, &FirmwareRollout::rolloutEnded, this, &UpdateOrchestration::OnRolloutEnded);
     connect(&m_rollout, &FirmwareRollout::messageRaised, this,
             [this](const QString& message) { m_prompts.ShowUpdateMessage(message); });
 }

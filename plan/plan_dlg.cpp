@@ -163,11 +163,10 @@ void CPlanDlg::OnStateChanged() {
     std::size_t verified = 0;
     for (std::size_t i = 0; i < verdicts.size() && i < check.cameras.size(); ++i) {
         const PlanVerdict& verdict = verdicts[i];
-        QTableWidgetItem* status =
-            Cell(QString::fromStdString(DescribeOutcome(verdict.outcome)));
+        QTableWidgetItem* status = Cell(QString::fromStdString(DescribeOutcome(verdict.outcome)));
         status->setForeground(QBrush(ColourOf(VerdictColour(verdict.outcome))));
         m_table->setItem(static_cast<int>(i), static_cast<int>(PlanDialogColumn::kStatus), status);
-        verified += verdict.outcome.verified() ? 1 : 0;
+        verified += verdict.outcome.verified() ? 1U : 0U;
     }
     m_state->setText(
         QStringLiteral("Verified %1 of %2 camera(s).").arg(verified).arg(verdicts.size()));

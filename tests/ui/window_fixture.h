@@ -157,7 +157,11 @@ class WindowTest : public testing::Test {
         "dhcpButton",     "rebootButton", "autoIpButton",   "macButton",    "factoryButton"};
 
     SearchTiming timing{50, std::chrono::hours(1), std::chrono::hours(1), kUiAnswerPort};
-    UpdateSettings updateSettings{kUiProgressPort, {}};
+    UpdateSettings updateSettings = [] {
+        UpdateSettings settings;
+        settings.progressPort = kUiProgressPort;
+        return settings;
+    }();
     PlanApplySettings planSettings{5, std::chrono::hours(1)};
     FakePrompter prompter;
     FakeLauncher launcher;

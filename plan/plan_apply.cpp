@@ -43,8 +43,14 @@ bool PlanApply::Start(const PlanCheck& check) {
 }
 
 std::vector<PlanVerdict> PlanApply::Verify(std::span<const SearchPacket> found) {
+    // Listed rows keep the acknowledgement's op the intake wrote into them;
+    // the judges want the answers as the cameras sent them.
+    std::vector<SearchPacket> answers(found.begin(), found.end());
+    for (SearchPacket& answer : answers) {
+        answer.setOp(PKT_ANSWER);
+    }
     m_operation.OnSearchStarted();
-    m_operation.OnAnswers(std::vector<SearchPacket>(found.begin(), found.end()));
+    m_operation.OnAnswers(answers);
     m_operation.OnSearchEnded();
     m_operation.Finish();
     std::vector<PlanVerdict> verdicts;

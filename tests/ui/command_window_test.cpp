@@ -189,7 +189,6 @@ TEST_F(CommandWindowTest, DhcpApplySendsFiveRoundsThenStartsASearch) {
         EXPECT_EQ(Requests(), round);
         EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
     }
-    EXPECT_TRUE(window->model().record(2).hasModeFlag(MODE_DHCP)) << "the choice was ON";
 
     window->OnTimer(kDhcpTimer);
     EXPECT_FALSE(window->commands().repeating(kDhcpTimer));

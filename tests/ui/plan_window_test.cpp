@@ -236,7 +236,9 @@ TEST_F(PlanWindowTest, ApplySendsFiveRoundsThenVerifiesWithTheNextSearch) {
         EXPECT_EQ(sent[0].newIpAddress(), (Ipv4Address{192, 168, 0, 101}));
     }
 
-    // The last round starts the search that verifies.
+    // One interval after the last round the search that verifies starts.
+    session->rounds().OnTick();
+    EXPECT_TRUE(TakeRequests(0).empty()) << "five rounds and no more";
     EXPECT_EQ(Button("startButton")->text(), QStringLiteral("STOP"));
     EXPECT_EQ(session->state(), PlanSession::State::kSearching);
     SearchPacket gate = Camera(1);
@@ -248,9 +250,10 @@ TEST_F(PlanWindowTest, ApplySendsFiveRoundsThenVerifiesWithTheNextSearch) {
     window->OnTimer(kStopTimer);
 
     ASSERT_EQ(session->state(), PlanSession::State::kDone);
-    EXPECT_EQ(ColumnOf(*PlanTable(), PlanDialogColumn::kStatus),
-              (QStringList{QStringLiteral("verified"), QStringLiteral("verified"),
-                           QStringLiteral("missing: no answer from this MAC")}));
+    EXPECT_EQ(
+        ColumnOf(*PlanTable(), PlanDialogColumn::kStatus),
+        (QStringList{QStringLiteral("verified: as asked"), QStringLiteral("verified: as asked"),
+                     QStringLiteral("missing: no answer after the request")}));
     EXPECT_TRUE(Button("planButton")->isEnabled());
     EXPECT_TRUE(Button("ipChangeButton")->isEnabled());
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(u'\n').toStdString();
@@ -264,7 +267,7 @@ TEST_F(PlanWindowTest, ACameraThatKeptItsAddressIsNotVerified) {
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(Apply(), Qt::LeftButton);
     PlanSession* session = window->plans().session();
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 6; ++round) {
         session->rounds().OnTick();
     }
     window->model().OnPacketsReceived({Camera(1)});

@@ -108,6 +108,9 @@ void PlanActions::OnSessionState() {
         m_hooks.lockCommands(true);
         setButtonsEnabled(false);
     }
+    if (m_session->state() == PlanSession::State::kDone && m_hooks.showOutcomes) {
+        m_hooks.showOutcomes(m_session->rounds().outcomes());
+    }
 }
 
 void PlanActions::OnSearchEnded() {

@@ -24,6 +24,8 @@ struct PlanWindowHooks {
     // starts the search that verifies it.
     std::function<void(bool locked)> lockCommands;
     std::function<void()> startSearch;
+    // Every planned camera's outcome once the plan is judged.
+    std::function<void(const std::vector<CameraOutcome>&)> showOutcomes;
 };
 
 // The EXPORT and PLAN buttons and what they do: the list saved as a plan, and

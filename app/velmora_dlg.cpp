@@ -59,6 +59,9 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
                    if (!SearchRunning()) {
                        m_plans.OnSearchFailed();
                    }
+               },
+               [this](const std::vector<CameraOutcome>& outcomes) {
+                   ShowOutcomes(DisplayNameOf(OperationKind::kPlan), outcomes);
                }},
               m_options.plan) {
     const auto journal = [this](const JournalEntry& entry) { WriteJournal(entry); };
@@ -71,6 +74,8 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
 void CVelmoraDlg::WriteJournal(const JournalEntry& entry) {
     if (const auto warning = m_journal.Append(entry)) {
         qWarning("%s", warning->c_str());
+        m_controls.statusLine()->Show(QStringLiteral("The journal cannot be written"),
+                                      QString::fromStdString(*warning));
     }
 }
 

@@ -307,10 +307,7 @@ int RunUpdateCommand(const QStringList& arguments) {
                          if (text == QStringLiteral("Writing..")) {
                              sentMs[index] = clock.elapsed();
                          }
-                         // A Fail is written with its reason as the camera's result.
-                         if (text != QStringLiteral("Fail")) {
-                             line(index, text.toStdString());
-                         }
+                         line(index, text.toStdString());
                      });
     QObject::connect(&rollout, &FirmwareRollout::cameraSearching, &loop,
                      [&](int index) { line(index, "Searching"); });

@@ -65,6 +65,8 @@ class PlanApply final : public QObject {
     // Judges every planned camera by MAC against a search's answers and
     // journals each verdict.
     std::vector<PlanVerdict> Verify(std::span<const SearchPacket> found);
+    // The same verdicts as every operation gives them, once verified.
+    const std::vector<CameraOutcome>& outcomes() const { return m_operation.outcomes(); }
 
   signals:
     // The last round went out; time for the caller's search.

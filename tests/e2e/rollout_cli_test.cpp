@@ -94,6 +94,7 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
         std::vector<QString> statuses;
         int exitCode;
         const char* notVerified = "restarted, version unchanged ";  // how its detail starts
+        int ignoresReboot = -1;  // the camera that takes its reboot request and stays up
     };
     const QString kV = QStringLiteral("verified");
     const Case cases[] = {
@@ -127,7 +128,8 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
          {QStringLiteral("--back-within-ms"), QStringLiteral("5000")},
          {kV, QStringLiteral("not verified"), kV, kV},
          1,
-         "did not restart: still answers with run time "},
+         "did not restart: still answers with run time ",
+         1},
         // A new version, but answers without a run time cannot show the restart.
         {"a camera whose answers carry no run time",
          {QStringLiteral("--no-run-time"), QStringLiteral("3")},
@@ -144,7 +146,10 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
         const CommandDocument document = ParseCommandDocument(run.cli.out);
         ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
         ASSERT_EQ(document.results.size(), 4u);
-        EXPECT_EQ(document.cameraCount, 4u);
+        // The rows of the last search, the proof's: every camera that answered it.
+        EXPECT_EQ(document.cameraCount,
+                  4u - static_cast<std::size_t>(std::count(c.statuses.begin(), c.statuses.end(),
+                                                           QStringLiteral("not back"))));
         for (std::size_t i = 0; i < 4; ++i) {
             const QJsonObject& result = document.results[i];
             const QString mac = Text(run.cameras[i], "mac");
@@ -187,7 +192,8 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
             if (status != QStringLiteral("skipped")) {
                 ASSERT_EQ(uploads.size(), 1u);
                 EXPECT_GT(result.value(QStringLiteral("bytes")).toInteger(), 256 * 1024);
-                EXPECT_EQ(run.events("reboot", mac).size(), 1u);
+                EXPECT_EQ(run.events("reboot", mac).size(),
+                          static_cast<int>(i) == c.ignoresReboot ? 0u : 1u);
             }
             // Its line on stderr ends with the result and its reason.
             const QByteArray line =

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "browser/camera_columns.h"
 #include "protocol/address_text.h"
 
 namespace velmora {

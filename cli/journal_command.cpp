@@ -55,7 +55,8 @@ int RunJournalCommand(const QStringList& arguments) {
     if (!usageError && parser.isSet(QStringLiteral("since"))) {
         filter.since = parser.value(QStringLiteral("since")).toStdString();
         if (!IsDateText(filter.since)) {
-            usageError = "--since takes a date as YYYY-MM-DD, not '" + filter.since + "'";
+            usageError =
+                "--since takes a date that exists, as YYYY-MM-DD, not '" + filter.since + "'";
         }
     }
     if (!usageError && parser.isSet(QStringLiteral("mac"))) {

@@ -17,8 +17,8 @@
 
 #include "e2e_fixture.h"
 #include "mac/mac_text.h"
-#include "protocol/address_text.h"
 #include "operations/firmware_rollout.h"
+#include "protocol/address_text.h"
 
 namespace velmora::e2e {
 namespace {

@@ -1,16 +1,13 @@
 #include "app/main_window_controls.h"
 
 #include "app/main_window_layout.h"
+#include "protocol/qt_text.h"
 
 namespace velmora {
 namespace {
 
-QString ToQString(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QWidget* MakeControl(const ControlPlacement& placement, QWidget& window) {
-    const QString text = ToQString(placement.text);
+    const QString text = QStringFromLatin1(placement.text);
     switch (placement.kind) {
         case ControlKind::kPushButton:
             return new QPushButton(text, &window);
@@ -31,7 +28,7 @@ QWidget* MakeControl(const ControlPlacement& placement, QWidget& window) {
 MainWindowControls::MainWindowControls(QWidget& window) {
     for (const ControlPlacement& placement : kMainWindowLayout) {
         QWidget* control = MakeControl(placement, window);
-        control->setObjectName(ToQString(ControlObjectName(placement.id)));
+        control->setObjectName(QStringFromLatin1(ControlObjectName(placement.id)));
         const PixelRect& r = placement.rect;
         control->setGeometry(r.left, r.top, r.width, r.height);
         switch (placement.kind) {

@@ -8,6 +8,7 @@
 #include "commands/context_menu.h"
 #include "mac/mac_change_dlg.h"
 #include "plan/plan_dlg.h"
+#include "protocol/qt_text.h"
 #include "ui/dark_palette.h"
 #include "update/notify_dlg.h"
 #include "update/update_messages.h"
@@ -84,8 +85,7 @@ bool MessageBoxPrompter::ConfirmUpdate(int cameraCount) {
 }
 
 bool MessageBoxPrompter::ConfirmCancelUpdate() {
-    const QString question = QString::fromLatin1(
-        kCancelUpdateQuestion.data(), static_cast<qsizetype>(kCancelUpdateQuestion.size()));
+    const QString question = QStringFromLatin1(kCancelUpdateQuestion);
     QMessageBox box(QMessageBox::Warning, kTitle, question, QMessageBox::Yes | QMessageBox::No,
                     m_window.data());
     box.setDefaultButton(QMessageBox::No);

@@ -6,18 +6,15 @@
 #include "app/plan_buttons_layout.h"
 #include "plan/plan_export.h"
 #include "plan/plan_file.h"
+#include "protocol/qt_text.h"
 
 namespace velmora {
 namespace {
 
-QString Latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QPushButton* MakeButton(QWidget& window, const ControlPlacement& placement,
                         std::string_view objectName) {
-    auto* button = new QPushButton(Latin1(placement.text), &window);
-    button->setObjectName(Latin1(objectName));
+    auto* button = new QPushButton(QStringFromLatin1(placement.text), &window);
+    button->setObjectName(QStringFromLatin1(objectName));
     button->setGeometry(placement.rect.left, placement.rect.top, placement.rect.width,
                         placement.rect.height);
     button->setAutoDefault(false);

@@ -76,10 +76,6 @@ std::string FormatFirmwareColumn(std::string_view storedVersion) {
     return buffer;
 }
 
-std::string FormatMacColumn(const MacAddress& mac) {
-    return FormatMacText(mac);
-}
-
 std::string FormatPort(std::uint32_t beValue) {
     return std::to_string(static_cast<std::int32_t>(beValue));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/address_text.h"  // FormatMacColumn, for the callers of the column texts
 #include "protocol/search_packet.h"
 
 namespace velmora {
@@ -43,7 +44,6 @@ inline constexpr std::string_view kUpdateReady = "Ready";
 
 // Column texts of one camera's answer.
 std::string FormatFirmwareColumn(std::string_view storedVersion);
-std::string FormatMacColumn(const MacAddress& mac);
 std::string FormatPort(std::uint32_t beValue);
 // The sortable text: "0000:00:00" for 0, else "%d Day ( %02d:%02d:%02d )".
 std::string FormatRunTime(std::uint32_t seconds);

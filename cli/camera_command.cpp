@@ -119,7 +119,7 @@ std::optional<std::string> ReadCameraCommandOptions(const QCommandLineParser& pa
         return "--format takes table, json or csv";
     }
     for (const QString& text : parser.values(QStringLiteral("mac"))) {
-        const auto mac = ParseMacArgument(text.toStdString());
+        const auto mac = ParseStrictMac(text.toStdString());
         if (!mac) {
             return "'" + text.toStdString() + "' is not a MAC address";
         }

@@ -6,8 +6,8 @@
 
 #include "cli/camera_output.h"
 #include "cli/command_line.h"
-#include "cli/update_command.h"
 #include "journal/journal_file.h"
+#include "protocol/address_text.h"
 
 namespace velmora::cli {
 namespace {
@@ -55,12 +55,13 @@ int RunJournalCommand(const QStringList& arguments) {
     if (!usageError && parser.isSet(QStringLiteral("since"))) {
         filter.since = parser.value(QStringLiteral("since")).toStdString();
         if (!IsDateText(filter.since)) {
-            usageError = "--since takes a date as YYYY-MM-DD, not '" + filter.since + "'";
+            usageError =
+                "--since takes a date that exists, as YYYY-MM-DD, not '" + filter.since + "'";
         }
     }
     if (!usageError && parser.isSet(QStringLiteral("mac"))) {
         const std::string text = parser.value(QStringLiteral("mac")).toStdString();
-        filter.mac = ParseMacArgument(text);
+        filter.mac = ParseStrictMac(text);
         if (!filter.mac) {
             usageError = "'" + text + "' is not a MAC address";
         }

@@ -35,38 +35,6 @@ long PeakRssKb() {
 
 }  // namespace
 
-std::optional<MacAddress> ParseMacArgument(std::string_view text) {
-    if (text.size() != 17) {
-        return std::nullopt;
-    }
-    MacAddress mac{};
-    const char separator = text[2];
-    if (separator != ':' && separator != '-') {
-        return std::nullopt;
-    }
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    };
-    for (std::size_t i = 0; i < 6; ++i) {
-        const int high = nibble(text[3 * i]);
-        const int low = nibble(text[3 * i + 1]);
-        if (high < 0 || low < 0 || (i < 5 && text[3 * i + 2] != separator)) {
-            return std::nullopt;
-        }
-        mac[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    return mac;
-}
-
 namespace {
 
 // Labels by MAC column text from a plan file; the message when it cannot be read.
@@ -77,7 +45,7 @@ std::optional<std::string> ReadPlanLabels(const QString& path,
         return path.toStdString() + ": " + FormatPlanIssue(*read.failure);
     }
     for (const PlanRow& row : read.plan.rows) {
-        const auto mac = ParseMacArgument(row.field(PlanField::kMac));
+        const auto mac = ParseStrictMac(row.field(PlanField::kMac));
         if (mac && !row.field(PlanField::kLabel).empty()) {
             labels[FormatMacColumn(*mac)] = row.field(PlanField::kLabel);
         }

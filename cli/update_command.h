@@ -9,9 +9,6 @@
 
 namespace velmora::cli {
 
-// "AA:BB:CC:DD:EE:FF" or with '-' between the bytes.
-std::optional<MacAddress> ParseMacArgument(std::string_view text);
-
 // `velmora-cli update --file FW.bin --mac MAC [--mac MAC...]`: searches, then
 // uploads the file to the named cameras at once, as UPDATE does, with a line per
 // progress step of each camera. Exit 0 when every camera finished, 1 when any

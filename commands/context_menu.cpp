@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include "protocol/qt_text.h"
+
 namespace velmora {
 
 std::optional<Command> ExecContextMenu(QWidget* parent, const std::vector<MenuEntry>& entries,
@@ -11,8 +13,7 @@ std::optional<Command> ExecContextMenu(QWidget* parent, const std::vector<MenuEn
     menu.setObjectName(QStringLiteral("cameraContextMenu"));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string_view text = entries[i].text;
-        QAction* action =
-            menu.addAction(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        QAction* action = menu.addAction(QStringFromLatin1(text));
         action->setData(static_cast<qulonglong>(i));
     }
     // The chosen action names its entry by place, so only an offered entry comes back.

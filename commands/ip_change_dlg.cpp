@@ -5,16 +5,14 @@
 #include "commands/dialog_ids.h"
 #include "operations/ip_assignment.h"
 #include "protocol/address_text.h"
+#include "protocol/qt_text.h"
 #include "ui/dialog_units.h"
 
 namespace velmora {
 namespace {
 
-QString Name(std::string_view name) {
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
 QString Name(DialogControlId id) {
-    return Name(DialogControlObjectName(id));
+    return QStringFromLatin1(DialogControlObjectName(id));
 }
 
 template <class Widget>
@@ -39,11 +37,11 @@ CIpChangeDlg::CIpChangeDlg(int selectedCount, const SearchPacket& record, QWidge
 void CIpChangeDlg::CreateControls() {
     resize(DluSize(161, 159));
 
-    m_apply = Place(new QPushButton(QStringLiteral("Apply"), this), Name(kApplyButtonName),
-                    DluRect(50, 137, 30, 14));
+    m_apply = Place(new QPushButton(QStringLiteral("Apply"), this),
+                    QStringFromLatin1(kApplyButtonName), DluRect(50, 137, 30, 14));
     m_apply->setDefault(true);
-    m_cancel = Place(new QPushButton(QStringLiteral("Cancel"), this), Name(kCancelButtonName),
-                     DluRect(81, 137, 30, 14));
+    m_cancel = Place(new QPushButton(QStringLiteral("Cancel"), this),
+                     QStringFromLatin1(kCancelButtonName), DluRect(81, 137, 30, 14));
     UseAccentColour(*Place(new QLabel(QStringLiteral("Select Cameras :"), this),
                            Name(IDC_IP_SELECT_LABEL), DluRect(72, 3, 58, 14)));
     m_count = Place(new QLineEdit(this), Name(IDC_IP_SELECTED_COUNT), DluRect(132, 3, 22, 14));

@@ -3,18 +3,15 @@
 #include <QButtonGroup>
 
 #include "commands/dialog_ids.h"
+#include "protocol/qt_text.h"
 #include "ui/dialog_units.h"
 
 namespace velmora {
 namespace {
 
-QString Name(std::string_view name) {
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
-}
-
 template <class Widget>
 Widget* Place(Widget* widget, std::string_view objectName, const QRect& geometry) {
-    widget->setObjectName(Name(objectName));
+    widget->setObjectName(QStringFromLatin1(objectName));
     widget->setGeometry(geometry);
     return widget;
 }

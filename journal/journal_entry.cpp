@@ -1,10 +1,10 @@
 #include "journal/journal_entry.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
-#include "browser/camera_columns.h"
 #include "protocol/address_text.h"
 
 namespace velmora {
@@ -106,35 +106,19 @@ std::optional<JournalEntry> ParseJournalLine(std::string_view line) {
 }
 
 std::string FormatUtcTime(std::int64_t unixMilliseconds) {
-    std::int64_t seconds = unixMilliseconds / 1000;
-    std::int64_t millis = unixMilliseconds % 1000;
-    if (millis < 0) {
-        millis += 1000;
-        --seconds;
-    }
-    std::int64_t days = seconds / 86400;
-    std::int64_t daySeconds = seconds % 86400;
-    if (daySeconds < 0) {
-        daySeconds += 86400;
-        --days;
-    }
-    // Days to a civil date (proleptic Gregorian).
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ",
-                  static_cast<long long>(year), static_cast<long long>(month),
-                  static_cast<long long>(day), static_cast<long long>(daySeconds / 3600),
-                  static_cast<long long>(daySeconds / 60 % 60),
-                  static_cast<long long>(daySeconds % 60), static_cast<long long>(millis));
+    using namespace std::chrono;
+    const sys_time<milliseconds> time{milliseconds{unixMilliseconds}};
+    // floor, not a cast: a time before 1970 belongs to the day that began before it
+    const sys_days midnight = floor<days>(time);
+    const year_month_day date{midnight};
+    const hh_mm_ss<milliseconds> clock{time - midnight};
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<long long>(clock.hours().count()),
+                  static_cast<long long>(clock.minutes().count()),
+                  static_cast<long long>(clock.seconds().count()),
+                  static_cast<long long>(clock.subseconds().count()));
     return buffer;
 }
 
@@ -142,14 +126,23 @@ bool IsDateText(std::string_view text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
         return false;
     }
-    for (const std::size_t k : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
-        if (text[k] < '0' || text[k] > '9') {
-            return false;
+    const auto number = [text](std::size_t from, std::size_t count) -> std::optional<unsigned> {
+        unsigned value = 0;
+        for (const char c : text.substr(from, count)) {
+            if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+            value = value * 10 + static_cast<unsigned>(c - '0');
         }
-    }
-    const int month = (text[5] - '0') * 10 + (text[6] - '0');
-    const int day = (text[8] - '0') * 10 + (text[9] - '0');
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+        return value;
+    };
+    const std::optional<unsigned> year = number(0, 4);
+    const std::optional<unsigned> month = number(5, 2);
+    const std::optional<unsigned> day = number(8, 2);
+    return year && month && day &&
+           std::chrono::year_month_day{std::chrono::year{static_cast<int>(*year)},
+                                       std::chrono::month{*month}, std::chrono::day{*day}}
+               .ok();
 }
 
 bool MatchesJournalFilter(const JournalEntry& entry, const JournalFilter& filter) {

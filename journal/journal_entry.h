@@ -45,9 +45,10 @@ std::string FormatJournalLine(const JournalEntry& entry);
 // Nothing for a line that is not such an object.
 std::optional<JournalEntry> ParseJournalLine(std::string_view line);
 
-// Milliseconds since 1970 as "YYYY-MM-DDThh:mm:ss.mmmZ".
+// Milliseconds since 1970 as "YYYY-MM-DDThh:mm:ss.mmmZ", for years 0 to 9999.
 std::string FormatUtcTime(std::int64_t unixMilliseconds);
-// "YYYY-MM-DD" with a real month and day.
+// "YYYY-MM-DD" naming a day of the (proleptic Gregorian) calendar: no
+// 2026-02-31, no 2100-02-29.
 bool IsDateText(std::string_view text);
 
 struct JournalFilter {

@@ -4,19 +4,16 @@
 
 #include "mac/mac_dialog_ids.h"
 #include "mac/mac_text.h"
+#include "protocol/qt_text.h"
 #include "ui/dialog_button_names.h"
 #include "ui/dialog_units.h"
 
 namespace velmora {
 namespace {
 
-QString ToQString(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 template <class Widget>
 Widget* Place(Widget* widget, std::string_view objectName, const QRect& geometry) {
-    widget->setObjectName(ToQString(objectName));
+    widget->setObjectName(QStringFromLatin1(objectName));
     widget->setGeometry(geometry);
     return widget;
 }
@@ -80,7 +77,7 @@ void CMacChangeDlg::InitDialog() {
 
 void CMacChangeDlg::OnGroupCheckClicked(bool checked) {
     // Whatever the operator typed is replaced.
-    m_macAddress->setText(ToQString(GroupPresetText(checked)));
+    m_macAddress->setText(QStringFromLatin1(GroupPresetText(checked)));
 }
 
 void CMacChangeDlg::OnApply() {

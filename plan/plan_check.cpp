@@ -10,19 +10,6 @@
 namespace velmora {
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
@@ -231,26 +218,6 @@ std::string_view PlanStatusText(PlanStatus status) {
             return "missing";
     }
     return "";
-}
-
-std::optional<MacAddress> ParseStrictMac(std::string_view text) {
-    if (text.size() != 17) {
-        return std::nullopt;
-    }
-    const char separator = text[2];
-    if (separator != ':' && separator != '-') {
-        return std::nullopt;
-    }
-    MacAddress mac{};
-    for (std::size_t k = 0; k < mac.size(); ++k) {
-        const int high = HexDigit(text[k * 3]);
-        const int low = HexDigit(text[k * 3 + 1]);
-        if (high < 0 || low < 0 || (k < 5 && text[k * 3 + 2] != separator)) {
-            return std::nullopt;
-        }
-        mac[k] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    return mac;
 }
 
 std::string FieldTextOf(const SearchPacket& record, PlanField field) {

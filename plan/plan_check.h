@@ -50,9 +50,6 @@ struct PlanCheck {
     bool hasErrors() const { return !errors.empty(); }
 };
 
-// Six pairs of hexadecimal digits joined by ':' or '-', either case.
-std::optional<MacAddress> ParseStrictMac(std::string_view text);
-
 // The table's text of a field of a record ("ON"/"OFF" for the mode flags).
 std::string FieldTextOf(const SearchPacket& record, PlanField field);
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 
 #include "browser/camera_columns.h"
+#include "protocol/qt_text.h"
 #include "ui/colours.h"
 #include "ui/dialog_button_names.h"
 
@@ -14,10 +15,6 @@ namespace {
 constexpr Rgb kFineColour{90, 220, 90};
 constexpr Rgb kBadColour{255, 95, 95};
 constexpr Rgb kAbsentColour{170, 170, 170};
-
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QColor ColourOf(Rgb rgb) {
     return {rgb.red, rgb.green, rgb.blue};
@@ -43,8 +40,8 @@ QString ChangesText(const PlannedCamera& camera) {
     QStringList changes;
     for (const FieldChange& change : camera.changes) {
         changes << QStringLiteral("%1 %2 -> %3")
-                       .arg(Text(PlanFieldName(change.field)), Text(change.now),
-                            Text(change.planned));
+                       .arg(QStringFromUtf8(PlanFieldName(change.field)),
+                            QStringFromUtf8(change.now), QStringFromUtf8(change.planned));
     }
     return changes.join(QStringLiteral("; "));
 }
@@ -117,7 +114,7 @@ void CPlanDlg::FillTable() {
                          Cell(QString::fromStdString(FormatMacColumn(camera.mac))));
         m_table->setItem(row, static_cast<int>(PlanDialogColumn::kChanges),
                          Cell(ChangesText(camera)));
-        QTableWidgetItem* status = Cell(Text(PlanStatusText(camera.status)));
+        QTableWidgetItem* status = Cell(QStringFromUtf8(PlanStatusText(camera.status)));
         status->setForeground(QBrush(ColourOf(StatusColour(camera.status))));
         m_table->setItem(row, static_cast<int>(PlanDialogColumn::kStatus), status);
     }
@@ -163,7 +160,7 @@ void CPlanDlg::OnStateChanged() {
     std::size_t verified = 0;
     for (std::size_t i = 0; i < verdicts.size() && i < check.cameras.size(); ++i) {
         const PlanVerdict& verdict = verdicts[i];
-        QTableWidgetItem* status = Cell(QString::fromStdString(DescribeOutcome(verdict.outcome)));
+        QTableWidgetItem* status = Cell(QStringFromUtf8(DescribeOutcome(verdict.outcome)));
         status->setForeground(QBrush(ColourOf(VerdictColour(verdict.outcome))));
         m_table->setItem(static_cast<int>(i), static_cast<int>(PlanDialogColumn::kStatus), status);
         verified += verdict.outcome.verified() ? 1U : 0U;

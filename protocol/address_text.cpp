@@ -3,6 +3,22 @@
 #include <cstdio>
 
 namespace velmora {
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace
 
 std::string FormatDottedAddress(const Ipv4Address& a) {
     char buffer[16];
@@ -15,6 +31,10 @@ std::string FormatMacText(const MacAddress& m) {
     std::snprintf(buffer, sizeof buffer, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3],
                   m[4], m[5]);
     return buffer;
+}
+
+std::string FormatMacColumn(const MacAddress& mac) {
+    return FormatMacText(mac);
 }
 
 std::string FormatPaddedAddress(const Ipv4Address& a) {
@@ -75,6 +95,26 @@ std::optional<Ipv4Address> ParseStrictAddress(std::string_view text) {
     }
     address[3] = static_cast<std::uint8_t>(value);
     return address;
+}
+
+std::optional<MacAddress> ParseStrictMac(std::string_view text) {
+    if (text.size() != 17) {
+        return std::nullopt;
+    }
+    const char separator = text[2];
+    if (separator != ':' && separator != '-') {
+        return std::nullopt;
+    }
+    MacAddress mac{};
+    for (std::size_t k = 0; k < mac.size(); ++k) {
+        const int high = HexDigit(text[k * 3]);
+        const int low = HexDigit(text[k * 3 + 1]);
+        if (high < 0 || low < 0 || (k < 5 && text[k * 3 + 2] != separator)) {
+            return std::nullopt;
+        }
+        mac[k] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return mac;
 }
 
 }  // namespace velmora

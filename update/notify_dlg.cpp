@@ -1,15 +1,12 @@
 #include "update/notify_dlg.h"
 
+#include "protocol/qt_text.h"
 #include "ui/dialog_button_names.h"
 #include "ui/dialog_units.h"
 #include "update/update_messages.h"
 
 namespace velmora {
 namespace {
-
-QString Latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string_view ObjectName(NotifyDialogControlId id) {
     for (const NotifyDialogControlName& entry : kNotifyDialogControlNames) {
@@ -22,7 +19,7 @@ std::string_view ObjectName(NotifyDialogControlId id) {
 
 template <class Widget>
 Widget* Place(Widget* widget, std::string_view objectName, const QRect& geometry) {
-    widget->setObjectName(Latin1(objectName));
+    widget->setObjectName(QStringFromLatin1(objectName));
     widget->setGeometry(geometry);
     return widget;
 }
@@ -56,7 +53,7 @@ void CNotifyDlg::CreateControls() {
 
 void CNotifyDlg::InitDialog() {
     m_count->setText(QString::number(m_selectedCount));
-    m_question->setText(Latin1(kUpdateQuestion));
+    m_question->setText(QStringFromLatin1(kUpdateQuestion));
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <QNetworkDatagram>
 #include <QVariant>
 
+#include "protocol/qt_text.h"
 #include "update/update_log.h"
 #include "update/update_messages.h"
 #include "update/update_progress.h"
@@ -37,7 +38,7 @@ std::optional<QString> ProgressListener::Open() {
     const std::string_view message = error == QAbstractSocket::SocketResourceError
                                          ? kUpdateSocketCreateFailed
                                          : kUpdateSocketBindFailed;
-    return QString::fromLatin1(message.data(), static_cast<qsizetype>(message.size()));
+    return QStringFromLatin1(message);
 }
 
 void ProgressListener::Close() {

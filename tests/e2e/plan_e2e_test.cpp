@@ -334,5 +334,20 @@ TEST_F(E2eTest, PlanAndJournalBadUsageExitsTwo) {
     }
 }
 
+TEST_F(E2eTest, JournalSinceTakesOnlyDaysOfTheCalendar) {
+    const ProgramResult refused = RunProgram(
+        ProgramPath("velmora-cli"),
+        {QStringLiteral("journal"), QStringLiteral("--since"), QStringLiteral("2026-02-31")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.contains("--since") && refused.err.contains("'2026-02-31'"))
+        << "names the option and the date: " << refused.err.toStdString();
+
+    const ProgramResult leapDay = RunProgram(
+        ProgramPath("velmora-cli"),
+        {QStringLiteral("journal"), QStringLiteral("--since"), QStringLiteral("2024-02-29")});
+    EXPECT_EQ(leapDay.exitCode, 0) << leapDay.err.toStdString();
+}
+
 }  // namespace
 }  // namespace velmora::e2e

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/network_isolation.h"
 #include "tests/support/wait_until.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
@@ -51,12 +52,18 @@ std::vector<std::int32_t> StatesOf(const std::vector<UpdateProgress>& reports) {
     return states;
 }
 
-struct UpdaterFixture : testing::Test {
+struct UpdaterFixture : test::IsolatedTest {
     ProgressListener listener{kTestProgressPort};
     UploadTimeouts timeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000),
                             std::chrono::milliseconds(5000)};
 
-    void SetUp() override { ASSERT_FALSE(listener.Open().has_value()); }
+    void SetUp() override {
+        IsolatedTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_FALSE(listener.Open().has_value());
+    }
 
     std::unique_ptr<CKOUpdater> MakeUpdater(std::shared_ptr<const FirmwareFile> file,
                                             const QString& host, int port) {
@@ -347,6 +354,7 @@ TEST_F(UpdaterFixture, CancelEndsWithoutAReport) {
 }
 
 TEST(ProgressListener, DispatchesBySenderAndIgnoresStrangers) {
+    VELMORA_SKIP_UNLESS_ISOLATED();
     ProgressListener listener(kTestProgressPort);
     ASSERT_FALSE(listener.Open().has_value());
     std::vector<int> first;
@@ -372,6 +380,7 @@ TEST(ProgressListener, DispatchesBySenderAndIgnoresStrangers) {
 }
 
 TEST(ProgressListener, BusyPortIsReported) {
+    VELMORA_SKIP_UNLESS_ISOLATED();
     QUdpSocket occupant;
     ASSERT_TRUE(occupant.bind(QHostAddress::AnyIPv4, kTestProgressPort));
     ProgressListener listener(kTestProgressPort);

@@ -8,6 +8,7 @@
 #include "loopback.h"
 #include "protocol/transport.h"
 #include "protocol/transport_messages.h"
+#include "tests/support/network_isolation.h"
 
 namespace velmora {
 namespace {
@@ -40,6 +41,7 @@ std::vector<std::uint8_t> Datagram(std::size_t length, std::uint8_t first) {
 }
 
 TEST(Receiver, HandsOverOnlyWellSizedDatagramsInOrder) {
+    VELMORA_SKIP_UNLESS_ISOLATED();
     Collector collector;
     Receiver receiver;
     ASSERT_FALSE(receiver.StartReceiver(collector.Handler(), test::kTestAnswerPort));
@@ -59,6 +61,7 @@ TEST(Receiver, HandsOverOnlyWellSizedDatagramsInOrder) {
 }
 
 TEST(Receiver, StopReturnsPromptlyWhileNothingArrives) {
+    VELMORA_SKIP_UNLESS_ISOLATED();
     Collector collector;
     Receiver receiver;
     ASSERT_FALSE(receiver.StartReceiver(collector.Handler(), test::kTestAnswerPort));
@@ -72,6 +75,7 @@ TEST(Receiver, StopReturnsPromptlyWhileNothingArrives) {
 }
 
 TEST(Receiver, TakenPortFailsWithTheBindingMessage) {
+    VELMORA_SKIP_UNLESS_ISOLATED();
     Collector collector;
     Receiver first;
     Receiver second;

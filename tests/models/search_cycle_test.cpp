@@ -9,6 +9,7 @@
 
 #include "loopback.h"
 #include "protocol/transport_messages.h"
+#include "tests/support/network_isolation.h"
 #include "tests/support/sample_answer.h"
 #include "tests/support/wait_until.h"
 
@@ -25,7 +26,7 @@ std::vector<std::uint8_t> Bytes(const SearchPacket& p) {
 
 // A cycle whose sender is never opened, so nothing leaves the process; answers
 // come in on a test port. Time is stepped by calling the tick handlers.
-struct CycleFixture : testing::Test {
+struct CycleFixture : test::IsolatedTest {
     SendSocket sender{LocalAddressSource::Fixed({{127, 0, 0, 1}})};
     CameraTableModel model{false, {}};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
@@ -111,7 +112,7 @@ TEST_F(CycleFixture, StopDuringStoppingRestartsTheGrace) {
 }
 
 // A cycle that ends once quiet, on a clock the test steps.
-struct QuietCycleFixture : testing::Test {
+struct QuietCycleFixture : test::IsolatedTest {
     static SearchTiming Timing() {
         SearchTiming timing{50, std::chrono::hours(1), std::chrono::hours(1),
                             test::kTestAnswerPort};

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_prompts.h"
+#include "tests/support/network_isolation.h"
 #include "tests/support/sample_answer.h"
 #include "tests/support/wait_until.h"
 #include "update/update_messages.h"
@@ -41,7 +42,7 @@ QHostAddress CameraAddress(std::uint8_t n) {
 }
 
 // Three cameras on 127.0.0.11 to .13, each with its HTTP side, listed in order.
-struct OrchestrationFixture : testing::Test {
+struct OrchestrationFixture : test::IsolatedTest {
     SendSocket sender{LocalAddressSource::Fixed({{127, 0, 0, 1}}), kTestRequestPort};
     MulticastCapture capture;
     CameraTableModel model{false, {}};
@@ -77,6 +78,10 @@ struct OrchestrationFixture : testing::Test {
     QString firmwarePath;
 
     void SetUp() override {
+        IsolatedTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         prompts.confirmUpdate = FakePrompts::Confirming(true);
         ASSERT_FALSE(sender.OpenSendSocket().has_value());
         for (std::uint8_t n = 1; n <= 3; ++n) {

@@ -13,6 +13,7 @@
 #include "commands/command_dialogs.h"
 #include "commands/context_menu.h"
 #include "e2e_support.h"
+#include "protocol/qt_text.h"
 #include "tests/support/network_isolation.h"
 #include "upload_fixtures.h"
 #include "window_fixture.h"
@@ -55,7 +56,7 @@ void ClickCheckBox(QWidget& dialog, const char* objectName) {
 QStringList MenuTexts(const std::vector<MenuEntry>& entries) {
     QStringList texts;
     for (const MenuEntry& entry : entries) {
-        texts << QString::fromLatin1(entry.text.data(), static_cast<qsizetype>(entry.text.size()));
+        texts << QStringFromLatin1(entry.text);
     }
     return texts;
 }

@@ -30,6 +30,7 @@ SearchPacket Row(std::uint8_t id, Ipv4Address gateway, const char* version, MacA
 class SortWindowTest : public WindowTest {
   protected:
     void SetUp() override {
+        VELMORA_SKIP_UNLESS_ISOLATED();
         Open();
         constexpr std::uint32_t kDay = 86400;
         window->model().OnPacketsReceived({

@@ -24,6 +24,7 @@
 #include "protocol/unique_fd.h"
 #include "tests/support/fake_launcher.h"
 #include "tests/support/fake_prompts.h"
+#include "tests/support/network_isolation.h"
 #include "tests/support/sample_answer.h"
 
 // Failures show texts, not their bytes.
@@ -95,8 +96,9 @@ inline bool BindPort(UniqueFd& socket, std::uint16_t port) {
 }
 
 // One main window, shown offscreen. Time only moves when a test calls the
-// timer handlers: the periods are an hour long.
-class WindowTest : public testing::Test {
+// timer handlers: the periods are an hour long. The window opens its send
+// socket as it starts, so every window test needs the private network.
+class WindowTest : public IsolatedTest {
   protected:
     void Open(bool adminMode = false) {
         WindowOptions options;

@@ -36,5 +36,38 @@ TEST(AddressText, ParseStrictAddress) {
     }
 }
 
+TEST(AddressText, MacText) {
+    EXPECT_EQ(FormatMacText({0x00, 0x1A, 0x2B, 0xC3, 0xD4, 0xFF}), "00:1A:2B:C3:D4:FF");
+    EXPECT_EQ(FormatMacColumn({0x0A, 0, 0, 0, 0, 0xB}), "0A:00:00:00:00:0B");
+}
+
+TEST(AddressText, ParseStrictMac) {
+    const MacAddress mac{0x00, 0x1A, 0x2B, 0xC3, 0xD4, 0xFF};
+    for (const char* good : {"00:1A:2B:C3:D4:FF", "00-1a-2b-c3-d4-ff", "00:1a:2B:c3:D4:fF"}) {
+        EXPECT_EQ(ParseStrictMac(good), mac) << good;
+    }
+    // Reads back what the table shows, for every byte value's digits.
+    const MacAddress extremes{0x00, 0x09, 0x0A, 0x90, 0xAF, 0xFF};
+    EXPECT_EQ(ParseStrictMac(FormatMacColumn(extremes)), extremes);
+
+    for (const char* bad : {
+             "",
+             "00:1A:2B:C3:D4",        // five pairs
+             "00:1A:2B:C3:D4:FF:00",  // seven pairs
+             "00:1A:2B:C3:D4:F",      // a short last pair
+             "0:1A:2B:C3:D4:FF0",     // right length, pairs out of step
+             "00:1A-2B:C3:D4:FF",     // separators mixed
+             "00-1A-2B-C3-D4:FF",     // mixed in the last place only
+             "00.1A.2B.C3.D4.FF",     // another separator
+             "001A2BC3D4FF",          // none
+             "00:1A:2B:C3:D4:FG",     // not hexadecimal
+             "00:1A:2B:C3:D4:F ",     // a space in a pair
+             " 00:1A:2B:C3:D4:F",     // leading space
+             "00:1A:2B:C3:D4:FF ",    // trailing space
+         }) {
+        EXPECT_FALSE(ParseStrictMac(bad)) << '"' << bad << '"';
+    }
+}
+
 }  // namespace
 }  // namespace velmora

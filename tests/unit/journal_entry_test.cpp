@@ -49,14 +49,66 @@ TEST(JournalEntry, MalformedLinesReadAsNothing) {
     }
 }
 
-TEST(JournalEntry, UtcTimesAndDates) {
-    EXPECT_EQ(FormatUtcTime(0), "1970-01-01T00:00:00.000Z");
-    EXPECT_EQ(FormatUtcTime(951782400000), "2000-02-29T00:00:00.000Z");
-    EXPECT_EQ(FormatUtcTime(1797398161123), "2026-12-16T05:16:01.123Z");
-    EXPECT_EQ(FormatUtcTime(-1), "1969-12-31T23:59:59.999Z");
-    EXPECT_TRUE(IsDateText("2026-12-16"));
-    for (const char* bad : {"2026-13-01", "2026-00-10", "2026-1-16", "20261216xx", "2026-12-32"}) {
-        EXPECT_FALSE(IsDateText(bad)) << bad;
+TEST(JournalEntry, UtcTimes) {
+    struct Case {
+        std::int64_t unixMilliseconds;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{0, "1970-01-01T00:00:00.000Z"},
+             Case{-1, "1969-12-31T23:59:59.999Z"},
+             Case{946684799999, "1999-12-31T23:59:59.999Z"},
+             Case{946684800000, "2000-01-01T00:00:00.000Z"},
+             Case{951782400000, "2000-02-29T00:00:00.000Z"},  // leap: divisible by 400
+             Case{1709208000000, "2024-02-29T12:00:00.000Z"},
+             Case{-2203891200001, "1900-02-28T23:59:59.999Z"},  // no leap day: by 100
+             Case{-2203891200000, "1900-03-01T00:00:00.000Z"},
+             Case{4107542399999, "2100-02-28T23:59:59.999Z"},
+             Case{4107542400000, "2100-03-01T00:00:00.000Z"},
+             Case{1769903999999, "2026-01-31T23:59:59.999Z"},
+             Case{1769904000000, "2026-02-01T00:00:00.000Z"},
+             Case{1777593599000, "2026-04-30T23:59:59.000Z"},
+             Case{1797398161123, "2026-12-16T05:16:01.123Z"},
+             Case{2147483648000, "2038-01-19T03:14:08.000Z"},  // past 32-bit seconds
+             Case{253402300799999, "9999-12-31T23:59:59.999Z"},
+         }) {
+        EXPECT_EQ(FormatUtcTime(c.unixMilliseconds), c.text) << c.unixMilliseconds;
+    }
+}
+
+TEST(JournalEntry, DateTextNamesADayOfTheCalendar) {
+    for (const char* good : {"2026-12-16", "1970-01-01", "2000-02-29", "2024-02-29", "2026-01-31",
+                             "2026-04-30", "2026-12-31", "9999-12-31"}) {
+        EXPECT_TRUE(IsDateText(good)) << good;
+    }
+    for (const char* bad : {
+             "2026-02-31",
+             "2026-02-29",
+             "1900-02-29",
+             "2100-02-29",
+             "2026-04-31",
+             "2026-06-31",
+             "2026-09-31",
+             "2026-11-31",
+             "2026-01-32",
+             "2026-12-32",
+             "2026-01-00",
+             "2026-00-10",
+             "2026-13-01",
+             "2026-99-01",
+             // not the shape
+             "",
+             "2026-1-16",
+             "2026-01-1",
+             "20261216xx",
+             "2026/12/16",
+             "2026-12-16T00",
+             " 2026-12-16",
+             "+026-12-16",
+             "2026-+1-16",
+             "2026-12-1 ",
+         }) {
+        EXPECT_FALSE(IsDateText(bad)) << '"' << bad << '"';
     }
 }
 

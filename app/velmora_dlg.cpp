@@ -14,6 +14,7 @@
 #include "browser/sort_header.h"
 #include "browser/window_labels.h"
 #include "protocol/address_text.h"
+#include "protocol/qt_text.h"
 #include "ui/enter_escape_filter.h"
 #include "ui/status_line.h"
 
@@ -22,10 +23,6 @@ namespace {
 
 constexpr int kSearchTimerId = 100;
 constexpr int kStopTimerId = 200;
-
-QString ToQString(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The update's proof searches on the port the window's searches use.
 UpdateSettings WithAnswerPort(const WindowOptions& options) {
@@ -96,7 +93,7 @@ void CVelmoraDlg::ShutdownActivity() {
 }
 
 void CVelmoraDlg::InitDialog() {
-    setWindowTitle(ToQString(kMainWindowTitle));
+    setWindowTitle(QStringFromLatin1(kMainWindowTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -132,7 +129,7 @@ void CVelmoraDlg::InitDialog() {
     m_controls.progress()->setValue(0);
     ApplyMainWindowLook(*this, m_controls);
     EnableCommandButtons(false);
-    m_controls.modeLabel()->setText(ToQString(ModeLabelText(m_options.adminMode)));
+    m_controls.modeLabel()->setText(QStringFromLatin1(ModeLabelText(m_options.adminMode)));
 }
 
 void CVelmoraDlg::ConnectControls() {
@@ -196,7 +193,7 @@ void CVelmoraDlg::ShowOutcomes(std::string_view operation,
     }
     m_model.setRowMarks(std::move(marks));
     m_controls.statusLine()->Show(QStringLiteral("%1: %2 of %3 verified")
-                                      .arg(ToQString(operation))
+                                      .arg(QStringFromLatin1(operation))
                                       .arg(verified)
                                       .arg(outcomes.size()),
                                   details.join(QLatin1Char('\n')));

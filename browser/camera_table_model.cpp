@@ -5,13 +5,10 @@
 #include <QMetaType>
 
 #include "browser/sorting.h"
+#include "protocol/qt_text.h"
 
 namespace velmora {
 namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A colour for the background role without linking Qt Gui into the models:
 // the text converts to a QColor wherever Gui is loaded, which is wherever a
@@ -46,7 +43,7 @@ MacAddress MacOfKey(std::uint64_t key) {
 CameraTableModel::CameraTableModel(bool adminMode, AckSender sendAck, QObject* parent)
     : QAbstractTableModel(parent), m_adminMode(adminMode), m_sendAck(std::move(sendAck)) {
     for (const ColumnSpec& entry : VisibleColumns(m_adminMode)) {
-        m_titles.append(ToQString(entry.title));
+        m_titles.append(QStringFromLatin1(entry.title));
     }
 }
 
@@ -95,7 +92,7 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const CameraRow& row = m_cameras.row(static_cast<std::size_t>(index.row()));
-    return ToQString(row.text(columnAt(index.column())));
+    return QStringFromLatin1(row.text(columnAt(index.column())));
 }
 
 QVariant CameraTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -187,7 +184,7 @@ QString CameraTableModel::FlagsToolTip(std::size_t row) const {
     if (flags.sameIp) {
         QStringList macs;
         for (const MacAddress& mac : m_cameras.SameIpMacs(row)) {
-            macs.append(ToQString(FormatMacColumn(mac)));
+            macs.append(QStringFromLatin1(FormatMacColumn(mac)));
         }
         macs.sort();
         lines.append(QStringLiteral("Same IP address as ") + macs.join(QStringLiteral(", ")));
@@ -195,7 +192,7 @@ QString CameraTableModel::FlagsToolTip(std::size_t row) const {
     if (flags.otherSubnet) {
         QStringList subnets;
         for (const Ipv4Subnet& subnet : m_cameras.localSubnets()) {
-            subnets.append(ToQString(subnet.text()));
+            subnets.append(QStringFromLatin1(subnet.text()));
         }
         lines.append(QStringLiteral("Outside this PC's subnets: ") +
                      subnets.join(QStringLiteral(", ")));

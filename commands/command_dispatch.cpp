@@ -4,6 +4,7 @@
 
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
+#include "protocol/qt_text.h"
 
 namespace velmora {
 namespace {
@@ -137,9 +138,9 @@ void CommandDispatch::OnSelectButton(SelectMode mode) {
         return;
     }
     m_host.EnableCommandButtons(false);
-    m_operation.Start(ModeOrder(
-        mode == SelectMode::kDhcp ? OperationKind::kDhcp : OperationKind::kAutoIp, cameras,
-        *answer));
+    m_operation.Start(
+        ModeOrder(mode == SelectMode::kDhcp ? OperationKind::kDhcp : OperationKind::kAutoIp,
+                  cameras, *answer));
 }
 
 void CommandDispatch::OnRebootOrFactory(OperationKind kind) {
@@ -232,7 +233,7 @@ int CommandDispatch::repeatCounter(int timerId) const {
 }
 
 void CommandDispatch::ShowMessage(std::string_view text) {
-    m_prompts.ShowMessage(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    m_prompts.ShowMessage(QStringFromLatin1(text));
 }
 
 }  // namespace velmora

@@ -3,16 +3,13 @@
 #include <QFile>
 
 #include "protocol/address_text.h"
+#include "protocol/qt_text.h"
 #include "update/fail_reasons.h"
 #include "update/update_log.h"
 #include "update/update_messages.h"
 
 namespace velmora {
 namespace {
-
-QString Latin1(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 RolloutSettings WindowRollout(const UpdateSettings& settings) {
     RolloutSettings rollout;
@@ -51,7 +48,7 @@ bool UpdateOrchestration::StartUpdate(const std::vector<std::size_t>& selectedRo
     }
     // One set of uploads: a second update would take over the first one's cameras.
     if (m_uploading) {
-        m_prompts.ShowUpdateMessage(Latin1(kUpdateAlreadyRunning));
+        m_prompts.ShowUpdateMessage(QStringFromLatin1(kUpdateAlreadyRunning));
         return false;
     }
     // The cameras are taken now, by MAC: the table may change while the
@@ -106,7 +103,7 @@ void UpdateOrchestration::SetCell(const MacAddress& mac, const QString& text,
 }
 
 void UpdateOrchestration::FailEveryCamera(std::string_view reason) {
-    const QString why = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
+    const QString why = QStringFromUtf8(reason);
     m_outcomes.clear();
     for (std::size_t i = 0; i < m_macs.size(); ++i) {
         SetCell(m_macs[i], QStringLiteral("Fail"), why);

@@ -85,7 +85,11 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
         {Command::kAutoIp, kAutoIpTimerId, 2, "auto_ip", {{"auto_ip", "on"}}, {{"auto_ip", "on"}}},
         {Command::kReboot, 0, 2, "reboot", {}, {}},
         {Command::kFactory, 0, 2, "factory_set", {}, {}},
-        {Command::kMac, kMacChangeTimerId, 1, "mac_change", {{"mac", FormatMacColumn(MacOf(0x99))}},
+        {Command::kMac,
+         kMacChangeTimerId,
+         1,
+         "mac_change",
+         {{"mac", FormatMacColumn(MacOf(0x99))}},
          {}},
     };
     for (const Case& c : cases) {

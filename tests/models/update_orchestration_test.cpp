@@ -58,9 +58,9 @@ struct OrchestrationFixture : test::IsolatedTest {
     static UpdateSettings Settings() {
         UpdateSettings settings;
         settings.progressPort = kTestProgressPort;
-        settings.timeouts = UploadTimeouts{std::chrono::milliseconds(2000),
-                                           std::chrono::milliseconds(2000),
-                                           std::chrono::milliseconds(3000)};
+        settings.timeouts =
+            UploadTimeouts{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000),
+                           std::chrono::milliseconds(3000)};
         settings.backWithin = std::chrono::milliseconds(300);
         settings.searchEvery = std::chrono::milliseconds(100);
         return settings;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOption>
+#include <QUdpSocket>
 
 #include "app/message_box_prompter.h"
 #include "commands/command_dialogs.h"
@@ -15,6 +16,7 @@
 #include "e2e_support.h"
 #include "protocol/qt_text.h"
 #include "tests/support/network_isolation.h"
+#include "ui/status_line.h"
 #include "upload_fixtures.h"
 #include "window_fixture.h"
 
@@ -364,6 +366,68 @@ TEST_F(CommandWindowTest, DoubleClickAndWebOpenTheCamerasPages) {
     EXPECT_EQ(launcher.webPages, (QStringList{QStringLiteral("http://192.168.0.1:80"),
                                               QStringLiteral("http://192.168.0.3:80")}));
     EXPECT_TRUE(Requests().empty());
+}
+
+// After the search that follows a command, each camera's row carries its
+// outcome (tint and tooltip) and the bottom row counts them, until the next
+// command. The answers reach the window as datagrams, as a camera's do.
+TEST_F(CommandWindowTest, EachCameraShowsItsOutcomeAfterTheSearch) {
+    Open();
+    List({Camera(1), Camera(2), Camera(3)});
+    SelectRows({0, 2});
+    prompter.select = FakePrompts::Selecting(true);
+    Click("dhcpButton");
+    for (int tick = 1; tick <= 6; ++tick) {
+        window->OnTimer(kDhcpTimer);
+    }
+    ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
+
+    // Camera 1 took it; camera 3 answers first with DHCP on, then once more off.
+    QUdpSocket camera;
+    const auto answer = [&](const SearchPacket& packet) {
+        camera.writeDatagram(reinterpret_cast<const char*>(packet.bytes().data()),
+                             static_cast<qint64>(packet.bytes().size()),
+                             QHostAddress(QHostAddress::LocalHost), kUiAnswerPort);
+    };
+    SearchPacket last = Camera(3);
+    last.setTag(77);  // a listed camera's repeat only refreshes its row's tag: seen when it came
+    answer(DhcpCamera(3));
+    answer(DhcpCamera(1));
+    answer(Camera(2));
+    answer(last);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::size_t row = window->model().cameras().FindByMac({0x02, 0, 0, 0, 0, 3});
+            return window->model().rowCount() == 3 && row != CameraList::npos &&
+                   window->model().cameras().row(row).record.tag() == 77;
+        },
+        5000));
+    for (int tick = 0; tick < timing.requests; ++tick) {
+        window->OnTimer(100);
+    }
+    window->OnTimer(200);
+    ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
+
+    const StatusLine* status = window->controls().statusLine();
+    EXPECT_EQ(status->message(), QStringLiteral("DHCP: 1 of 2 verified"));
+    EXPECT_TRUE(status->details().contains(QStringLiteral("verified: as asked")));
+    const auto tooltip = [&](std::uint8_t id) {
+        const std::size_t row = window->model().cameras().FindByMac({0x02, 0, 0, 0, 0, id});
+        return window->model()
+            .data(window->model().index(static_cast<int>(row), 3), Qt::ToolTipRole)
+            .toString();
+    };
+    EXPECT_TRUE(tooltip(1).startsWith(QStringLiteral("verified: as asked")))
+        << tooltip(1).toStdString();
+    EXPECT_TRUE(tooltip(3).startsWith(QStringLiteral("not verified: DHCP is OFF, asked ON")))
+        << tooltip(3).toStdString();
+    EXPECT_FALSE(tooltip(2).startsWith(QStringLiteral("verified"))) << "not part of the command";
+
+    // The next command clears them.
+    SelectRows({0});
+    Click("dhcpButton");
+    EXPECT_TRUE(status->message().isEmpty());
+    EXPECT_EQ(window->model().rowMark(0), nullptr);
 }
 
 }  // namespace

@@ -24,9 +24,10 @@ constexpr std::size_t kReadBuffer = 256 * 1024;
 // Read per session and wake-up, so that one fast upload cannot starve the rest.
 constexpr std::size_t kReadRound = 4 * 1024 * 1024;
 constexpr std::size_t kSlowReadPiece = 4096;
-// The early-100 camera's receive buffer: small, so that the uploader's kernel
-// cannot run far ahead of what the camera has read.
-constexpr int kEarly100ReceiveBuffer = 16 * 1024;
+// The receive buffer of the cameras that report 100 before they have the body:
+// small, so that the uploader's kernel cannot run far ahead of what the camera
+// has read, and megabytes stay unacknowledged when the false 100 goes out.
+constexpr int kSmallReceiveBuffer = 16 * 1024;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view kResponse =
     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\nConnection: "
@@ -61,6 +62,7 @@ struct HttpUploadServer::Session {
     std::optional<UploadBodyReader> body;
     std::uint64_t contentLength = 0;
     Clock::time_point readAllowedAt{};
+    bool falseHundredSent = false;
 };
 
 struct HttpUploadServer::Report {
@@ -96,11 +98,12 @@ std::optional<std::string> HttpUploadServer::Start() {
         UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         const int on = 1;
         setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (m_options.HasFault(UploadFault::kEarly100, i)) {
+        if (m_options.HasFault(UploadFault::kEarly100, i) ||
+            m_options.HasFault(UploadFault::kFalse100, i)) {
             // Before listen: accepted connections take it, and the window they
             // announce stays small from the handshake on.
-            setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kEarly100ReceiveBuffer,
-                       sizeof kEarly100ReceiveBuffer);
+            setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kSmallReceiveBuffer,
+                       sizeof kSmallReceiveBuffer);
         }
         const sockaddr_in address = MakeAddress(camera.address, camera.httpPort);
         if (!fd.valid() ||
@@ -221,8 +224,9 @@ void HttpUploadServer::Accept(std::size_t camera) {
 }
 
 bool HttpUploadServer::Read(Session& session, Clock::time_point now) {
+    const bool falseHundred = m_options.HasFault(UploadFault::kFalse100, session.camera);
     const bool slow = m_options.HasFault(UploadFault::kSlowRead, session.camera) ||
-                      m_options.HasFault(UploadFault::kEarly100, session.camera);
+                      m_options.HasFault(UploadFault::kEarly100, session.camera) || falseHundred;
     std::size_t round = 0;
     while (round < kReadRound) {
         std::size_t want = m_buffer.size();
@@ -289,7 +293,18 @@ bool HttpUploadServer::Read(Session& session, Clock::time_point now) {
         if (m_options.HasFault(UploadFault::kDrop, session.camera) && readBefore <= halfway &&
             readNow > halfway) {
             OnBodyDone(session, Clock::now());
-            return false;  // the connection closes with the rest unread
+            // The connection is reset, as a close with the rest unread does;
+            // said outright, so that it never depends on how much was queued.
+            const linger reset{1, 0};
+            setsockopt(session.fd.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            return false;
+        }
+        if (falseHundred && !session.falseHundredSent &&
+            static_cast<double>(readNow) >=
+                m_options.falseHundredAt * static_cast<double>(session.contentLength)) {
+            session.falseHundredSent = true;
+            SendProgress(session.camera, session.peer, 100, true, Clock::now(),
+                         static_cast<std::int64_t>(readNow));
         }
         if (session.body->remaining() == 0) {
             OnBodyDone(session, Clock::now());
@@ -404,7 +419,7 @@ void HttpUploadServer::SendDueReports(Clock::time_point now) {
 }
 
 void HttpUploadServer::SendProgress(std::size_t cameraIndex, const Ipv4Address& to, int percent,
-                                    bool early, Clock::time_point now) {
+                                    bool early, Clock::time_point now, std::int64_t bodyRead) {
     const UploadCamera& camera = m_cameras[cameraIndex];
     const bool stranger = m_options.HasFault(UploadFault::kStranger, cameraIndex);
     const Ipv4Address from = stranger ? m_options.strangerAddress : camera.address;
@@ -424,6 +439,9 @@ void HttpUploadServer::SendProgress(std::size_t cameraIndex, const Ipv4Address& 
     json["to"] = FormatDottedAddress(to);
     json["percent"] = percent;
     json["early"] = early;
+    if (bodyRead >= 0) {
+        json["body_read"] = bodyRead;
+    }
     m_log->Write(LineText(json));
     const std::uint8_t datagram[4] = {static_cast<std::uint8_t>(percent), 0, 0, 0};
     const sockaddr_in address = MakeAddress(to, m_options.progressPort);

@@ -58,9 +58,10 @@ class HttpUploadServer final {
     bool OnHead(Session& session);
     void OnBodyDone(Session& session, Clock::time_point now);
     void SendDueReports(Clock::time_point now);
-    // Logs one write-progress datagram and sends it to the uploader.
+    // Logs one write-progress datagram and sends it to the uploader; early: it
+    // claims what the camera does not have, bodyRead: of the body, when known.
     void SendProgress(std::size_t camera, const Ipv4Address& to, int percent, bool early,
-                      Clock::time_point now);
+                      Clock::time_point now, std::int64_t bodyRead = -1);
     int SocketFrom(const Ipv4Address& address);
     std::int64_t ElapsedMs(Clock::time_point now) const;
 

@@ -6,8 +6,31 @@
 namespace velmora::camsim {
 namespace {
 
-constexpr std::string_view kFaultNames[kUploadFaultCount] = {"drop", "no-finish", "stranger",
-                                                             "slow-read", "early-100"};
+// The faults that --upload-fault names; false-100 has an option of its own.
+constexpr std::string_view kFaultNames[] = {"drop", "no-finish", "stranger", "slow-read",
+                                            "early-100"};
+
+// "I,J,.." after an option's '@': the camera indices, or the error.
+std::optional<std::string> ParseIndices(std::string_view name, std::string_view list,
+                                        std::vector<std::size_t>& cameras) {
+    if (list.empty()) {
+        return std::string(name) + ": no camera index after '@'";
+    }
+    while (true) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        std::size_t index = 0;
+        const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), index);
+        if (item.empty() || ec != std::errc() || end != item.data() + item.size()) {
+            return std::string(name) + ": '" + std::string(item) + "' is not a camera index";
+        }
+        cameras.push_back(index);
+        if (comma == std::string_view::npos) {
+            return std::nullopt;
+        }
+        list = list.substr(comma + 1);
+    }
+}
 
 }  // namespace
 
@@ -16,13 +39,18 @@ const char* const kUploadUsage =
     "                          (default 256; 0: none)\n"
     "  --progress-port PORT    where write progress goes on the uploader (default 59165)\n"
     "  --write-step-ms MS      between two write-progress datagrams (default 20)\n"
-    "  --slow-read-bps N       reading speed of the slow-read and early-100 faults\n"
+    "  --slow-read-bps N       reading speed of the slow-read, early-100 and false-100 faults\n"
     "                          (default 1048576)\n"
     "  --upload-hash on|off    hash each upload for the log (default on)\n"
     "  --upload-fault F[@I,..] misbehave on uploads: drop, no-finish, stranger, slow-read or\n"
     "                          early-100 (reports 100 on the request head, then reads the\n"
     "                          body slowly through a 16 KiB window and reports 10, 60, 100),\n"
-    "                          on every camera or on the listed camera indices (from 0)\n";
+    "                          on every camera or on the listed camera indices (from 0)\n"
+    "  --upload-false-100 FRACTION[@I,..]\n"
+    "                          read the body slowly through a 16 KiB window (as early-100),\n"
+    "                          report a false 100 once FRACTION of it (0 to 1, e.g. 0.7) is\n"
+    "                          read, and after the whole body the real progress 0, 10, ..,\n"
+    "                          100; on every camera or on the listed camera indices\n";
 
 bool UploadServerOptions::HasFault(UploadFault fault, std::size_t camera) const {
     const auto& cameras = faults[static_cast<std::size_t>(fault)];
@@ -67,25 +95,34 @@ bool ParseUploadOption(std::string_view name, std::string_view value, UploadServ
             return true;
         }
         std::vector<std::size_t> cameras;
-        std::string_view list = at == std::string_view::npos ? "" : value.substr(at + 1);
-        while (!list.empty()) {
-            const std::size_t comma = list.find(',');
-            const std::string_view item = list.substr(0, comma);
-            std::size_t index = 0;
-            const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), index);
-            if (ec != std::errc() || end != item.data() + item.size()) {
-                error = "--upload-fault: '" + std::string(item) + "' is not a camera index";
+        if (at != std::string_view::npos) {
+            if (auto bad = ParseIndices(name, value.substr(at + 1), cameras)) {
+                error = std::move(*bad);
                 return true;
             }
-            cameras.push_back(index);
-            list = comma == std::string_view::npos ? "" : list.substr(comma + 1);
-        }
-        if (at != std::string_view::npos && cameras.empty()) {
-            error = "--upload-fault: no camera index after '@'";
-            return true;
         }
         options.faults[static_cast<std::size_t>(found - std::begin(kFaultNames))] =
             std::move(cameras);
+    } else if (name == "--upload-false-100") {
+        const std::size_t at = value.find('@');
+        const std::string_view fraction = value.substr(0, at);
+        double share = -1;
+        const auto [end, ec] =
+            std::from_chars(fraction.data(), fraction.data() + fraction.size(), share);
+        if (fraction.empty() || ec != std::errc() || end != fraction.data() + fraction.size() ||
+            !(share >= 0 && share <= 1)) {
+            error = "--upload-false-100 takes a fraction from 0 to 1 of the body, such as 0.7";
+            return true;
+        }
+        std::vector<std::size_t> cameras;
+        if (at != std::string_view::npos) {
+            if (auto bad = ParseIndices(name, value.substr(at + 1), cameras)) {
+                error = std::move(*bad);
+                return true;
+            }
+        }
+        options.falseHundredAt = share;
+        options.faults[static_cast<std::size_t>(UploadFault::kFalse100)] = std::move(cameras);
     } else {
         return false;
     }

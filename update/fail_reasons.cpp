@@ -2,8 +2,26 @@
 
 namespace velmora {
 
-std::string ConnectionResetReason(std::uint64_t unacknowledged) {
-    return "connection reset with " + std::to_string(unacknowledged) + " bytes unacknowledged";
+namespace {
+
+std::string Acknowledged(std::uint64_t acknowledged, std::uint64_t total) {
+    return " with " + std::to_string(acknowledged) + " of " + std::to_string(total) +
+           " bytes acknowledged";
+}
+
+}  // namespace
+
+std::string ConnectionResetReason(std::uint64_t acknowledged, std::uint64_t total) {
+    return "connection reset" + Acknowledged(acknowledged, total);
+}
+
+std::string ConnectionClosedReason(std::uint64_t acknowledged, std::uint64_t total) {
+    return "connection closed by the camera" + Acknowledged(acknowledged, total);
+}
+
+std::string ConnectionLostReason(std::string_view error, std::uint64_t acknowledged,
+                                 std::uint64_t total) {
+    return "connection lost (" + std::string(error) + ")" + Acknowledged(acknowledged, total);
 }
 
 std::string NoWriteProgressReason(std::chrono::milliseconds waited) {

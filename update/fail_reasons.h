@@ -17,9 +17,18 @@ inline constexpr std::string_view kReasonAddressTaken =
 inline constexpr std::string_view kReasonConnectionRefused = "connection refused";
 inline constexpr std::string_view kReasonConnectTimeout = "connect time-out";
 inline constexpr std::string_view kReasonWriteStalled = "write stalled";
+inline constexpr std::string_view kReasonCannotFollowAcks =
+    "cannot follow what the camera acknowledges";
 
-// "connection reset with N bytes unacknowledged"
-std::string ConnectionResetReason(std::uint64_t unacknowledged);
+// The connection ended before the camera's stack had acknowledged the whole
+// request; N is what it had acknowledged, M the request's size.
+// "connection reset with N of M bytes acknowledged"
+std::string ConnectionResetReason(std::uint64_t acknowledged, std::uint64_t total);
+// "connection closed by the camera with N of M bytes acknowledged"
+std::string ConnectionClosedReason(std::uint64_t acknowledged, std::uint64_t total);
+// "connection lost (ERROR) with N of M bytes acknowledged"
+std::string ConnectionLostReason(std::string_view error, std::uint64_t acknowledged,
+                                 std::uint64_t total);
 // The camera went quiet after it had the whole file: it may be writing its
 // flash still, and cutting its power then would ruin it.
 std::string NoWriteProgressReason(std::chrono::milliseconds waited);

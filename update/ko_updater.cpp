@@ -1,6 +1,7 @@
 #include "update/ko_updater.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include <QHostAddress>
 
@@ -22,8 +23,11 @@ qint64 QueueAhead(std::size_t uploads) {
     return std::clamp(share, kQueueAheadLeast, kQueueAhead);
 }
 
-// How often the acknowledgements are looked at once every byte is with the
-// kernel: short against a camera's flash writing, long against the event loop.
+// How often the acknowledgements are looked at: while sending, often enough
+// for the percentage to move smoothly and seldom enough for thousands of
+// uploads; once every byte is with the kernel, short against a camera's flash
+// writing, long against the event loop.
+constexpr std::chrono::milliseconds kSendPoll{50};
 constexpr std::chrono::milliseconds kAckPoll{10};
 
 QString Utf8(std::string_view text) {
@@ -73,6 +77,13 @@ void CKOUpdater::Run() {
     if (m_phase != Phase::kIdle) {
         return;
     }
+    if (m_file) {
+        const std::span<const std::uint8_t> bytes(m_file->bytes);
+        m_request.emplace(FormatUploadHead(m_host.toStdString(), bytes.size(), m_file->name),
+                          bytes);
+        m_requestBytes = m_request->size();
+        m_fileBytes = m_request->layout().fileLength;
+    }
     Report(UPDATE_SENDING, 0);
     Connect();
 }
@@ -97,7 +108,7 @@ void CKOUpdater::Connect() {
         Fail(kReasonNoHttpPort);
         return;
     }
-    if (!m_file) {
+    if (!m_request) {
         Fail(kReasonFileCannotBeOpened);
         return;
     }
@@ -119,15 +130,19 @@ void CKOUpdater::Connect() {
 
 void CKOUpdater::OnConnected() {
     m_connectTimer.stop();
-    m_phase = Phase::kSending;
     m_acks = UnackedBytesWatch(m_socket.socketDescriptor());
-    const std::span<const std::uint8_t> bytes(m_file->bytes);
-    m_request.emplace(FormatUploadHead(m_host.toStdString(), bytes.size(), m_file->name), bytes);
+    if (!m_acks.watching()) {
+        Fail(kReasonCannotFollowAcks);
+        return;
+    }
+    m_phase = Phase::kSending;
     const std::string host = m_host.toStdString();
     qCDebug(lcUpdate, "[%s] Html Header Post : File Size=%d ", host.c_str(),
             static_cast<int>(m_request->layout().firstPacketLength));
     qCDebug(lcUpdate, "[%s] Content Data : File  ContentSize = %lld ", host.c_str(),
             static_cast<long long>(m_request->layout().bodyLength));
+    m_ackPoll.setInterval(kSendPoll);
+    m_ackPoll.start();
     SendRequest();
 }
 
@@ -164,50 +179,57 @@ void CKOUpdater::OnBytesWritten(qint64) {
     // Counted from what the socket still holds rather than summed from the
     // signals, which a socket may fold together.
     m_bytesSent = m_bytesQueued - static_cast<std::uint64_t>(m_socket.bytesToWrite());
-    SampleUnacked();       // kept for the reason, should the camera reset
     m_stallTimer.start();  // progress: the wait starts again
-    ReportProgress(m_request->layout().fileLength, m_bytesSent);
     if (AllHandedOver()) {
         EnterAwaitingAcks();
         return;
     }
-    SendRequest();
+    CheckAcks();
+    if (m_phase == Phase::kSending) {
+        SendRequest();
+    }
 }
 
 void CKOUpdater::EnterAwaitingAcks() {
     m_phase = Phase::kAwaitingAcks;
     m_bytesSent = m_bytesQueued;
     m_stallTimer.start();
+    m_ackPoll.setInterval(kAckPoll);
     m_ackPoll.start();
     CheckAcks();
 }
 
-bool CKOUpdater::SampleUnacked() {
-    const auto unacked = m_acks.count();
-    if (unacked) {
-        m_unacked = *unacked;
-    }
-    return unacked.has_value();
-}
-
-std::uint64_t CKOUpdater::Unacknowledged() const {
-    const std::uint64_t total = m_request ? m_request->size() : m_bytesSent;
-    return total - std::min(total, m_bytesSent) + m_unacked;
-}
-
 void CKOUpdater::CheckAcks() {
-    if (m_phase != Phase::kAwaitingAcks) {
+    if (m_phase != Phase::kSending && m_phase != Phase::kAwaitingAcks) {
         return;
     }
-    const std::uint64_t before = m_unacked;
-    if (!SampleUnacked()) {
-        Fail(ConnectionResetReason(Unacknowledged()));
-        return;
-    }
-    if (m_unacked == 0) {
-        OnAllAcknowledged();
-    } else if (m_unacked < before) {
+    const std::optional<AckSample> sample = m_acks.sample(m_bytesSent);
+    if (sample && sample->acked > m_acked) {
+        m_acked = std::min(sample->acked, m_requestBytes);
         m_stallTimer.start();  // the camera is still taking bytes
+    }
+    if (m_acked == m_requestBytes) {
+        OnAllAcknowledged();
+        return;
+    }
+    if (!sample || sample->end == ConnectionEnd::kReset) {
+        Fail(ConnectionResetReason(m_acked, m_requestBytes));
+        return;
+    }
+    if (sample->end == ConnectionEnd::kClosed) {
+        Fail(ConnectionClosedReason(m_acked, m_requestBytes));
+        return;
+    }
+    if (sample->end == ConnectionEnd::kFailed) {
+        Fail(ConnectionLostReason(std::generic_category().message(sample->error), m_acked,
+                                  m_requestBytes));
+        return;
+    }
+    // "100 %" waits for the last byte's acknowledgement.
+    if (UploadPercentRule::Percent(m_acked, m_fileBytes) < 100) {
+        if (const auto percent = m_percent.Rise(m_acked, m_fileBytes)) {
+            Report(UPDATE_SENDING, *percent);
+        }
     }
 }
 
@@ -235,40 +257,32 @@ void CKOUpdater::OnStall() {
         OnBytesWritten(0);  // all of it went out; only its report was missed
         return;
     }
-    if (m_phase == Phase::kAwaitingAcks && SampleUnacked() && m_unacked == 0) {
-        OnAllAcknowledged();
-        return;
+    const std::uint64_t before = m_acked;
+    CheckAcks();
+    if ((m_phase == Phase::kSending || m_phase == Phase::kAwaitingAcks) && m_acked == before) {
+        Fail(kReasonWriteStalled);
     }
-    Fail(kReasonWriteStalled);
-}
-
-bool CKOUpdater::ReportProgress(std::uint64_t total, std::uint64_t sent) {
-    // "100 %" waits for the camera to acknowledge the last byte.
-    if (UploadPercentRule::Percent(sent, total) >= 100) {
-        return false;
-    }
-    const auto percent = m_percent.Rise(sent, total);
-    if (percent) {
-        Report(UPDATE_SENDING, *percent);
-    }
-    return percent.has_value();
 }
 
 void CKOUpdater::OnWritePercent(int percent) {
-    // Judged by what this side has done when the report arrives, not by which
-    // notification came first: a fast camera's report may be read before the
-    // last write's own notification.
-    if (m_phase == Phase::kSending && AllHandedOver()) {
-        OnBytesWritten(0);
-    }
+    // Judged by what the camera has acknowledged when the report arrives, not
+    // by which notification came first.
+    CheckAcks();
     switch (m_phase) {
         case Phase::kConnecting:
-        case Phase::kSending:
-            // The camera cannot have the whole file yet: this report means nothing.
-            qCDebug(lcUpdate, "[%s] write progress %d before the upload went out: dropped",
+            qCDebug(lcUpdate, "[%s] write progress %d before connecting: dropped",
                     m_host.toStdString().c_str(), percent);
             return;
+        case Phase::kSending:
         case Phase::kAwaitingAcks:
+            if (m_requestBytes - m_acked > kTrustedUnacked) {
+                // The camera cannot have read this far: the report is false,
+                // and stays so however the upload goes on.
+                qCDebug(lcUpdate, "[%s] write progress %d with %llu bytes unacknowledged: dropped",
+                        m_host.toStdString().c_str(), percent,
+                        static_cast<unsigned long long>(m_requestBytes - m_acked));
+                return;
+            }
             if (m_heldPercent != kWriteFinished) {
                 m_heldPercent = percent;
             }
@@ -307,19 +321,14 @@ void CKOUpdater::OnSocketError(QAbstractSocket::SocketError error) {
     } else {
         qCDebug(lcUpdate, "[%s] while Data Send Error (%s)", host.c_str(), text.c_str());
     }
-    // A camera that closes in order acknowledges, in the same segment, all it
-    // read: when that was everything, the upload went through.
-    if (m_phase == Phase::kSending && AllHandedOver()) {
-        OnBytesWritten(0);
-    }
-    if (m_phase == Phase::kAwaitingAcks && error == QAbstractSocket::RemoteHostClosedError &&
-        SampleUnacked() && m_unacked == 0) {
-        OnAllAcknowledged();
-        return;
-    }
+    // The kernel tells how the connection ended and what the camera had
+    // acknowledged by then; a camera that closes in order acknowledges, in the
+    // same segment, all it read, and when that was everything the upload went
+    // through.
+    CheckAcks();
     if (m_phase == Phase::kSending || m_phase == Phase::kAwaitingAcks) {
-        SampleUnacked();
-        Fail(ConnectionResetReason(Unacknowledged()));
+        // The connection itself stands: the error is the socket's own.
+        Fail(ConnectionLostReason(text, m_acked, m_requestBytes));
     }
 }
 

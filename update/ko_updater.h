@@ -34,26 +34,44 @@ struct UploadTimeouts {
 // thread that owns it; reports go out as `progressReported`, which receivers
 // connect queued, the way a posted message arrives. A Fail carries its reason.
 //
-// The upload counts as sent only when the camera's TCP stack has acknowledged
-// every byte: a camera may claim 100 before it has the file, and a notice or
-// reboot sent then would ruin it. States, in order:
+// Only what the camera's TCP stack has acknowledged counts: a camera cannot
+// have written what it has not received, and a notice or reboot sent before it
+// has the whole file would ruin it. The acknowledged bytes are read from the
+// kernel (on a descriptor of the uploader's own, which outlives the socket's)
+// as writes complete and on a poll (50 ms while sending, 10 ms once every byte
+// is with the kernel), and they alone make the UPDATE_SENDING percentages: 0
+// first, then strictly rising, "100 %" only when every byte of the request is
+// acknowledged.
+//
+// A write-progress datagram is judged by what is unacknowledged (of the whole
+// request) when it arrives: with more than kTrustedUnacked (64 KiB) it is false
+// and dropped for good, never replayed, a 100 as much as any other; with less
+// the camera may have read it all while its acknowledgement is on the way, so
+// the report is held until every byte is acknowledged and then counts (a held
+// 100 is not replaced by a later, lower one). Reports after that count as they
+// come. States:
 //   idle           made, target set
-//   connecting     until the camera accepts (connect time-out)
+//   connecting     until the camera accepts (connect time-out); write
+//                  progress now is dropped
 //   sending        the request is handed to the socket a little ahead of the
-//                  kernel; write progress that arrives now is dropped, since
-//                  the camera cannot have the whole file
-//   awaiting acks  every byte is with the kernel; the unacknowledged count is
-//                  polled until it is zero (stall time-out while it does not
-//                  fall); the last write progress that arrives now is held
-//   writing        "100 %" and "Writing.." reported; follows the camera's write
-//                  progress (progress time-out); the camera may close the
-//                  connection, and a held 100 finishes at once
+//                  kernel (stall time-out while no byte is taken or acknowledged)
+//   awaiting acks  every byte is with the kernel; the acknowledgements are
+//                  polled faster until the last one (stall time-out as above)
+//   writing        "100 %" and "Writing.." reported, then a held report;
+//                  follows the camera's write progress (progress time-out); the
+//                  camera may close the connection
 //   ended          after Finish, Fail or Cancel
-// A reset or close by the camera before every byte is acknowledged fails at once.
+// A reset, close or error before every byte is acknowledged fails at once,
+// with the acknowledged count in its reason; one after it ends nothing.
 class CKOUpdater final : public QObject {
     Q_OBJECT
 
   public:
+    // At most this may be unacknowledged when a write-progress report counts:
+    // a camera's stack may hold back its acknowledgement of what the camera has
+    // already read by about one unscaled TCP window.
+    static constexpr std::uint64_t kTrustedUnacked = 64 * 1024;
+
     CKOUpdater(std::int32_t slot, std::int32_t row, std::shared_ptr<const FirmwareFile> file,
                ProgressListener& listener, UploadTimeouts timeouts = {}, QObject* parent = nullptr);
     ~CKOUpdater() override;
@@ -68,6 +86,15 @@ class CKOUpdater final : public QObject {
     bool ended() const { return m_phase == Phase::kEnded; }
     std::int32_t slot() const { return m_slot; }
     const QString& host() const { return m_host; }
+    // Bytes of the whole request (head, file and tail) that the camera's TCP
+    // stack has acknowledged, by the kernel's own count at the last sample:
+    // equal to requestBytes() once sending is over, and at a reset or close what
+    // the camera had acknowledged by then (the count in the Fail reason). Kept
+    // after the end, until the uploader is destroyed.
+    std::uint64_t acknowledgedBytes() const { return m_acked; }
+    // The whole request's size in bytes, head and tail included; known from
+    // Run() on (0 before, and when there is no file).
+    std::uint64_t requestBytes() const { return m_requestBytes; }
 
   signals:
     // reason: why it failed, for UPDATE_FAIL; empty otherwise.
@@ -84,15 +111,13 @@ class CKOUpdater final : public QObject {
     // Every write queued and none left in the socket: the kernel has them all.
     bool AllHandedOver() const;
     void EnterAwaitingAcks();
-    // Samples the unacknowledged count; true when it is known.
-    bool SampleUnacked();
+    // Reads what the camera has acknowledged and acts on it: the percentage,
+    // the end of sending when it is everything, a Fail when the connection is
+    // gone before it.
     void CheckAcks();
     void OnAllAcknowledged();
-    std::uint64_t Unacknowledged() const;
     // Hands the socket the next writes while little is queued.
     void SendRequest();
-    bool ReportProgress(std::uint64_t total, std::uint64_t sent);
-    void EnterWriting();
     void OnWritePercent(int percent);
     void Fail(std::string_view reason);
     void Report(UpdateState state, std::int32_t value, const QString& reason = {});
@@ -109,13 +134,15 @@ class CKOUpdater final : public QObject {
     int m_port = 0;
     Phase m_phase = Phase::kIdle;
     std::optional<UploadRequest> m_request;
+    std::uint64_t m_requestBytes = 0;
+    std::uint64_t m_fileBytes = 0;
     std::uint64_t m_nextWrite = 0;
     std::uint64_t m_bytesQueued = 0;
-    std::uint64_t m_bytesSent = 0;
+    std::uint64_t m_bytesSent = 0;  // handed to the kernel
+    std::uint64_t m_acked = 0;      // acknowledged by the camera's stack
     UploadPercentRule m_percent;
     bool m_subscribed = false;
-    std::uint64_t m_unacked = 0;       // of the bytes with the kernel, at the last sample
-    std::optional<int> m_heldPercent;  // reported while awaiting acks; a 100 stays
+    std::optional<int> m_heldPercent;  // arrived with little unacknowledged; a 100 stays
     QTcpSocket m_socket;
     UnackedBytesWatch m_acks;  // from connected until every byte is acknowledged
     QTimer m_ackPoll;

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <map>
+#include <optional>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -269,6 +270,85 @@ TEST_F(UpdateAgainstCameras, EarlyHundredIsNotTakenForTheEndOfTheUpload) {
     EXPECT_EQ(texts.count(QStringLiteral("Finish")), 1);
     EXPECT_TRUE(texts.value(texts.size() - 1).startsWith(QStringLiteral("verified: ")));
     EXPECT_EQ(texts.count(QStringLiteral("Writing..")), 1);
+}
+
+TEST_F(UpdateAgainstCameras, FalseHundredMidBodyIsNotTakenForTheEnd) {
+    // The camera says 100 when it has read 70 % of the 6 MB body, while the rest
+    // sits unacknowledged in this side's kernel; it reads that at about 2 MB/s
+    // and only then writes and reports its real progress.
+    const QString firmware = WriteFirmware(6'000'000);
+    const UpdateRun run =
+        Run({QStringLiteral("--count"), QStringLiteral("1"), QStringLiteral("--upload-false-100"),
+             QStringLiteral("0.7"), QStringLiteral("--slow-read-bps"), QStringLiteral("2000000")},
+            firmware);
+    ASSERT_EQ(run.cameras.size(), 1u);
+    EXPECT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+    const QString mac = Text(run.cameras[0], "mac");
+
+    // Where each line of this camera stands in camsim's one log.
+    std::optional<std::size_t> falseHundred;
+    std::optional<std::size_t> realHundred;
+    std::optional<std::size_t> bodyRead;
+    std::vector<std::size_t> notices;
+    std::vector<std::size_t> reboots;
+    qint64 contentLength = 0;
+    qint64 readAtFalseHundred = 0;
+    for (std::size_t i = 0; i < run.log.size(); ++i) {
+        const QJsonObject& line = run.log[i];
+        if (Text(line, "mac") != mac) {
+            continue;
+        }
+        const QString event = Text(line, "event");
+        if (event == QStringLiteral("write_progress") &&
+            line.value(QStringLiteral("percent")).toInt() == 100) {
+            if (line.value(QStringLiteral("early")).toBool()) {
+                EXPECT_FALSE(falseHundred.has_value()) << "one false 100";
+                falseHundred = i;
+                readAtFalseHundred = line.value(QStringLiteral("body_read")).toInteger();
+            } else {
+                realHundred = i;
+            }
+        } else if (event == QStringLiteral("upload")) {
+            EXPECT_FALSE(bodyRead.has_value()) << "one upload";
+            bodyRead = i;
+            contentLength = line.value(QStringLiteral("content_length")).toInteger();
+            EXPECT_TRUE(line.value(QStringLiteral("ok")).toBool());
+            EXPECT_EQ(Text(line, "sha256"), m_sha256);
+        }
+        const int op = line.value(QStringLiteral("op")).toInt(-1);
+        if (op == 15) {
+            notices.push_back(i);
+        } else if (op == 8) {
+            reboots.push_back(i);
+        }
+    }
+    ASSERT_TRUE(falseHundred && realHundred && bodyRead);
+    EXPECT_LT(*falseHundred, *bodyRead) << "the camera did say 100 before it had the body";
+    EXPECT_GE(readAtFalseHundred, contentLength * 7 / 10);
+    EXPECT_LT(readAtFalseHundred, contentLength * 8 / 10);
+    EXPECT_LT(*bodyRead, *realHundred);
+
+    ASSERT_EQ(notices.size(), 1u) << "one update notice";
+    ASSERT_EQ(reboots.size(), 1u) << "one reboot";
+    // The reboot answers the real 100 only, after the camera had read it all.
+    EXPECT_GT(reboots[0], *bodyRead);
+    EXPECT_GT(reboots[0], *realHundred);
+    // The notice goes at "100 %", once the camera's stack has acknowledged the
+    // last byte: long after the false 100, and at most a moment before the
+    // camera itself has read its last 16 KiB window (some 8 ms at this speed).
+    EXPECT_GT(notices[0], *falseHundred);
+    EXPECT_LT(notices[0], reboots[0]);
+    const auto millisecondsOf = [&run](std::size_t line) {
+        return run.log[line].value(QStringLiteral("t_ms")).toInteger();
+    };
+    EXPECT_GT(millisecondsOf(notices[0]), millisecondsOf(*bodyRead) - 250);
+    const auto rebootEvents = run.events("reboot", mac);
+    ASSERT_EQ(rebootEvents.size(), 1u);
+    EXPECT_TRUE(rebootEvents[0].value(QStringLiteral("after_finish")).toBool());
+
+    const QStringList texts = run.texts(mac);
+    EXPECT_EQ(texts.count(QStringLiteral("Finish")), 1);
+    EXPECT_TRUE(texts.value(texts.size() - 1).startsWith(QStringLiteral("verified: ")));
 }
 
 TEST_F(UpdateAgainstCameras, EmptyFileIsRefusedBeforeAnythingIsSent) {

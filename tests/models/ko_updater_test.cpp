@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +11,7 @@
 
 #include "tests/support/network_isolation.h"
 #include "tests/support/wait_until.h"
+#include "update/fail_reasons.h"
 #include "update/update_messages.h"
 #include "upload_fixtures.h"
 
@@ -21,6 +21,7 @@ namespace {
 using test::FakeCamera;
 using test::kTestProgressPort;
 using test::SendProgress;
+using test::SteppedCamera;
 using test::UploadSink;
 
 const QHostAddress kCamera(QStringLiteral("127.0.0.1"));
@@ -86,6 +87,22 @@ struct UpdaterFixture : test::IsolatedTest {
             ms);
     }
     static QString LastReason(const QSignalSpy& spy) { return spy.last().at(1).toString(); }
+
+    // Until the camera's stack takes no more and the uploader has seen all it
+    // acknowledged: the same count twice over a turn of the event loop.
+    static bool WaitForSettled(const SteppedCamera& camera, const CKOUpdater& updater) {
+        qint64 before = -1;
+        return QTest::qWaitFor(
+            [&] {
+                const qint64 taken = camera.bytesTaken();
+                const bool settled =
+                    camera.readToLimit() && taken == before &&
+                    updater.acknowledgedBytes() == static_cast<std::uint64_t>(taken);
+                before = taken;
+                return settled;
+            },
+            20000);
+    }
 
     // Every datagram sent to the listener so far has been handed out: a probe
     // sent after them has arrived.
@@ -230,20 +247,106 @@ TEST_F(UpdaterFixture, OnlyATrueHundredFinishesAndOnlyAcknowledgedBytesCountAsSe
         EXPECT_EQ(sentBeforeTheCameraHadIt, 0);
         EXPECT_EQ(finishBeforeTheRealHundred, 0);
         if (c.end == UPDATE_FAIL) {
-            const QString reason = LastReason(spy);
-            EXPECT_TRUE(reason.startsWith(QString::fromLatin1(c.reasonStart)))
-                << reason.toStdString();
-            const qlonglong unacknowledged =
-                reason.mid(static_cast<qsizetype>(std::strlen(c.reasonStart)))
-                    .section(QLatin1Char(' '), 0, 0)
-                    .toLongLong();
-            EXPECT_GT(unacknowledged, 0);
+            EXPECT_TRUE(LastReason(spy).startsWith(QString::fromLatin1(c.reasonStart)));
+            EXPECT_EQ(LastReason(spy).toStdString(),
+                      ConnectionResetReason(updater->acknowledgedBytes(), updater->requestBytes()));
+            EXPECT_LT(updater->acknowledgedBytes(), updater->requestBytes());
             EXPECT_LT(camera.bytesRead(), static_cast<qint64>(c.fileLength));
         } else {
             EXPECT_TRUE(camera.bodyRead());
             EXPECT_TRUE(LastReason(spy).isEmpty());
+            EXPECT_EQ(updater->acknowledgedBytes(), updater->requestBytes());
         }
     }
+}
+
+TEST_F(UpdaterFixture, WriteProgressIsJudgedByWhatIsUnacknowledgedWhenItArrives) {
+    // The camera claims 100 with part of the request unread, and its stack
+    // acknowledges no more meanwhile. With more than a window's worth missing
+    // the claim is false and is dropped for good; with less it may be true and
+    // waits for the last acknowledgement.
+    struct Case {
+        const char* name;
+        qint64 unreadAtHundred;
+        bool held;
+    };
+    const Case cases[] = {
+        {"far from the end", 600 * 1024, false},
+        {"within a window of the end", 48 * 1024, true},
+    };
+    timeouts.stall = std::chrono::milliseconds(60000);
+    timeouts.progress = std::chrono::milliseconds(60000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = Firmware(2u << 20);
+        SteppedCamera camera(kCamera);
+        ASSERT_TRUE(camera.listening());
+        auto updater = MakeUpdater(file, QStringLiteral("127.0.0.1"), camera.port());
+        QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
+        updater->Run();
+        const auto request = static_cast<qint64>(updater->requestBytes());
+        camera.ReadUpTo(request - c.unreadAtHundred);
+        ASSERT_TRUE(WaitForSettled(camera, *updater));
+        const std::uint64_t unacked = updater->requestBytes() - updater->acknowledgedBytes();
+        ASSERT_GT(unacked, 0u);
+        ASSERT_EQ(unacked > CKOUpdater::kTrustedUnacked, !c.held) << unacked;
+
+        SendProgress(kCamera, 100);
+        DrainListener();
+        EXPECT_EQ(spy.last().at(0).value<UpdateProgress>().state, UPDATE_SENDING);
+
+        camera.ReadUpTo(request);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto states = StatesOf(Reports(spy));
+            return std::find(states.begin(), states.end(), UPDATE_WRITING) != states.end();
+        }));
+        DrainListener();
+        const auto states = StatesOf(Reports(spy));
+        EXPECT_EQ(states.back(), c.held ? UPDATE_FINISH : UPDATE_WRITING)
+            << (c.held ? "the held 100 finishes" : "the dropped 100 is not replayed");
+        if (c.held) {
+            EXPECT_EQ(states[states.size() - 2], UPDATE_WRITING);
+            continue;
+        }
+        SendProgress(kCamera, 60);
+        SendProgress(kCamera, 100);
+        ASSERT_TRUE(WaitForState(spy, UPDATE_FINISH));
+        const auto reports = Reports(spy);
+        EXPECT_EQ(reports[reports.size() - 2], (UpdateProgress{UPDATE_WRITE_PROGRESS, 2, 5, 60}));
+    }
+}
+
+TEST_F(UpdaterFixture, PercentagesAndTheResetReasonCountWhatTheCameraAcknowledged) {
+    // The camera stops reading halfway: its stack soon takes no more, while this
+    // side's kernel holds megabytes more of the request. The percentage stops
+    // where the acknowledgements stop, and the reset names their exact count.
+    timeouts.stall = std::chrono::milliseconds(60000);
+    const auto file = Firmware(8u << 20);
+    SteppedCamera camera(kCamera);
+    auto updater = MakeUpdater(file, QStringLiteral("127.0.0.1"), camera.port());
+    QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
+    updater->Run();
+    EXPECT_EQ(updater->requestBytes(),
+              FormatUploadHead("127.0.0.1", file->bytes.size(), "fw.bin").size() +
+                  file->bytes.size() + kUploadTail.size());
+    camera.ReadUpTo(static_cast<qint64>(updater->requestBytes() / 2));
+    ASSERT_TRUE(WaitForSettled(camera, *updater));
+    const auto taken = static_cast<std::uint64_t>(camera.bytesTaken());
+    const int percent = UploadPercentRule::Percent(taken, file->bytes.size());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return spy.last().at(0).value<UpdateProgress>().value == percent; }, 5000))
+        << "the percentage follows the acknowledgements";
+    const auto sending = Reports(spy);
+    for (std::size_t i = 1; i < sending.size(); ++i) {
+        EXPECT_EQ(sending[i].state, UPDATE_SENDING);
+        EXPECT_GT(sending[i].value, sending[i - 1].value);
+    }
+
+    camera.Reset();
+    ASSERT_TRUE(WaitForState(spy, UPDATE_FAIL, 20000));
+    EXPECT_EQ(LastReason(spy).toStdString(), ConnectionResetReason(taken, updater->requestBytes()));
+    EXPECT_EQ(updater->acknowledgedBytes(), taken) << "kept after the end";
+    EXPECT_EQ(spy.last().at(0).value<UpdateProgress>().value, percent);
 }
 
 TEST_F(UpdaterFixture, FailuresEndWithFail) {
@@ -255,13 +358,16 @@ TEST_F(UpdaterFixture, FailuresEndWithFail) {
         std::int32_t lastStateBeforeFail;
         QString reasonStart;
     };
-    // A sink that never reads stalls the writes; one that closes midway breaks
-    // them; one that reads all but never reports leaves the wait to its time-out.
+    // A sink that never reads stalls the writes; one that resets or closes
+    // midway breaks them; one that reads all but never reports leaves the wait
+    // to its time-out.
     const Case cases[] = {
         {"stall", UploadSink::Mode::kNeverRead, 64u << 20, false, UPDATE_SENDING,
          QStringLiteral("write stalled")},
-        {"dropped", UploadSink::Mode::kCloseAfter, 64u << 20, false, UPDATE_SENDING,
+        {"reset", UploadSink::Mode::kResetAfter, 64u << 20, false, UPDATE_SENDING,
          QStringLiteral("connection reset with ")},
+        {"closed in order", UploadSink::Mode::kHalfCloseAfter, 64u << 20, false, UPDATE_SENDING,
+         QStringLiteral("connection closed by the camera with ")},
         {"silent camera", UploadSink::Mode::kReadAll, 100000, false, UPDATE_WRITING,
          QString::fromUtf8("no write progress for 0.3 s \u2014 the camera may still be writing; "
                            "do not power it off; search again in a few minutes")},

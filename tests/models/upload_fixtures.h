@@ -8,12 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -34,7 +36,9 @@ inline constexpr std::uint16_t kTestRequestPort = 49163;
 // send. How it reads is the fault under test.
 class UploadSink final : public QObject {
   public:
-    enum class Mode { kReadAll, kNeverRead, kCloseAfter };
+    // After closeAfter bytes, kResetAfter resets the connection; kHalfCloseAfter
+    // closes its own side in order (FIN) and reads on.
+    enum class Mode { kReadAll, kNeverRead, kResetAfter, kHalfCloseAfter };
 
     explicit UploadSink(const QHostAddress& address, quint16 port = 0, Mode mode = Mode::kReadAll,
                         qint64 closeAfter = 0)
@@ -78,8 +82,17 @@ class UploadSink final : public QObject {
             return;
         }
         m_received += socket->readAll();
-        if (m_mode == Mode::kCloseAfter && m_received.size() >= m_closeAfter) {
+        if (m_received.size() < m_closeAfter || m_closed) {
+            return;
+        }
+        if (m_mode == Mode::kResetAfter) {
+            const linger reset{1, 0};
+            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                         &reset, sizeof reset);
             socket->abort();
+        } else if (m_mode == Mode::kHalfCloseAfter) {
+            m_closed = true;
+            ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
         }
     }
 
@@ -89,7 +102,40 @@ class UploadSink final : public QObject {
     QByteArray m_received;
     int m_connections = 0;
     bool m_peerClosed = false;
+    bool m_closed = false;
 };
+
+// A listening TCP socket whose accepted connections announce a window no
+// larger than receiveBuffer allows from the handshake on (set before listen);
+// receiveBuffer 0 leaves the system's. -1 when it cannot be made.
+inline int ListeningSocket(const QHostAddress& address, quint16 port, int receiveBuffer) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (receiveBuffer > 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_port = htons(port);
+    in.sin_addr.s_addr = htonl(address.toIPv4Address());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0 ||
+        ::listen(fd, 4) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Bytes a connected socket holds: in Qt's buffer and in the kernel's queue.
+inline qint64 BytesHeld(QTcpSocket& socket) {
+    int inKernel = 0;
+    if (socket.socketDescriptor() < 0 ||
+        ::ioctl(static_cast<int>(socket.socketDescriptor()), FIONREAD, &inKernel) != 0) {
+        inKernel = 0;
+    }
+    return socket.bytesAvailable() + inKernel;
+}
 
 // Sends write-progress datagrams from a given loopback address.
 inline void SendProgress(const QHostAddress& from, std::uint8_t percent,
@@ -120,20 +166,9 @@ class FakeCamera final : public QObject {
     FakeCamera(const QHostAddress& address, Behaviour behaviour, quint16 port = 0,
                std::uint16_t progressPort = kTestProgressPort)
         : m_address(address), m_behaviour(behaviour), m_progressPort(progressPort) {
-        // The listening socket is made here so that its receive buffer is small
-        // before listen: accepted connections announce a small window from the start.
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (behaviour == Behaviour::kEarly100) {
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
-        }
-        sockaddr_in in{};
-        in.sin_family = AF_INET;
-        in.sin_port = htons(port);
-        in.sin_addr.s_addr = htonl(address.toIPv4Address());
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&in), sizeof in) != 0 ||
-            ::listen(fd, 4) != 0 || !m_server.setSocketDescriptor(fd)) {
+        const int fd =
+            ListeningSocket(address, port, behaviour == Behaviour::kEarly100 ? kReceiveBuffer : 0);
+        if (fd >= 0 && !m_server.setSocketDescriptor(fd)) {
             ::close(fd);
         }
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { Accept(); });
@@ -148,16 +183,7 @@ class FakeCamera final : public QObject {
         if (m_expected < 0) {
             return false;
         }
-        qint64 queued = 0;
-        if (m_socket) {
-            int inKernel = 0;
-            if (m_socket->socketDescriptor() >= 0 &&
-                ::ioctl(static_cast<int>(m_socket->socketDescriptor()), FIONREAD, &inKernel) == 0) {
-                queued = inKernel;
-            }
-            queued += m_socket->bytesAvailable();
-        }
-        return m_read.size() + queued >= m_expected;
+        return m_read.size() + (m_socket ? BytesHeld(*m_socket) : 0) >= m_expected;
     }
     bool bodyRead() const { return m_expected >= 0 && m_read.size() >= m_expected; }
     bool realHundredSent() const { return m_realHundredSent; }
@@ -241,6 +267,88 @@ class FakeCamera final : public QObject {
     qint64 m_expected = -1;
     bool m_finishedBody = false;
     bool m_realHundredSent = false;
+};
+
+// A camera whose reading the test steps: one connection through a small
+// window, read straight from the kernel and only as far as the test allows, so
+// that what its stack has taken (and acknowledged) stands still while the test
+// looks.
+class SteppedCamera final : public QObject {
+  public:
+    static constexpr int kReceiveBuffer = 16 * 1024;
+
+    explicit SteppedCamera(const QHostAddress& address)
+        : m_listener(ListeningSocket(address, 0, kReceiveBuffer)),
+          m_accept(m_listener.get(), QSocketNotifier::Read) {
+        QObject::connect(&m_accept, &QSocketNotifier::activated, this, [this] { Accept(); });
+    }
+
+    bool listening() const { return m_listener.valid(); }
+    quint16 port() const {
+        sockaddr_in in{};
+        socklen_t length = sizeof in;
+        ::getsockname(m_listener.get(), reinterpret_cast<sockaddr*>(&in), &length);
+        return ntohs(in.sin_port);
+    }
+    bool readToLimit() const { return m_read >= m_limit; }
+    // Read or queued in the kernel: what this camera's stack took.
+    qint64 bytesTaken() const {
+        int queued = 0;
+        if (!m_connection.valid() || ::ioctl(m_connection.get(), FIONREAD, &queued) != 0) {
+            queued = 0;
+        }
+        return m_read + queued;
+    }
+
+    // Reads on until `limit` bytes of the request are read.
+    void ReadUpTo(qint64 limit) {
+        m_limit = limit;
+        Read();
+    }
+    // Drops the connection with a reset.
+    void Reset() {
+        const linger reset{1, 0};
+        ::setsockopt(m_connection.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        m_reader.reset();
+        m_connection.reset();
+    }
+
+  private:
+    void Accept() {
+        UniqueFd fd(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd.valid() || m_connection.valid()) {
+            return;
+        }
+        m_connection = std::move(fd);
+        m_reader = std::make_unique<QSocketNotifier>(m_connection.get(), QSocketNotifier::Read);
+        QObject::connect(m_reader.get(), &QSocketNotifier::activated, this, [this] { Read(); });
+    }
+
+    void Read() {
+        char buffer[64 * 1024];
+        while (m_connection.valid() && m_read < m_limit) {
+            const ssize_t n = ::recv(m_connection.get(), buffer,
+                                     static_cast<std::size_t>(std::min<qint64>(
+                                         static_cast<qint64>(sizeof buffer), m_limit - m_read)),
+                                     0);
+            if (n <= 0) {
+                break;
+            }
+            m_read += n;
+        }
+        // Woken again only while there is reading to do: a notifier left on
+        // over unread bytes would fire without end.
+        if (m_reader) {
+            m_reader->setEnabled(m_read < m_limit);
+        }
+    }
+
+    UniqueFd m_listener;
+    QSocketNotifier m_accept;
+    UniqueFd m_connection;
+    std::unique_ptr<QSocketNotifier> m_reader;
+    qint64 m_read = 0;
+    qint64 m_limit = 0;
 };
 
 // Collects the requests multicast by a SendSocket on a test request port.

@@ -184,7 +184,8 @@ void FirmwareRollout::StartUpload(std::size_t index) {
 }
 
 std::uint64_t FirmwareRollout::BytesOf(const Job& job) const {
-    return job.requestSize * static_cast<std::uint64_t>(job.lastPercent) / 100;
+    // What the camera acknowledged, not what was handed to the kernel.
+    return job.uploader ? job.uploader->acknowledgedBytes() : 0;
 }
 
 void FirmwareRollout::OnProgress(std::size_t index, const UpdateProgress& progress,
@@ -197,9 +198,6 @@ void FirmwareRollout::OnProgress(std::size_t index, const UpdateProgress& progre
         // Only a Fail has a reason; other reports clear an earlier one.
         emit cameraStatus(static_cast<int>(index), QString::fromStdString(*text),
                           progress.state == UPDATE_FAIL ? reason : QString());
-    }
-    if (progress.state == UPDATE_SENDING) {
-        job.lastPercent = std::clamp(progress.value, 0, 100);
     }
     if (const auto op = RequestAfterReport(progress)) {
         SendTo(job, *op);

@@ -131,7 +131,6 @@ class FirmwareRollout final : public QObject {
         QElapsedTimer started;
         QElapsedTimer sinceReboot;
         std::vector<Sighting> sightings;
-        int lastPercent = 0;
         std::uint64_t requestSize = 0;
     };
 

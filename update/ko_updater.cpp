@@ -5,6 +5,7 @@
 
 #include <QHostAddress>
 
+#include "protocol/qt_text.h"
 #include "update/fail_reasons.h"
 #include "update/update_log.h"
 
@@ -29,10 +30,6 @@ qint64 QueueAhead(std::size_t uploads) {
 // writing, long against the event loop.
 constexpr std::chrono::milliseconds kSendPoll{50};
 constexpr std::chrono::milliseconds kAckPoll{10};
-
-QString Utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -338,7 +335,7 @@ void CKOUpdater::Fail(std::string_view reason) {
     }
     qCDebug(lcUpdate, "[%s] upload failed: %.*s", m_host.toStdString().c_str(),
             static_cast<int>(reason.size()), reason.data());
-    Report(UPDATE_FAIL, m_percent.last(), Utf8(reason));
+    Report(UPDATE_FAIL, m_percent.last(), QStringFromUtf8(reason));
     End();
 }
 

@@ -218,6 +218,15 @@ TEST_F(UpdateAgainstCameras, MisbehavingCamerasFailAndAreNotRebooted) {
     const QString dropped = Text(run.cameras[1], "mac");
     ASSERT_EQ(run.events("upload", dropped).size(), 1u);
     EXPECT_FALSE(run.events("upload", dropped)[0].value(QStringLiteral("ok")).toBool());
+    // Its bytes are what its stack acknowledged, the count its reason names.
+    const QJsonObject& reset = document.resultByMac.at(dropped);
+    const QString reason = Text(reset, "detail");
+    const qsizetype with = reason.indexOf(QStringLiteral(" with "));
+    ASSERT_GE(with, 0) << reason.toStdString();
+    const qint64 acknowledged = reason.mid(with + 6).section(QLatin1Char(' '), 0, 0).toLongLong();
+    EXPECT_GT(acknowledged, 0) << reason.toStdString();
+    EXPECT_EQ(reset.value(QStringLiteral("bytes")).toInteger(), acknowledged)
+        << reason.toStdString();
 }
 
 TEST_F(UpdateAgainstCameras, EarlyHundredIsNotTakenForTheEndOfTheUpload) {

@@ -32,6 +32,20 @@ std::optional<std::string> ParseIndices(std::string_view name, std::string_view 
     }
 }
 
+// The camera indices after '@' in VALUE (all cameras without one); false with
+// the message in `error` when they do not read.
+bool ParseCamerasAfterAt(std::string_view name, std::string_view value, std::size_t at,
+                         std::vector<std::size_t>& cameras, std::string& error) {
+    if (at == std::string_view::npos) {
+        return true;
+    }
+    if (auto bad = ParseIndices(name, value.substr(at + 1), cameras)) {
+        error = std::move(*bad);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* const kUploadUsage =
@@ -95,11 +109,8 @@ bool ParseUploadOption(std::string_view name, std::string_view value, UploadServ
             return true;
         }
         std::vector<std::size_t> cameras;
-        if (at != std::string_view::npos) {
-            if (auto bad = ParseIndices(name, value.substr(at + 1), cameras)) {
-                error = std::move(*bad);
-                return true;
-            }
+        if (!ParseCamerasAfterAt(name, value, at, cameras, error)) {
+            return true;
         }
         options.faults[static_cast<std::size_t>(found - std::begin(kFaultNames))] =
             std::move(cameras);
@@ -115,11 +126,8 @@ bool ParseUploadOption(std::string_view name, std::string_view value, UploadServ
             return true;
         }
         std::vector<std::size_t> cameras;
-        if (at != std::string_view::npos) {
-            if (auto bad = ParseIndices(name, value.substr(at + 1), cameras)) {
-                error = std::move(*bad);
-                return true;
-            }
+        if (!ParseCamerasAfterAt(name, value, at, cameras, error)) {
+            return true;
         }
         options.falseHundredAt = share;
         options.faults[static_cast<std::size_t>(UploadFault::kFalse100)] = std::move(cameras);

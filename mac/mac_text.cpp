@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "protocol/address_text.h"
+
 namespace velmora {
 namespace {
 
+// A blank place of the masked field reads as 0.
 int DigitValue(char digit) {
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    return 0;
+    return std::max(0, HexDigit(digit));
 }
 
 std::uint8_t GroupValue(std::string_view group) {

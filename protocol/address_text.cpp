@@ -3,7 +3,6 @@
 #include <cstdio>
 
 namespace velmora {
-namespace {
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
@@ -18,7 +17,7 @@ int HexDigit(char c) {
     return -1;
 }
 
-}  // namespace
+namespace {}  // namespace
 
 std::string FormatDottedAddress(const Ipv4Address& a) {
     char buffer[16];

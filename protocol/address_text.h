@@ -8,6 +8,9 @@
 
 namespace velmora {
 
+// The value of one hexadecimal digit, either case; -1 for any other character.
+int HexDigit(char c);
+
 // "%d.%d.%d.%d", lowest offset first.
 std::string FormatDottedAddress(const Ipv4Address& address);
 // "%03d.%03d.%03d.%03d": compares as text the way the octets compare as numbers.

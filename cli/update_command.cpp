@@ -33,10 +33,6 @@ long PeakRssKb() {
     return usage.ru_maxrss;
 }
 
-}  // namespace
-
-namespace {
-
 // Labels by MAC column text from a plan file; the message when it cannot be read.
 std::optional<std::string> ReadPlanLabels(const QString& path,
                                           std::map<std::string, std::string>& labels) {

@@ -7,14 +7,13 @@
 
 namespace velmora {
 
-// What the commands need of the window that holds them (or of the command
-// line standing in for it).
+// What the commands need of the window that holds them.
 class CommandHost {
   public:
     virtual ~CommandHost() = default;
 
     // The selected rows in the order the commands walk them: the window's list
-    // order, top row first; the command line's order of --mac.
+    // order, top row first.
     virtual std::vector<std::size_t> SelectedRows() const = 0;
     // Starts a search when none runs, otherwise asks the running one to stop.
     virtual void StartAction() = 0;

@@ -202,7 +202,7 @@ void RepeatedRequests::Finish() {
     for (std::size_t i = 0; i < m_order.cameras.size(); ++i) {
         m_outcomes.push_back(Judge(i));
     }
-    End(true);
+    End();
 }
 
 void RepeatedRequests::Cancel() {
@@ -221,7 +221,7 @@ void RepeatedRequests::Cancel() {
                                                   std::to_string(rounds()) + " rounds sent"};
         m_outcomes.push_back(std::move(result));
     }
-    End(true);
+    End();
 }
 
 void RepeatedRequests::Shutdown() {
@@ -231,10 +231,10 @@ void RepeatedRequests::Shutdown() {
     }
 }
 
-void RepeatedRequests::End(bool judged) {
+void RepeatedRequests::End() {
     m_timer.stop();
     m_state = State::kDone;
-    if (judged && m_journal) {
+    if (m_journal) {
         const std::string_view command = JournalNameOf(m_order.kind);
         for (const CameraOutcome& outcome : m_outcomes) {
             m_journal(OutcomeJournalLine(command, outcome));

@@ -106,7 +106,8 @@ class RepeatedRequests final : public QObject {
 
     void SendRound();
     CameraOutcome Judge(std::size_t index) const;
-    void End(bool judged);
+    // Journals every outcome and says so.
+    void End();
 
     PacketSender m_send;
     RepeatTiming m_timing;

@@ -22,14 +22,6 @@ const SearchPacket* RecordOf(const CameraList& cameras, const MacAddress& mac) {
     return row == CameraList::npos ? nullptr : &cameras.row(row).record;
 }
 
-// One request per search, and a short listen: enough to see who is back.
-SearchTiming LightTiming(SearchTiming timing) {
-    timing.requests = 1;
-    timing.grace = std::min(timing.grace, std::chrono::milliseconds(1000));
-    timing.untilQuiet.reset();
-    return timing;
-}
-
 enum class CommandKind { kDhcp, kAutoIp, kReboot, kFactory };
 
 int RunSimpleCommand(const QStringList& arguments, const QString& name, const QString& description,
@@ -97,6 +89,13 @@ int RunSimpleCommand(const QStringList& arguments, const QString& name, const QS
 }
 
 }  // namespace
+
+SearchTiming LightTiming(SearchTiming timing) {
+    timing.requests = 1;
+    timing.grace = std::min(timing.grace, std::chrono::milliseconds(1000));
+    timing.untilQuiet.reset();
+    return timing;
+}
 
 void AddCameraCommandOptions(QCommandLineParser& parser) {
     AddSearchOptions(parser);
@@ -191,11 +190,8 @@ int CameraSession::Refuse(std::string_view message) {
 }
 
 int CameraSession::Finish(const std::vector<CameraResult>& results) {
-    return Finish(results, m_model.cameras());
-}
-
-int CameraSession::Finish(const std::vector<CameraResult>& results, const CameraList& cameras) {
-    WriteResults(std::cout, results, cameras, m_options.settings.adminMode, m_options.format);
+    WriteResults(std::cout, results, m_model.cameras(), m_options.settings.adminMode,
+                 m_options.format);
     std::cout.flush();
     return ExitCodeOf(results);
 }

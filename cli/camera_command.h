@@ -27,6 +27,9 @@ struct CameraCommandOptions {
     std::vector<MacAddress> macs;  // each once, in the order given
 };
 
+// One request and a short listen: enough to see who is back.
+SearchTiming LightTiming(SearchTiming timing);
+
 void AddCameraCommandOptions(QCommandLineParser& parser);
 std::optional<std::string> ReadCameraCommandOptions(const QCommandLineParser& parser,
                                                     CameraCommandOptions& options);
@@ -52,8 +55,6 @@ class CameraSession {
     int Refuse(std::string_view message);
     // Writes the document with the rows of the last search and returns the exit code.
     int Finish(const std::vector<CameraResult>& results);
-    // The same with other rows (those of a search the table did not see).
-    int Finish(const std::vector<CameraResult>& results, const CameraList& cameras);
 
     CameraTableModel& model() { return m_model; }
     const SendSocket& sender() const { return m_sender; }

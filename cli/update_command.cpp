@@ -7,7 +7,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <unordered_map>
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -63,38 +62,6 @@ CameraResult FirmwareResultOf(const CameraOutcome& outcome) {
     }
     return result;
 }
-
-// The rows of the proof's light search: each camera's latest answer, in the
-// order they first answered.
-class LatestAnswers final {
-  public:
-    void Take(const std::vector<SearchPacket>& answers) {
-        for (const SearchPacket& answer : answers) {
-            if (!answer.isValidAnswer()) {
-                continue;
-            }
-            const auto [found, added] = m_index.emplace(MacKey(answer.macAddress()), m_rows.size());
-            if (added) {
-                m_rows.push_back(answer);
-            } else {
-                m_rows[found->second] = answer;
-            }
-        }
-    }
-    bool empty() const { return m_rows.empty(); }
-    CameraList List() const {
-        CameraList list;
-        for (SearchPacket answer : m_rows) {
-            list.AcceptAnswer(answer);
-        }
-        list.CommitStaged();
-        return list;
-    }
-
-  private:
-    std::vector<SearchPacket> m_rows;
-    std::unordered_map<std::uint64_t, std::size_t> m_index;
-};
 
 }  // namespace
 
@@ -245,10 +212,6 @@ int RunUpdateCommand(const QStringList& arguments) {
     FirmwareRollout rollout(session.sender(), settings);
     CliJournal journal;
     rollout.setJournal(journal.sink());
-    LatestAnswers lastSearch;
-    QObject::connect(
-        &rollout, &FirmwareRollout::answersReceived, &rollout,
-        [&lastSearch](const std::vector<SearchPacket>& answers) { lastSearch.Take(answers); });
     QEventLoop loop;
     QElapsedTimer clock;
     std::map<int, qint64> sentMs;  // per camera, until the request was written
@@ -324,12 +287,15 @@ int RunUpdateCommand(const QStringList& arguments) {
                       << ' ' << ms << '\n';
         }
     }
-    // The rows of the last search: the proof's, when it searched.
-    if (lastSearch.empty()) {
-        session.Finish(results);
-    } else {
-        session.Finish(results, lastSearch.List());
+    // The rows come from a search after the proof, so they show what the
+    // cameras run now; without the proof (cameras may still be rebooting) they
+    // are those of the first search.
+    if (settings.verify) {
+        if (const auto exit = session.SearchAgain(LightTiming(options.settings.timing))) {
+            return *exit;
+        }
     }
+    session.Finish(results);
     return allDone ? kExitDone : kExitNotDone;
 }
 

@@ -127,7 +127,6 @@ TransportError FirmwareRollout::StartReceiver() {
                 self.data(),
                 [self, batch = std::move(batch)] {
                     if (self) {
-                        emit self->answersReceived(batch);
                         self->OnAnswers(batch);
                     }
                 },

@@ -113,8 +113,6 @@ class FirmwareRollout final : public QObject {
     // No camera waits for or runs an upload any more; the proof may go on.
     void uploadsEnded();
     void rolloutEnded();
-    // Every answer the proof's own search received.
-    void answersReceived(const std::vector<velmora::SearchPacket>& answers);
     void messageRaised(const QString& message);
 
   private:

@@ -146,10 +146,11 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
         const CommandDocument document = ParseCommandDocument(run.cli.out);
         ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
         ASSERT_EQ(document.results.size(), 4u);
-        // The rows of the last search, the proof's: every camera that answered it.
+        // The rows of the last search: after the proof, every camera that answers
+        // (one that never comes back does not); without it, the first search's.
+        const bool proved = !c.options.contains(QStringLiteral("--no-verify"));
         EXPECT_EQ(document.cameraCount,
-                  4u - static_cast<std::size_t>(std::count(c.statuses.begin(), c.statuses.end(),
-                                                           QStringLiteral("not back"))));
+                  proved && c.faults.contains(QStringLiteral("--never-back")) ? 3u : 4u);
         for (std::size_t i = 0; i < 4; ++i) {
             const QJsonObject& result = document.results[i];
             const QString mac = Text(run.cameras[i], "mac");
@@ -169,10 +170,12 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
             if (status == kV) {
                 EXPECT_NE(newVersion, old);
                 EXPECT_EQ(Text(result, "detail"), old + QStringLiteral(" -> ") + newVersion);
-                // The rows come from the last search, the proof's: the new version.
-                ASSERT_TRUE(document.cameras.count(mac)) << "listed by the last search";
-                EXPECT_EQ(Text(document.cameras.at(mac), "fw").toStdString(),
-                          FormatFirmwareColumn(newVersion.toStdString()));
+                // The rows come from the last search, after the proof: the new version.
+                if (proved) {
+                    ASSERT_TRUE(document.cameras.count(mac)) << "listed by the last search";
+                    EXPECT_EQ(Text(document.cameras.at(mac), "fw").toStdString(),
+                              FormatFirmwareColumn(newVersion.toStdString()));
+                }
             } else if (status == QStringLiteral("not verified")) {
                 const QString detail = Text(result, "detail");
                 if (*c.notVerified == '\0') {

@@ -6,6 +6,7 @@
 
 #include "app/app_options.h"
 #include "app/velmora_app.h"
+#include "protocol/descriptor_limit.h"
 
 namespace {
 
@@ -37,5 +38,7 @@ int main(int argc, char** argv) {
         }
     }
     QApplication application(argc, argv);
+    // Updating every selected camera at once holds a connection per camera.
+    velmora::RaiseDescriptorLimit();
     return velmora::CVelmoraApp().Run();
 }

@@ -8,6 +8,7 @@
 #include "cli/search_command.h"
 #include "cli/set_ip_command.h"
 #include "cli/update_command.h"
+#include "protocol/descriptor_limit.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // A rollout to a whole site holds a connection per camera at once.
+    velmora::RaiseDescriptorLimit();
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_TEXT));
     QStringList arguments = QCoreApplication::arguments();

@@ -259,7 +259,7 @@ int RunUpdateCommand(const QStringList& arguments) {
         loop.exec();
     }
     if (summary) {
-        summary->Clear();
+        summary->Finish(rollout.totals());
     }
     const qint64 totalMs = clock.elapsed();
 

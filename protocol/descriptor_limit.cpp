@@ -1,0 +1,37 @@
+#include "protocol/descriptor_limit.h"
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <QLoggingCategory>
+
+namespace velmora {
+namespace {
+
+Q_LOGGING_CATEGORY(lcLimits, "velmora.limits")
+
+}  // namespace
+
+std::uint64_t RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        qCDebug(lcLimits, "descriptor limit unknown: %s", std::strerror(errno));
+        return 0;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY ||
+        (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur >= limit.rlim_max)) {
+        return limit.rlim_cur;
+    }
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+        qCDebug(lcLimits, "descriptor limit stays at %llu: %s",
+                static_cast<unsigned long long>(limit.rlim_cur), std::strerror(errno));
+        return limit.rlim_cur;
+    }
+    return raised.rlim_cur;
+}
+
+}  // namespace velmora

@@ -148,12 +148,18 @@ std::optional<int> CameraSession::Start() {
 std::optional<int> CameraSession::SearchAgain(
     const SearchTiming& timing,
     const std::function<void(const std::vector<SearchPacket>&)>& watch) {
-    std::function<void(SearchCycle&)> watchCycle;
-    if (watch) {
-        watchCycle = [&watch](SearchCycle& cycle) {
+    const auto watchCycle = [this, &watch](SearchCycle& cycle) {
+        if (watch) {
             QObject::connect(&cycle, &SearchCycle::answersReceived, &cycle, watch);
-        };
-    }
+        }
+        if (m_stop != nullptr) {
+            QObject::connect(m_stop, &StopSignals::stopRequested, &cycle, [&cycle] {
+                if (cycle.state() == SearchCycle::State::kSearching) {
+                    cycle.StartAction();  // asks it to stop
+                }
+            });
+        }
+    };
     if (const auto error = RunSearchCycle(m_sender, m_model, timing, watchCycle)) {
         std::cerr << *error << '\n';
         return kExitBadUsage;

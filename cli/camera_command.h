@@ -14,6 +14,7 @@
 #include "cli/camera_output.h"
 #include "cli/command_results.h"
 #include "cli/search_command.h"
+#include "cli/stop_signals.h"
 #include "operations/operation_orders.h"
 #include "protocol/search_packet.h"
 
@@ -56,6 +57,9 @@ class CameraSession {
     // Writes the document with the rows of the last search and returns the exit code.
     int Finish(const std::vector<CameraResult>& results);
 
+    // A stop signal then ends a running search early (its grace still runs).
+    void SetStop(StopSignals* stop) { m_stop = stop; }
+
     CameraTableModel& model() { return m_model; }
     const SendSocket& sender() const { return m_sender; }
     const CameraCommandOptions& options() const { return m_options; }
@@ -66,6 +70,7 @@ class CameraSession {
     const CameraCommandOptions& m_options;
     SendSocket m_sender;
     CameraTableModel m_model;
+    StopSignals* m_stop = nullptr;
 };
 
 // How the command line runs one operation on the named cameras.

@@ -19,6 +19,7 @@
 #include "cli/command_line.h"
 #include "cli/rollout_progress.h"
 #include "cli/search_command.h"
+#include "cli/stop_signals.h"
 #include "commands/command_checks.h"
 #include "operations/firmware_rollout.h"
 #include "plan/plan_file.h"
@@ -181,9 +182,15 @@ int RunUpdateCommand(const QStringList& arguments) {
         return kExitBadUsage;
     }
 
+    StopSignals stop;
     CameraSession session(options);
+    session.SetStop(&stop);
     if (const auto exit = session.Start()) {
         return *exit;
+    }
+    if (stop.signal() != 0) {
+        session.Refuse("stopped before anything was sent");
+        return stop.exitCode();
     }
     std::vector<SearchPacket> named;
     if (const auto exit = session.FindNamed(named)) {
@@ -249,6 +256,11 @@ int RunUpdateCommand(const QStringList& arguments) {
         std::cerr << message.toStdString() << '\n';
     });
     QObject::connect(&rollout, &FirmwareRollout::rolloutEnded, &loop, &QEventLoop::quit);
+    // A signal resets the uploads in flight; the document still follows.
+    QObject::connect(&stop, &StopSignals::stopRequested, &rollout, [&rollout] {
+        std::cerr << "velmora-cli: stopping: uploads in flight are reset\n";
+        rollout.Cancel();
+    });
     clock.start();
     if (const auto error = rollout.Start(std::move(cameras), std::move(firmware.file))) {
         std::cerr << error->toStdString() << '\n';
@@ -290,12 +302,15 @@ int RunUpdateCommand(const QStringList& arguments) {
     // The rows come from a search after the proof, so they show what the
     // cameras run now; without the proof (cameras may still be rebooting) they
     // are those of the first search.
-    if (settings.verify) {
+    if (settings.verify && stop.signal() == 0) {
         if (const auto exit = session.SearchAgain(LightTiming(options.settings.timing))) {
             return *exit;
         }
     }
     session.Finish(results);
+    if (stop.signal() != 0) {
+        return stop.exitCode();
+    }
     return allDone ? kExitDone : kExitNotDone;
 }
 

@@ -315,7 +315,8 @@ void FirmwareRollout::Finish(std::size_t index, Outcome outcome) {
     result.firmware->seconds =
         job.started.isValid() ? static_cast<double>(job.started.elapsed()) / 1000.0 : 0;
     ++m_done;
-    if (m_journal) {
+    // A result line for every camera with a request line, and only for those.
+    if (m_journal && job.started.isValid()) {
         m_journal(OutcomeJournalLine(kJournalCommand, result));
     }
     emit cameraDone(static_cast<int>(index));
@@ -368,25 +369,39 @@ void FirmwareRollout::Cancel() {
     m_gate = m_jobs.size() + 1;
     for (std::size_t i = 0; i < m_jobs.size(); ++i) {
         Job& job = m_jobs[i];
-        if (job.uploader) {
-            m_results[i].firmware->bytes = BytesOf(job);
-            job.uploader->Cancel();
-            job.uploader.reset();
-        }
+        std::optional<Outcome> outcome;
         switch (job.phase) {
             case Phase::kWaiting:
-                Finish(i, {OutcomeStatus::kCancelled, "nothing sent"});
+                outcome = Outcome{OutcomeStatus::kSkipped, "stopped before its upload started"};
                 break;
-            case Phase::kUploading:
-                Finish(i, {OutcomeStatus::kCancelled, "upload cancelled"});
+            case Phase::kUploading: {
+                const std::uint64_t acked = BytesOf(job);
+                const std::uint64_t total = job.uploader ? job.uploader->requestBytes() : 0;
+                m_results[i].firmware->bytes = acked;
+                // A camera with every byte may be writing its flash: it is left
+                // alone, and the operator told how to finish.
+                outcome = total > 0 && acked >= total
+                              ? Outcome{OutcomeStatus::kCancelled,
+                                        "had the whole file; not rebooted: reboot it to finish"}
+                              : Outcome{OutcomeStatus::kCancelled,
+                                        "stopped with " + std::to_string(acked) + " of " +
+                                            std::to_string(total) +
+                                            " bytes acknowledged; it keeps its old firmware"};
                 break;
+            }
             case Phase::kReturning:
-                Finish(i, {OutcomeStatus::kCancelled,
-                           "cancelled while searched for after its "
-                           "reboot"});
+                outcome = Outcome{OutcomeStatus::kCancelled,
+                                  "rebooted; stopped before it answered again"};
                 break;
             case Phase::kDone:
                 break;
+        }
+        if (job.uploader) {
+            job.uploader->Cancel();
+            job.uploader.reset();
+        }
+        if (outcome) {
+            Finish(i, std::move(*outcome));
         }
     }
     m_uploading = 0;

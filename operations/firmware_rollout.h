@@ -79,7 +79,9 @@ class FirmwareRollout final : public QObject {
     // is missing.
     std::optional<QString> Start(std::vector<RolloutCamera> cameras,
                                  std::shared_ptr<const FirmwareFile> file);
-    // Ends every upload and search at once; unfinished cameras are cancelled.
+    // Ends every upload and search at once: uploads in flight are reset and no
+    // notice or reboot goes out after it; unfinished cameras are cancelled (one
+    // that had the whole file is said to need a reboot), waiting ones skipped.
     void Cancel();
     // Only one program part can hold the answer port: while another search
     // holds it, the proof's own receiver steps aside and the other search's

@@ -1,5 +1,7 @@
 #include "update/ko_updater.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -87,6 +89,12 @@ void CKOUpdater::Run() {
 
 void CKOUpdater::Cancel() {
     m_reportFlag = false;
+    // A reset, never an orderly close: a lax camera could take the cut request
+    // for a whole one. Qt's abort() alone closes in order.
+    if (const qintptr fd = m_socket.socketDescriptor(); fd != -1 && m_phase != Phase::kEnded) {
+        const linger reset{1, 0};
+        ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     End();
 }
 

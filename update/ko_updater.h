@@ -80,7 +80,8 @@ class CKOUpdater final : public QObject {
     void SetTarget(const QString& host, int port);
     // Reports UPDATE_SENDING 0 and starts connecting.
     void Run();
-    // Ends the upload at once, without a further report.
+    // Ends the upload at once, without a further report; a connection still
+    // open is reset.
     void Cancel();
 
     bool ended() const { return m_phase == Phase::kEnded; }

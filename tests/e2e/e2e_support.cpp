@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTimer>
 
 namespace velmora::e2e {
 
@@ -183,6 +186,19 @@ std::vector<QJsonObject> GeneratedCameras(const QStringList& camsimArguments) {
         return {};
     }
     return ParseJsonLines(printed.out);
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const QDeadlineTimer deadline(timeout);
+    QTimer wake;  // so that the deadline is seen while nothing else happens
+    wake.start(std::chrono::milliseconds(50));
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 }  // namespace velmora::e2e

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +59,11 @@ class Camsim final {
     QString m_startError;
     QByteArray m_out;
 };
+
+// Runs the event loop until the condition holds; false when it did not within
+// the time-out.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 QJsonObject ParseObject(const QByteArray& line);
 std::vector<QJsonObject> ParseJsonLines(const QByteArray& text);

@@ -251,21 +251,6 @@ TEST_F(RolloutAgainstCameras, ThirtyTwoCamerasShareOneReadingOfTheFile) {
     }
 }
 
-// Runs the event loop until the condition holds; false when it did not within
-// the time-out.
-bool WaitFor(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(std::chrono::seconds(20));
-    QTimer wake;  // so that the deadline is seen while nothing else happens
-    wake.start(std::chrono::milliseconds(50));
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // The camera's answers after its reboot come from this test, to a port of the
 // rollout's own, so that each search round's answers are exactly the listed ones.
 TEST_F(RolloutAgainstCameras, OldRunTimesMeanNoRestartOnlyAfterThreeSearchRounds) {

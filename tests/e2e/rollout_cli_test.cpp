@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "browser/camera_columns.h"
@@ -271,6 +273,96 @@ TEST_F(RolloutFromTheCommandLine, BadOptionsAndPlansAreRefusedBeforeAnythingIsSe
         EXPECT_TRUE(run.cli.out.isEmpty());
         EXPECT_TRUE(run.log.empty()) << "not even a search was sent";
         EXPECT_TRUE(run.journal.empty());
+    }
+}
+
+// Ctrl+C or a TERM while an upload runs: the upload in flight is reset, the
+// waiting cameras get nothing, no notice or reboot goes out, and the document
+// and the journal still say where every camera ended.
+TEST_F(RolloutFromTheCommandLine, ASignalStopsCleanlyWithTheDocument) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const QStringList cameraOptions = {QStringLiteral("--count"), QStringLiteral("3")};
+        const std::vector<QJsonObject> cameras = GeneratedCameras(cameraOptions);
+        const QString logPath = m_dir.filePath(QStringLiteral("stop.jsonl"));
+        QFile::remove(logPath);
+        QFile::remove(JournalPath());
+        // Every camera reads slowly: the first upload is still going when the signal comes.
+        const QString big = m_dir.filePath(QStringLiteral("big.bin"));
+        {
+            QFile file(big);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4 * 1024 * 1024, 'x'));
+        }
+        Camsim camsim(cameraOptions +
+                      QStringList{QStringLiteral("--upload-fault"), QStringLiteral("slow-read"),
+                                  QStringLiteral("--slow-read-bps"), QStringLiteral("200000"),
+                                  QStringLiteral("--log"), logPath});
+        ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();
+        QStringList arguments = {QStringLiteral("update"),
+                                 QStringLiteral("--interface"),
+                                 QStringLiteral("lo"),
+                                 QStringLiteral("--requests"),
+                                 QStringLiteral("3"),
+                                 QStringLiteral("--interval-ms"),
+                                 QStringLiteral("150"),
+                                 QStringLiteral("--grace-ms"),
+                                 QStringLiteral("600"),
+                                 QStringLiteral("--file"),
+                                 big,
+                                 QStringLiteral("--parallel"),
+                                 QStringLiteral("1"),
+                                 QStringLiteral("--format"),
+                                 QStringLiteral("json")};
+        for (const QJsonObject& camera : cameras) {
+            arguments << QStringLiteral("--mac") << Text(camera, "mac");
+        }
+        QProcess cli;
+        cli.start(ProgramPath("velmora-cli"), arguments);
+        ASSERT_TRUE(cli.waitForStarted());
+        // Under way: the first camera has acknowledged a part of the file.
+        QByteArray progress;
+        ASSERT_TRUE(WaitFor([&] {
+            progress += cli.readAllStandardError();
+            return QRegularExpression(QStringLiteral(" [1-9][0-9]? %"))
+                .match(QString::fromUtf8(progress))
+                .hasMatch();
+        })) << progress.toStdString();
+        ::kill(static_cast<pid_t>(cli.processId()), signal);
+        ASSERT_TRUE(cli.waitForFinished(20000));
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        progress += cli.readAllStandardError();
+        EXPECT_EQ(cli.exitCode(), 128 + signal) << progress.toStdString();
+        // The camera sees the reset at its next (slow) read.
+        const QString first = Text(cameras[0], "mac");
+        EXPECT_TRUE(
+            WaitFor([&] { return !EventsOf(ReadJsonLines(logPath), "upload", first).empty(); }));
+        camsim.Stop(SIGTERM);
+
+        const CommandDocument document = ParseCommandDocument(cli.readAllStandardOutput());
+        ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+        ASSERT_EQ(document.results.size(), 3u);
+        EXPECT_EQ(Text(document.results[0], "status"), QStringLiteral("cancelled"));
+        EXPECT_TRUE(Text(document.results[0], "detail")
+                        .endsWith(QStringLiteral("bytes acknowledged; it keeps its old firmware")))
+            << Text(document.results[0], "detail").toStdString();
+        for (std::size_t i = 1; i < 3; ++i) {
+            EXPECT_EQ(Text(document.results[i], "status"), QStringLiteral("skipped")) << i;
+        }
+        const std::vector<QJsonObject> log = ReadJsonLines(logPath);
+        for (const QJsonObject& line : log) {
+            const int op = line.value(QStringLiteral("op")).toInt(-1);
+            EXPECT_NE(op, 15) << "no update notice after the signal";
+            EXPECT_NE(op, 8) << "no reboot after the signal";
+        }
+        const auto uploads = EventsOf(log, "upload", Text(cameras[0], "mac"));
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_FALSE(uploads[0].value(QStringLiteral("ok")).toBool()) << "cut, never whole";
+        // A result line for the camera that got a request line, and no line for the others.
+        const std::vector<QJsonObject> journal = ReadJsonLines(JournalPath());
+        ASSERT_EQ(journal.size(), 2u);
+        EXPECT_EQ(Text(journal[1], "result"), QStringLiteral("cancelled"));
+        EXPECT_EQ(Text(journal[1], "mac"), Text(cameras[0], "mac"));
     }
 }
 

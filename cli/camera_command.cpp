@@ -207,9 +207,15 @@ std::ostream& CameraSession::progress() const {
 }
 
 int RunOperationCommand(const CameraCommandOptions& options, const OperationRun& run) {
+    StopSignals stop;
     CameraSession session(options);
+    session.SetStop(&stop);
     if (const auto exit = session.Start()) {
         return *exit;
+    }
+    if (stop.signal() != 0) {
+        session.Refuse("stopped before anything was sent");
+        return stop.exitCode();
     }
     std::vector<SearchPacket> named;
     if (const auto exit = session.FindNamed(named)) {
@@ -231,6 +237,8 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
                      [](const QString& message) { std::cerr << message.toStdString() << '\n'; });
     QEventLoop loop;
     QObject::connect(&operation, &RepeatedRequests::allRoundsSent, &loop, &QEventLoop::quit);
+    // A signal ends the rounds between two of them: no round is half sent.
+    QObject::connect(&stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
     operation.Start(*order);
     if (operation.sending()) {
         loop.exec();
@@ -242,20 +250,29 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
     // The last search leaves the rows the document lists.
     const SearchTiming timing = run.backWithin.count() == 0 ? options.settings.timing
                                                             : LightTiming(options.settings.timing);
-    do {
+    while (stop.signal() == 0) {
         operation.OnSearchStarted();
         if (const auto exit = session.SearchAgain(timing, watch)) {
             return *exit;
         }
         operation.OnSearchEnded();
-    } while (run.backWithin.count() > 0 && operation.wantsAnotherSearch(run.backWithin));
-    operation.Finish();
+        if (run.backWithin.count() == 0 || !operation.wantsAnotherSearch(run.backWithin)) {
+            break;
+        }
+    }
+    // Stopped: what was not judged is cancelled, with the rounds that went out.
+    if (stop.signal() != 0) {
+        operation.Cancel();
+    } else {
+        operation.Finish();
+    }
 
     std::vector<CameraResult> results;
     for (const CameraOutcome& outcome : operation.outcomes()) {
         results.push_back(ResultOf(outcome));
     }
-    return session.Finish(results);
+    const int exit = session.Finish(results);
+    return stop.signal() != 0 ? stop.exitCode() : exit;
 }
 
 int RunDhcpCommand(const QStringList& arguments) {

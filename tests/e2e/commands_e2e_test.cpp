@@ -7,6 +7,7 @@
 #include <map>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "e2e_fixture.h"
@@ -587,6 +588,46 @@ TEST_F(EvidenceCameras, RestartsAreProvenByTheRunTimeOnly) {
     const auto ignored = Applied("factory_set", Text(three[0], "mac"));
     ASSERT_EQ(ignored.size(), 1U);
     EXPECT_EQ(Text(ignored[0], "refused"), QStringLiteral("ignores_factory_set"));
+}
+
+// Camera 0 never answers after a reboot: the command would wait its whole time.
+class SilentCameras : public CameraCommands {
+  protected:
+    SilentCameras() {
+        m_extraCamsimOptions = {QStringLiteral("--never-back"), QStringLiteral("0")};
+    }
+};
+
+// A signal while a command waits for its cameras: the document is printed with
+// the camera cancelled, and the exit code says which signal it was.
+TEST_F(SilentCameras, ASignalEndsTheWaitWithTheDocument) {
+    const std::vector<QJsonObject> one(m_cameras.begin(), m_cameras.begin() + 1);
+    QStringList arguments = {QStringLiteral("reboot"), QStringLiteral("--back-within-ms"),
+                             QStringLiteral("60000")};
+    arguments << SearchOptions() << QStringLiteral("--mac") << Text(one[0], "mac");
+    QProcess cli;
+    cli.start(ProgramPath("velmora-cli"), arguments);
+    ASSERT_TRUE(cli.waitForStarted());
+    // The reboot went out: the camera took it.
+    ASSERT_TRUE(WaitFor([&] {
+        for (const QJsonObject& line : ReadJsonLines(m_logPath)) {
+            if (Text(line, "event") == QStringLiteral("apply") &&
+                Text(line, "request") == QStringLiteral("reboot")) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    Stop();
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 130) << cli.readAllStandardError().toStdString();
+    const CommandDocument out =
+        Document(ProgramResult{cli.exitCode(), false, cli.readAllStandardOutput(), {}});
+    ASSERT_EQ(out.results.size(), 1U);
+    EXPECT_EQ(Text(out.results[0], "status"), QStringLiteral("cancelled"));
+    EXPECT_EQ(Received(8, Text(one[0], "mac")).size(), 1U) << "the request went out once";
 }
 
 }  // namespace

@@ -53,8 +53,10 @@ class CameraSession {
         const std::function<void(const std::vector<SearchPacket>&)>& watch = {});
     // Nothing was sent: every named camera is refused with the message.
     int Refuse(std::string_view message);
-    // Writes the document with the rows of the last search and returns the exit code.
-    int Finish(const std::vector<CameraResult>& results);
+    // Writes the document with the rows of the last search, and the extra
+    // top-level members in json, and returns the exit code.
+    int Finish(const std::vector<CameraResult>& results,
+               const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 
     CameraTableModel& model() { return m_model; }
     const SendSocket& sender() const { return m_sender; }

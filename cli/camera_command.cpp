@@ -195,9 +195,10 @@ int CameraSession::Refuse(std::string_view message) {
     return kExitNotDone;
 }
 
-int CameraSession::Finish(const std::vector<CameraResult>& results) {
+int CameraSession::Finish(const std::vector<CameraResult>& results,
+                          const nlohmann::ordered_json& extra) {
     WriteResults(std::cout, results, m_model.cameras(), m_options.settings.adminMode,
-                 m_options.format);
+                 m_options.format, extra);
     std::cout.flush();
     return ExitCodeOf(results);
 }

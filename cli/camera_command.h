@@ -54,8 +54,10 @@ class CameraSession {
         const std::function<void(const std::vector<SearchPacket>&)>& watch = {});
     // Nothing was sent: every named camera is refused with the message.
     int Refuse(std::string_view message);
-    // Writes the document with the rows of the last search and returns the exit code.
-    int Finish(const std::vector<CameraResult>& results);
+    // Writes the document with the rows of the last search, and the extra
+    // top-level members in json, and returns the exit code.
+    int Finish(const std::vector<CameraResult>& results,
+               const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 
     // A stop signal then ends a running search early (its grace still runs).
     void SetStop(StopSignals* stop) { m_stop = stop; }

@@ -61,7 +61,8 @@ int ExitCodeOf(const std::vector<CameraResult>& results) {
 }
 
 nlohmann::ordered_json ResultsDocument(const std::vector<CameraResult>& results,
-                                       const CameraList& cameras, bool adminMode) {
+                                       const CameraList& cameras, bool adminMode,
+                                       const nlohmann::ordered_json& extra) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const CameraResult& result : results) {
         nlohmann::ordered_json entry = {{"mac", result.mac},
@@ -76,13 +77,17 @@ nlohmann::ordered_json ResultsDocument(const std::vector<CameraResult>& results,
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
     document["results"] = std::move(list);
     document["cameras"] = CamerasJson(cameras, adminMode);
+    for (const auto& [key, value] : extra.items()) {
+        document[key] = value;
+    }
     return document;
 }
 
 void WriteResults(std::ostream& out, const std::vector<CameraResult>& results,
-                  const CameraList& cameras, bool adminMode, OutputFormat format) {
+                  const CameraList& cameras, bool adminMode, OutputFormat format,
+                  const nlohmann::ordered_json& extra) {
     if (format == OutputFormat::kJson) {
-        WriteJson(out, ResultsDocument(results, cameras, adminMode));
+        WriteJson(out, ResultsDocument(results, cameras, adminMode, extra));
         return;
     }
     const std::vector<std::string> extraKeys = ExtraKeys(results);

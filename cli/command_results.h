@@ -34,14 +34,17 @@ CameraResult ResultFor(const MacAddress& mac, const SearchPacket* record, Outcom
 // 0 when there are results and every one is verified, otherwise 1.
 int ExitCodeOf(const std::vector<CameraResult>& results);
 
-// {"results": [...], "cameras": [the rows, as `search --format json` prints them]}
-nlohmann::ordered_json ResultsDocument(const std::vector<CameraResult>& results,
-                                       const CameraList& cameras, bool adminMode);
+// {"results": [...], "cameras": [the rows, as `search --format json` prints them]},
+// then the members of `extra` (an object) in their order.
+nlohmann::ordered_json ResultsDocument(
+    const std::vector<CameraResult>& results, const CameraList& cameras, bool adminMode,
+    const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 
 // The one document of stdout: json as above; csv the results alone (mac, ip,
 // status, detail, then any extra keys); table the results, a blank line, then
-// the cameras.
+// the cameras. The extra top-level members appear in json only.
 void WriteResults(std::ostream& out, const std::vector<CameraResult>& results,
-                  const CameraList& cameras, bool adminMode, OutputFormat format);
+                  const CameraList& cameras, bool adminMode, OutputFormat format,
+                  const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 
 }  // namespace velmora::cli

@@ -292,7 +292,8 @@ int RunUpdateCommand(const QStringList& arguments) {
                                  return a.second < b.second;
                              })->second;
         std::cerr << "cameras " << named.size() << "\nupload_ms " << lastSent << "\nupdate_ms "
-                  << totalMs << "\nmax_rss_kb " << PeakRssKb() << '\n';
+                  << totalMs << "\nmax_rss_kb " << PeakRssKb() << "\nprogress_dropped "
+                  << rollout.progressDropped() << '\n';
         for (const auto& [index, ms] : sentMs) {
             std::cerr << "sent_ms "
                       << FormatMacColumn(rollout.results()[static_cast<std::size_t>(index)].mac)
@@ -307,7 +308,7 @@ int RunUpdateCommand(const QStringList& arguments) {
             return *exit;
         }
     }
-    session.Finish(results);
+    session.Finish(results, {{"progress_dropped", rollout.progressDropped()}});
     if (stop.signal() != 0) {
         return stop.exitCode();
     }

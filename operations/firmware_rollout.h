@@ -99,6 +99,8 @@ class FirmwareRollout final : public QObject {
     RolloutTotals totals() const;
     int uploadCap() const { return m_cap; }
     int activeUploads() const { return m_uploading; }
+    // Write-progress datagrams the kernel dropped for want of room since Start.
+    std::uint64_t progressDropped() const { return m_listener.droppedDatagrams(); }
 
     // Public so that tests can step the search without waiting for its timer.
     void OnSearchTimer();

@@ -148,7 +148,7 @@ int MaxOpenUploads(const std::vector<QJsonObject>& log) {
     return most;
 }
 
-CommandDocument ParseCommandDocument(const QByteArray& out) {
+CommandDocument ParseCommandDocument(const QByteArray& out, const QStringList& extraKeys) {
     CommandDocument parsed;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(out, &error);
@@ -158,8 +158,10 @@ CommandDocument ParseCommandDocument(const QByteArray& out) {
         return parsed;
     }
     const QJsonObject top = document.object();
-    if (top.keys() != QStringList{QStringLiteral("cameras"), QStringLiteral("results")} ||
-        !top.value(QStringLiteral("results")).isArray() ||
+    QStringList keys =
+        QStringList{QStringLiteral("cameras"), QStringLiteral("results")} + extraKeys;
+    keys.sort();
+    if (top.keys() != keys || !top.value(QStringLiteral("results")).isArray() ||
         !top.value(QStringLiteral("cameras")).isArray()) {
         parsed.error = QStringLiteral("not {\"results\": [...], \"cameras\": [...]}");
         return parsed;
@@ -174,6 +176,9 @@ CommandDocument ParseCommandDocument(const QByteArray& out) {
     for (const QJsonValue& value : cameras) {
         const QJsonObject row = value.toObject();
         parsed.cameras.emplace(row.value(QStringLiteral("mac")).toString(), row);
+    }
+    for (const QString& key : extraKeys) {
+        parsed.extra.insert(key, top.value(key));
     }
     return parsed;
 }

@@ -79,15 +79,19 @@ std::vector<QJsonObject> EventsOf(const std::vector<QJsonObject>& log, const cha
 int MaxOpenUploads(const std::vector<QJsonObject>& log);
 
 // What a velmora-cli command other than search prints with --format json:
-// exactly one document, {"results": [...], "cameras": [...]}.
+// exactly one document, {"results": [...], "cameras": [...]}, and exactly the
+// further top-level members named (update adds its own).
 struct CommandDocument {
     QString error;                     // why stdout is not that one document; empty when it is
     std::vector<QJsonObject> results;  // in the order of --mac
     std::map<QString, QJsonObject> resultByMac;  // the same, by MAC
     std::map<QString, QJsonObject> cameras;      // the final search's rows, by MAC
     std::size_t cameraCount = 0;
+    QJsonObject extra;  // the further top-level members
 };
-CommandDocument ParseCommandDocument(const QByteArray& out);
+// update's own member: the write-progress datagrams the kernel dropped.
+inline const QString kProgressDropped = QStringLiteral("progress_dropped");
+CommandDocument ParseCommandDocument(const QByteArray& out, const QStringList& extraKeys = {});
 
 // The cameras exactly as camsim generates them for these arguments.
 std::vector<QJsonObject> GeneratedCameras(const QStringList& camsimArguments);

@@ -103,7 +103,7 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
         {"all verified, two at a time",
          {},
          {QStringLiteral("--parallel"), QStringLiteral("2"), QStringLiteral("--back-within-ms"),
-          QStringLiteral("8000")},
+          QStringLiteral("8000"), QStringLiteral("--stats")},
          {kV, kV, kV, kV},
          0},
         {"a canary that comes back unchanged stops the rollout",
@@ -145,9 +145,16 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
         const CliRollout run = Run(4, c.faults, c.options);
         ASSERT_EQ(run.cameras.size(), 4u);
         EXPECT_EQ(run.cli.exitCode, c.exitCode) << run.cli.err.toStdString();
-        const CommandDocument document = ParseCommandDocument(run.cli.out);
+        const CommandDocument document = ParseCommandDocument(run.cli.out, {kProgressDropped});
         ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
         ASSERT_EQ(document.results.size(), 4u);
+        // Loopback has room for every progress report; the count follows the rows.
+        EXPECT_EQ(document.extra.value(kProgressDropped).toInteger(-1), 0);
+        EXPECT_GT(run.cli.out.indexOf("\"progress_dropped\""), run.cli.out.indexOf("\"cameras\""));
+        if (c.options.contains(QStringLiteral("--stats"))) {
+            EXPECT_TRUE(run.cli.err.contains("\nprogress_dropped 0\n"))
+                << run.cli.err.toStdString();
+        }
         // The rows of the last search: after the proof, every camera that answers
         // (one that never comes back does not); without it, the first search's.
         const bool proved = !c.options.contains(QStringLiteral("--no-verify"));
@@ -227,7 +234,7 @@ TEST_F(RolloutFromTheCommandLine, PlanLabelsNameTheCamerasInResultsAndJournal) {
                                {QStringLiteral("--plan"), planPath,
                                 QStringLiteral("--back-within-ms"), QStringLiteral("8000")});
     EXPECT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
-    const CommandDocument document = ParseCommandDocument(run.cli.out);
+    const CommandDocument document = ParseCommandDocument(run.cli.out, {kProgressDropped});
     ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
     ASSERT_EQ(document.results.size(), 2u);
     EXPECT_EQ(Text(document.results[0], "label"), QStringLiteral("Gate east"));
@@ -339,7 +346,8 @@ TEST_F(RolloutFromTheCommandLine, ASignalStopsCleanlyWithTheDocument) {
             WaitFor([&] { return !EventsOf(ReadJsonLines(logPath), "upload", first).empty(); }));
         camsim.Stop(SIGTERM);
 
-        const CommandDocument document = ParseCommandDocument(cli.readAllStandardOutput());
+        const CommandDocument document =
+            ParseCommandDocument(cli.readAllStandardOutput(), {kProgressDropped});
         ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
         ASSERT_EQ(document.results.size(), 3u);
         EXPECT_EQ(Text(document.results[0], "status"), QStringLiteral("cancelled"));

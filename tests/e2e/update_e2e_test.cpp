@@ -137,7 +137,7 @@ TEST_F(UpdateAgainstCameras, ThreeCamerasGetTheFileAndOneRebootEach) {
     const UpdateRun run = Run({QStringLiteral("--count"), QStringLiteral("3")}, firmware);
     ASSERT_EQ(run.cameras.size(), 3u);
     EXPECT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
-    const CommandDocument document = ParseCommandDocument(run.cli.out);
+    const CommandDocument document = ParseCommandDocument(run.cli.out, {kProgressDropped});
     ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
     ASSERT_EQ(document.results.size(), 3u);
     for (const QJsonObject& camera : run.cameras) {
@@ -180,7 +180,7 @@ TEST_F(UpdateAgainstCameras, MisbehavingCamerasFailAndAreNotRebooted) {
         firmware);
     ASSERT_EQ(run.cameras.size(), 5u);
     EXPECT_EQ(run.cli.exitCode, 1) << run.cli.err.toStdString();
-    const CommandDocument document = ParseCommandDocument(run.cli.out);
+    const CommandDocument document = ParseCommandDocument(run.cli.out, {kProgressDropped});
     ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
     const std::map<int, QString> expected = {{0, QStringLiteral("Finish")},
                                              {1, QStringLiteral("Fail")},

@@ -6,6 +6,7 @@
 
 #include "browser/camera_columns.h"
 #include "protocol/address_text.h"
+#include "protocol/descriptor_limit.h"
 #include "update/report_requests.h"
 #include "update/update_log.h"
 #include "update/upload_request.h"
@@ -15,6 +16,8 @@ namespace velmora {
 namespace {
 
 constexpr std::string_view kJournalCommand = "firmware_update";
+// Descriptors kept free for everything but the uploads (sockets, files, the journal).
+constexpr std::uint64_t kSpareDescriptors = 32;
 
 std::uint32_t MillisecondTicks() {
     using namespace std::chrono;
@@ -79,6 +82,12 @@ std::optional<QString> FirmwareRollout::Start(std::vector<RolloutCamera> cameras
     m_gate = m_canaries > 0 ? m_canaries : count;
     m_cap = m_settings.parallel > 0 ? m_settings.parallel
                                     : static_cast<int>(std::max<std::size_t>(1, count));
+    // Within the descriptors this process may still open: a connection and
+    // the watch of its acknowledgements per upload, and some to spare.
+    const std::uint64_t free = FreeDescriptors();
+    const std::uint64_t fit = free > kSpareDescriptors ? (free - kSpareDescriptors) / 2 : 1;
+    m_cap = static_cast<int>(std::clamp<std::uint64_t>(fit, 1, static_cast<std::uint64_t>(m_cap)));
+    m_again.clear();
     m_uploading = 0;
     m_done = 0;
     m_round = 0;
@@ -148,6 +157,11 @@ void FirmwareRollout::ResumeSearch() {
 }
 
 void FirmwareRollout::Pump() {
+    while (m_running && m_uploading < m_cap && !m_again.empty()) {
+        const std::size_t index = m_again.front();
+        m_again.pop_front();
+        StartUpload(index);
+    }
     while (m_running && m_uploading < m_cap && m_next < m_gate) {
         StartUpload(m_next++);
     }
@@ -158,7 +172,8 @@ void FirmwareRollout::StartUpload(std::size_t index) {
     job.phase = Phase::kUploading;
     job.started.start();
     ++m_uploading;
-    if (m_journal) {
+    if (m_journal && !job.journaled) {
+        job.journaled = true;
         JournalEntry entry = JournalEntryOf(ChangeRequest{std::string(kJournalCommand),
                                                           job.camera.record,
                                                           {{"firmware", m_file->name}},
@@ -191,6 +206,17 @@ void FirmwareRollout::OnProgress(std::size_t index, const UpdateProgress& progre
                                  const QString& reason) {
     Job& job = m_jobs[index];
     if (job.phase != Phase::kUploading) {
+        return;
+    }
+    if (progress.state == UPDATE_FAIL && job.uploader->lackedResources() && m_uploading > 1) {
+        // A shortage here is not the camera's fault: it waits until another
+        // upload ends, and no more uploads run at once than do now.
+        job.uploader.reset();
+        --m_uploading;
+        job.phase = Phase::kWaiting;
+        m_again.push_back(index);
+        m_cap = std::max(1, m_uploading);
+        emit cameraStatus(static_cast<int>(index), QStringLiteral("Wait"), {});
         return;
     }
     if (const auto text = UpdateColumnText(progress.state, progress.value)) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,6 +135,7 @@ class FirmwareRollout final : public QObject {
         QElapsedTimer sinceReboot;
         std::vector<Sighting> sightings;
         std::uint64_t requestSize = 0;
+        bool journaled = false;  // its request line is written
     };
 
     void Pump();
@@ -160,7 +162,8 @@ class FirmwareRollout final : public QObject {
     std::vector<CameraOutcome> m_results;
     std::unordered_map<std::uint64_t, std::size_t> m_returning;  // by MAC
     std::size_t m_next = 0;                                      // the next waiting camera
-    std::size_t m_gate = 0;                                      // cameras before it may start
+    std::deque<std::size_t> m_again;  // back to waiting: this machine lacked descriptors
+    std::size_t m_gate = 0;           // cameras before it may start
     std::size_t m_canaries = 0;
     int m_cap = 0;
     int m_uploading = 0;

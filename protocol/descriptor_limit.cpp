@@ -1,5 +1,6 @@
 #include "protocol/descriptor_limit.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 
 #include <cerrno>
@@ -32,6 +33,26 @@ std::uint64_t RaiseDescriptorLimit() {
         return limit.rlim_cur;
     }
     return raised.rlim_cur;
+}
+
+std::uint64_t FreeDescriptors() {
+    constexpr std::uint64_t kUnknown = 1U << 20;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kUnknown;
+    }
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return kUnknown;
+    }
+    std::uint64_t open = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        open += entry->d_name[0] == '.' ? 0U : 1U;
+    }
+    ::closedir(folder);
+    // The listing's own descriptor was counted and is closed again.
+    open = open > 0 ? open - 1 : 0;
+    return limit.rlim_cur > open ? limit.rlim_cur - open : 0;
 }
 
 }  // namespace velmora

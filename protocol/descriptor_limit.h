@@ -9,4 +9,8 @@ namespace velmora {
 // Returns the soft limit in force afterwards; a refusal leaves it as it was.
 std::uint64_t RaiseDescriptorLimit();
 
+// Descriptors this process may still open under its soft limit: the limit
+// less those open now (counted in /proc/self/fd). Unknown: a large number.
+std::uint64_t FreeDescriptors();
+
 }  // namespace velmora

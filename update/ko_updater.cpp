@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include <QHostAddress>
@@ -137,6 +138,7 @@ void CKOUpdater::OnConnected() {
     m_connectTimer.stop();
     m_acks = UnackedBytesWatch(m_socket.socketDescriptor());
     if (!m_acks.watching()) {
+        m_lackedResources = errno == EMFILE || errno == ENFILE;
         Fail(kReasonCannotFollowAcks);
         return;
     }
@@ -310,6 +312,7 @@ void CKOUpdater::OnWritePercent(int percent) {
 
 void CKOUpdater::OnSocketError(QAbstractSocket::SocketError error) {
     if (m_phase == Phase::kConnecting) {
+        m_lackedResources = error == QAbstractSocket::SocketResourceError;
         Fail(error == QAbstractSocket::ConnectionRefusedError
                  ? std::string(kReasonConnectionRefused)
                  : "cannot connect: " + m_socket.errorString().toStdString());

@@ -85,6 +85,9 @@ class CKOUpdater final : public QObject {
     void Cancel();
 
     bool ended() const { return m_phase == Phase::kEnded; }
+    // It failed because this machine ran out of descriptors, not for anything
+    // the camera did: the upload may be tried again once others have ended.
+    bool lackedResources() const { return m_lackedResources; }
     std::int32_t slot() const { return m_slot; }
     const QString& host() const { return m_host; }
     // Bytes of the whole request (head, file and tail) that the camera's TCP
@@ -134,6 +137,7 @@ class CKOUpdater final : public QObject {
     std::uint32_t m_hostIpv4 = 0;
     int m_port = 0;
     Phase m_phase = Phase::kIdle;
+    bool m_lackedResources = false;
     std::optional<UploadRequest> m_request;
     std::uint64_t m_requestBytes = 0;
     std::uint64_t m_fileBytes = 0;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "browser/camera_columns.h"
@@ -77,7 +78,12 @@ class RolloutFromTheCommandLine : public E2eTest {
         for (const QJsonObject& camera : run.cameras) {
             arguments << QStringLiteral("--mac") << Text(camera, "mac");
         }
-        run.cli = RunProgram(ProgramPath("velmora-cli"), arguments + extra);
+        const QString cli = ProgramPath("velmora-cli");
+        run.cli = m_launcher.isEmpty()
+                      ? RunProgram(cli, arguments + extra)
+                      : RunProgram(m_launcher.first(),
+                                   m_launcher.mid(1) + QStringList{cli} + arguments + extra,
+                                   std::chrono::seconds(120));
         camsim.Stop(SIGTERM);
         run.log = ReadJsonLines(logPath);
         run.journal = ReadJsonLines(JournalPath());
@@ -86,6 +92,7 @@ class RolloutFromTheCommandLine : public E2eTest {
 
     QTemporaryDir m_dir;
     QString m_firmware;
+    QStringList m_launcher;  // a program that starts velmora-cli, with its arguments
 };
 
 TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
@@ -372,6 +379,27 @@ TEST_F(RolloutFromTheCommandLine, ASignalStopsCleanlyWithTheDocument) {
         EXPECT_EQ(Text(journal[1], "result"), QStringLiteral("cancelled"));
         EXPECT_EQ(Text(journal[1], "mac"), Text(cameras[0], "mac"));
     }
+}
+
+// More cameras than descriptors: the uploads in flight stay within what this
+// process may open, the rest wait, and every camera is verified.
+TEST_F(RolloutFromTheCommandLine, MoreCamerasThanDescriptorsAreAllVerified) {
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty()) {
+        GTEST_SKIP() << "no prlimit";
+    }
+    m_launcher = {prlimit, QStringLiteral("--nofile=64:64")};
+    const CliRollout run =
+        Run(40, {}, {QStringLiteral("--back-within-ms"), QStringLiteral("20000")});
+    EXPECT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+    const CommandDocument document = ParseCommandDocument(run.cli.out, {kProgressDropped});
+    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_EQ(document.results.size(), 40u);
+    for (const QJsonObject& result : document.results) {
+        EXPECT_EQ(Text(result, "status"), QStringLiteral("verified"))
+            << Text(result, "detail").toStdString();
+    }
+    EXPECT_LT(run.maxOpenUploads(), 40) << "fewer uploads at once than cameras";
 }
 
 }  // namespace

@@ -206,4 +206,18 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return true;
 }
 
+QStringList UpdateArguments(const QString& firmware) {
+    return {QStringLiteral("update"),
+            QStringLiteral("--interface"),
+            QStringLiteral("lo"),
+            QStringLiteral("--requests"),
+            QStringLiteral("3"),
+            QStringLiteral("--interval-ms"),
+            QStringLiteral("150"),
+            QStringLiteral("--grace-ms"),
+            QStringLiteral("600"),
+            QStringLiteral("--file"),
+            firmware};
+}
+
 }  // namespace velmora::e2e

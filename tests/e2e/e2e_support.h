@@ -60,6 +60,10 @@ class Camsim final {
     QByteArray m_out;
 };
 
+// `velmora-cli update` on loopback with a short search, for this firmware file;
+// a test adds its own options.
+QStringList UpdateArguments(const QString& firmware);
+
 // Runs the event loop until the condition holds; false when it did not within
 // the time-out.
 bool WaitFor(const std::function<bool()>& condition,

@@ -60,21 +60,10 @@ class RolloutFromTheCommandLine : public E2eTest {
             ADD_FAILURE() << camsim.startError().toStdString();
             return run;
         }
-        QStringList arguments = {QStringLiteral("update"),
-                                 QStringLiteral("--interface"),
-                                 QStringLiteral("lo"),
-                                 QStringLiteral("--requests"),
-                                 QStringLiteral("3"),
-                                 QStringLiteral("--interval-ms"),
-                                 QStringLiteral("150"),
-                                 QStringLiteral("--grace-ms"),
-                                 QStringLiteral("600"),
-                                 QStringLiteral("--file"),
-                                 m_firmware,
-                                 QStringLiteral("--progress-timeout-ms"),
-                                 QStringLiteral("3000"),
-                                 QStringLiteral("--format"),
-                                 QStringLiteral("json")};
+        QStringList arguments =
+            UpdateArguments(m_firmware) +
+            QStringList{QStringLiteral("--progress-timeout-ms"), QStringLiteral("3000"),
+                        QStringLiteral("--format"), QStringLiteral("json")};
         for (const QJsonObject& camera : run.cameras) {
             arguments << QStringLiteral("--mac") << Text(camera, "mac");
         }
@@ -313,21 +302,9 @@ TEST_F(RolloutFromTheCommandLine, ASignalStopsCleanlyWithTheDocument) {
                                   QStringLiteral("--slow-read-bps"), QStringLiteral("200000"),
                                   QStringLiteral("--log"), logPath});
         ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();
-        QStringList arguments = {QStringLiteral("update"),
-                                 QStringLiteral("--interface"),
-                                 QStringLiteral("lo"),
-                                 QStringLiteral("--requests"),
-                                 QStringLiteral("3"),
-                                 QStringLiteral("--interval-ms"),
-                                 QStringLiteral("150"),
-                                 QStringLiteral("--grace-ms"),
-                                 QStringLiteral("600"),
-                                 QStringLiteral("--file"),
-                                 big,
-                                 QStringLiteral("--parallel"),
-                                 QStringLiteral("1"),
-                                 QStringLiteral("--format"),
-                                 QStringLiteral("json")};
+        QStringList arguments =
+            UpdateArguments(big) + QStringList{QStringLiteral("--parallel"), QStringLiteral("1"),
+                                               QStringLiteral("--format"), QStringLiteral("json")};
         for (const QJsonObject& camera : cameras) {
             arguments << QStringLiteral("--mac") << Text(camera, "mac");
         }

@@ -96,23 +96,13 @@ class UpdateAgainstCameras : public E2eTest {
             ADD_FAILURE() << camsim.startError().toStdString();
             return run;
         }
-        QStringList arguments = {QStringLiteral("update"),
-                                 QStringLiteral("--interface"),
-                                 QStringLiteral("lo"),
-                                 QStringLiteral("--requests"),
-                                 QStringLiteral("3"),
-                                 QStringLiteral("--interval-ms"),
-                                 QStringLiteral("150"),
-                                 QStringLiteral("--grace-ms"),
-                                 QStringLiteral("600"),
-                                 QStringLiteral("--file"),
-                                 firmware,
-                                 QStringLiteral("--progress-timeout-ms"),
-                                 QStringLiteral("2000"),
-                                 QStringLiteral("--back-within-ms"),
-                                 QStringLiteral("8000"),
-                                 QStringLiteral("--format"),
-                                 QStringLiteral("json")};
+        QStringList arguments =
+            UpdateArguments(firmware) + QStringList{QStringLiteral("--progress-timeout-ms"),
+                                                    QStringLiteral("2000"),
+                                                    QStringLiteral("--back-within-ms"),
+                                                    QStringLiteral("8000"),
+                                                    QStringLiteral("--format"),
+                                                    QStringLiteral("json")};
         for (const QJsonObject& camera : run.cameras) {
             arguments << QStringLiteral("--mac") << Text(camera, "mac");
         }

@@ -82,10 +82,10 @@ std::optional<QString> FirmwareRollout::Start(std::vector<RolloutCamera> cameras
     m_gate = m_canaries > 0 ? m_canaries : count;
     m_cap = m_settings.parallel > 0 ? m_settings.parallel
                                     : static_cast<int>(std::max<std::size_t>(1, count));
-    // Within the descriptors this process may still open: a connection and
-    // the watch of its acknowledgements per upload, and some to spare.
+    // Within the descriptors this process may still open: one connection per
+    // upload, and some to spare.
     const std::uint64_t free = FreeDescriptors();
-    const std::uint64_t fit = free > kSpareDescriptors ? (free - kSpareDescriptors) / 2 : 1;
+    const std::uint64_t fit = free > kSpareDescriptors ? free - kSpareDescriptors : 1;
     m_cap = static_cast<int>(std::clamp<std::uint64_t>(fit, 1, static_cast<std::uint64_t>(m_cap)));
     m_again.clear();
     m_uploading = 0;

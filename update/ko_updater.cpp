@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
 
@@ -14,18 +15,6 @@
 
 namespace velmora {
 namespace {
-
-// Bytes handed to the socket ahead of the system: enough to keep the
-// connection busy between two turns of the event loop, and a share of one
-// budget for all uploads at once, so memory does not grow with their number.
-constexpr qint64 kQueueAhead = 512 * 1024;
-constexpr qint64 kQueueAheadLeast = 32 * 1024;
-constexpr qint64 kQueueBudget = 24 * 1024 * 1024;
-
-qint64 QueueAhead(std::size_t uploads) {
-    const qint64 share = kQueueBudget / static_cast<qint64>(std::max<std::size_t>(1, uploads));
-    return std::clamp(share, kQueueAheadLeast, kQueueAhead);
-}
 
 // How often the acknowledgements are looked at: while sending, often enough
 // for the percentage to move smoothly and seldom enough for thousands of
@@ -58,9 +47,10 @@ CKOUpdater::CKOUpdater(std::int32_t slot, std::int32_t row,
     connect(&m_progressTimer, &QTimer::timeout, this,
             [this] { Fail(NoWriteProgressReason(m_timeouts.progress)); });
     connect(&m_ackPoll, &QTimer::timeout, this, &CKOUpdater::CheckAcks);
-    connect(&m_socket, &QTcpSocket::connected, this, &CKOUpdater::OnConnected);
-    connect(&m_socket, &QTcpSocket::bytesWritten, this, &CKOUpdater::OnBytesWritten);
-    connect(&m_socket, &QTcpSocket::errorOccurred, this, &CKOUpdater::OnSocketError);
+    connect(&m_connection, &UploadConnection::connected, this, &CKOUpdater::OnConnected);
+    connect(&m_connection, &UploadConnection::connectFailed, this, &CKOUpdater::OnConnectFailed);
+    connect(&m_connection, &UploadConnection::writable, this, &CKOUpdater::SendRequest);
+    connect(&m_connection, &UploadConnection::ended, this, &CKOUpdater::OnConnectionEnded);
 }
 
 CKOUpdater::~CKOUpdater() {
@@ -90,12 +80,6 @@ void CKOUpdater::Run() {
 
 void CKOUpdater::Cancel() {
     m_reportFlag = false;
-    // A reset, never an orderly close: a lax camera could take the cut request
-    // for a whole one. Qt's abort() alone closes in order.
-    if (const qintptr fd = m_socket.socketDescriptor(); fd != -1 && m_phase != Phase::kEnded) {
-        const linger reset{1, 0};
-        ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    }
     End();
 }
 
@@ -131,17 +115,13 @@ void CKOUpdater::Connect() {
     m_subscribed = true;
     m_phase = Phase::kConnecting;
     m_connectTimer.start();
-    m_socket.connectToHost(address, static_cast<quint16>(m_port));
+    if (const int error = m_connection.Connect(m_hostIpv4, static_cast<std::uint16_t>(m_port))) {
+        OnConnectFailed(error);
+    }
 }
 
 void CKOUpdater::OnConnected() {
     m_connectTimer.stop();
-    m_acks = UnackedBytesWatch(m_socket.socketDescriptor());
-    if (!m_acks.watching()) {
-        m_lackedResources = errno == EMFILE || errno == ENFILE;
-        Fail(kReasonCannotFollowAcks);
-        return;
-    }
     m_phase = Phase::kSending;
     const std::string host = m_host.toStdString();
     qCDebug(lcUpdate, "[%s] Html Header Post : File Size=%d ", host.c_str(),
@@ -153,53 +133,86 @@ void CKOUpdater::OnConnected() {
     SendRequest();
 }
 
+void CKOUpdater::OnConnectFailed(int error) {
+    if (m_phase != Phase::kConnecting) {
+        return;
+    }
+    m_lackedResources = error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+    Fail(error == ECONNREFUSED ? std::string(kReasonConnectionRefused)
+                               : "cannot connect: " + std::generic_category().message(error));
+}
+
 void CKOUpdater::SendRequest() {
-    const std::string host = lcUpdate().isDebugEnabled() ? m_host.toStdString() : std::string();
-    const qint64 ahead = QueueAhead(m_listener.subscriberCount());
-    while (m_nextWrite < m_request->writeCount() && m_socket.bytesToWrite() < ahead) {
-        const UploadWrite write = m_request->write(m_nextWrite);
-        m_request->VisitBytes(write.offset, write.length, [this](std::span<const std::uint8_t> p) {
-            m_socket.write(reinterpret_cast<const char*>(p.data()), static_cast<qint64>(p.size()));
-        });
-        if (m_nextWrite > 0) {
-            qCDebug(lcUpdate, "[%s] Send Data : Index = %lld, CRC=%d, Len=%d Pos=%lld ",
-                    host.c_str(), static_cast<long long>(m_nextWrite - 1), 0,
-                    static_cast<int>(write.length),
-                    static_cast<long long>(write.offset - m_request->layout().firstPacketLength));
-        }
-        m_bytesQueued += write.length;
-        ++m_nextWrite;
-    }
-    if (m_bytesSent < m_bytesQueued && !m_stallTimer.isActive()) {
-        m_stallTimer.start();
-    }
-}
-
-bool CKOUpdater::AllHandedOver() const {
-    return m_request && m_nextWrite == m_request->writeCount() && m_socket.bytesToWrite() == 0;
-}
-
-void CKOUpdater::OnBytesWritten(qint64) {
     if (m_phase != Phase::kSending) {
         return;
     }
-    // Counted from what the socket still holds rather than summed from the
-    // signals, which a socket may fold together.
-    m_bytesSent = m_bytesQueued - static_cast<std::uint64_t>(m_socket.bytesToWrite());
-    m_stallTimer.start();  // progress: the wait starts again
-    if (AllHandedOver()) {
+    // The first packet goes alone, as cameras have always received it; the rest
+    // in as large slices as the kernel takes.
+    const std::uint64_t firstPacket = m_request->layout().firstPacketLength;
+    const std::uint64_t before = m_bytesSent;
+    while (m_bytesSent < m_requestBytes) {
+        const std::uint64_t end = m_bytesSent < firstPacket ? firstPacket : m_requestBytes;
+        std::array<iovec, 3> pieces{};
+        std::size_t count = 0;
+        m_request->VisitBytes(
+            m_bytesSent, end - m_bytesSent, [&](std::span<const std::uint8_t> piece) {
+                pieces[count++] = {const_cast<std::uint8_t*>(piece.data()), piece.size()};
+            });
+        const UploadConnection::Sent sent = m_connection.Send({pieces.data(), count});
+        m_bytesSent += sent.bytes;
+        if (sent.error == EAGAIN) {
+            break;
+        }
+        if (sent.error != 0) {
+            LogChunksSent(before);
+            CheckAcks();
+            if (m_phase == Phase::kSending) {
+                Fail(ConnectionLostReason(std::generic_category().message(sent.error), m_acked,
+                                          m_requestBytes));
+            }
+            return;
+        }
+        if (m_bytesSent < end) {
+            break;  // the kernel is full for now
+        }
+    }
+    LogChunksSent(before);
+    if (m_bytesSent > before) {
+        m_stallTimer.start();  // progress: the wait starts again
+    } else if (!m_stallTimer.isActive()) {
+        m_stallTimer.start();
+    }
+    if (m_bytesSent == m_requestBytes) {
+        m_connection.WatchWritable(false);
         EnterAwaitingAcks();
         return;
     }
+    m_connection.WatchWritable(true);
     CheckAcks();
-    if (m_phase == Phase::kSending) {
-        SendRequest();
+}
+
+void CKOUpdater::LogChunksSent(std::uint64_t before) {
+    if (!lcUpdate().isDebugEnabled() || m_bytesSent == before) {
+        return;
+    }
+    // One line per chunk of the body, as the request is cut into them, though
+    // the kernel takes many at once.
+    const std::string host = m_host.toStdString();
+    const std::uint64_t firstPacket = m_request->layout().firstPacketLength;
+    std::uint64_t index = before <= firstPacket ? 1 : 1 + (before - firstPacket) / kChunkSize;
+    for (; index < m_request->writeCount(); ++index) {
+        const UploadWrite write = m_request->write(index);
+        if (write.offset + write.length > m_bytesSent) {
+            break;
+        }
+        qCDebug(lcUpdate, "[%s] Send Data : Index = %lld, CRC=%d, Len=%d Pos=%lld ", host.c_str(),
+                static_cast<long long>(index - 1), 0, static_cast<int>(write.length),
+                static_cast<long long>(write.offset - firstPacket));
     }
 }
 
 void CKOUpdater::EnterAwaitingAcks() {
     m_phase = Phase::kAwaitingAcks;
-    m_bytesSent = m_bytesQueued;
     m_stallTimer.start();
     m_ackPoll.setInterval(kAckPoll);
     m_ackPoll.start();
@@ -210,7 +223,7 @@ void CKOUpdater::CheckAcks() {
     if (m_phase != Phase::kSending && m_phase != Phase::kAwaitingAcks) {
         return;
     }
-    const std::optional<AckSample> sample = m_acks.sample(m_bytesSent);
+    const std::optional<AckSample> sample = m_connection.Sample(m_bytesSent);
     if (sample && sample->acked > m_acked) {
         m_acked = std::min(sample->acked, m_requestBytes);
         m_stallTimer.start();  // the camera is still taking bytes
@@ -243,7 +256,6 @@ void CKOUpdater::CheckAcks() {
 void CKOUpdater::OnAllAcknowledged() {
     m_ackPoll.stop();
     m_stallTimer.stop();
-    m_acks.reset();
     m_phase = Phase::kWriting;
     // The file is no longer needed by this upload.
     m_request.reset();
@@ -260,10 +272,6 @@ void CKOUpdater::OnAllAcknowledged() {
 }
 
 void CKOUpdater::OnStall() {
-    if (m_phase == Phase::kSending && AllHandedOver()) {
-        OnBytesWritten(0);  // all of it went out; only its report was missed
-        return;
-    }
     const std::uint64_t before = m_acked;
     CheckAcks();
     if ((m_phase == Phase::kSending || m_phase == Phase::kAwaitingAcks) && m_acked == before) {
@@ -310,34 +318,18 @@ void CKOUpdater::OnWritePercent(int percent) {
     m_progressTimer.start();
 }
 
-void CKOUpdater::OnSocketError(QAbstractSocket::SocketError error) {
-    if (m_phase == Phase::kConnecting) {
-        m_lackedResources = error == QAbstractSocket::SocketResourceError;
-        Fail(error == QAbstractSocket::ConnectionRefusedError
-                 ? std::string(kReasonConnectionRefused)
-                 : "cannot connect: " + m_socket.errorString().toStdString());
-        return;
-    }
+void CKOUpdater::OnConnectionEnded() {
     // Once every byte is acknowledged the answer is never read: the camera may close.
     if (m_phase != Phase::kSending && m_phase != Phase::kAwaitingAcks) {
         return;
     }
-    const std::string host = m_host.toStdString();
-    const std::string text = m_socket.errorString().toStdString();
-    if (m_phase == Phase::kSending && m_nextWrite <= 1) {
-        qCDebug(lcUpdate, "[%s] HTML POST SEND ERROR(%s) ", host.c_str(), text.c_str());
-    } else {
-        qCDebug(lcUpdate, "[%s] while Data Send Error (%s)", host.c_str(), text.c_str());
-    }
+    qCDebug(lcUpdate, "[%s] while Data Send Error (connection ended)",
+            m_host.toStdString().c_str());
     // The kernel tells how the connection ended and what the camera had
     // acknowledged by then; a camera that closes in order acknowledges, in the
     // same segment, all it read, and when that was everything the upload went
     // through.
     CheckAcks();
-    if (m_phase == Phase::kSending || m_phase == Phase::kAwaitingAcks) {
-        // The connection itself stands: the error is the socket's own.
-        Fail(ConnectionLostReason(text, m_acked, m_requestBytes));
-    }
 }
 
 void CKOUpdater::Fail(std::string_view reason) {
@@ -368,8 +360,11 @@ void CKOUpdater::End() {
     }
     m_request.reset();
     m_file.reset();
-    m_socket.abort();
-    m_acks.reset();
+    if (m_requestBytes > 0 && m_acked == m_requestBytes) {
+        m_connection.Close();
+    } else {
+        m_connection.Reset();
+    }
 }
 
 }  // namespace velmora

@@ -9,13 +9,12 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include "update/firmware_file.h"
 #include "update/progress_listener.h"
-#include "update/unacked_bytes.h"
 #include "update/update_progress.h"
+#include "update/upload_connection.h"
 #include "update/upload_request.h"
 
 Q_DECLARE_METATYPE(velmora::UpdateProgress)
@@ -34,14 +33,17 @@ struct UploadTimeouts {
 // thread that owns it; reports go out as `progressReported`, which receivers
 // connect queued, the way a posted message arrives. A Fail carries its reason.
 //
+// The request goes from the shared file's bytes straight to the kernel in as
+// large slices as it takes (the first packet alone first), never copied into a
+// buffer of the upload's own.
+//
 // Only what the camera's TCP stack has acknowledged counts: a camera cannot
 // have written what it has not received, and a notice or reboot sent before it
 // has the whole file would ruin it. The acknowledged bytes are read from the
-// kernel (on a descriptor of the uploader's own, which outlives the socket's)
-// as writes complete and on a poll (50 ms while sending, 10 ms once every byte
-// is with the kernel), and they alone make the UPDATE_SENDING percentages: 0
-// first, then strictly rising, "100 %" only when every byte of the request is
-// acknowledged.
+// kernel as the kernel takes more and on a poll (50 ms while sending, 10 ms once
+// every byte is with the kernel), and they alone make the UPDATE_SENDING
+// percentages: 0 first, then strictly rising, "100 %" only when every byte of
+// the request is acknowledged.
 //
 // A write-progress datagram is judged by what is unacknowledged (of the whole
 // request) when it arrives: with more than kTrustedUnacked (64 KiB) it is false
@@ -53,8 +55,8 @@ struct UploadTimeouts {
 //   idle           made, target set
 //   connecting     until the camera accepts (connect time-out); write
 //                  progress now is dropped
-//   sending        the request is handed to the socket a little ahead of the
-//                  kernel (stall time-out while no byte is taken or acknowledged)
+//   sending        the request is handed to the kernel as it has room (stall
+//                  time-out while no byte is taken or acknowledged)
 //   awaiting acks  every byte is with the kernel; the acknowledgements are
 //                  polled faster until the last one (stall time-out as above)
 //   writing        "100 %" and "Writing.." reported, then a held report;
@@ -62,7 +64,10 @@ struct UploadTimeouts {
 //                  camera may close the connection
 //   ended          after Finish, Fail or Cancel
 // A reset, close or error before every byte is acknowledged fails at once,
-// with the acknowledged count in its reason; one after it ends nothing.
+// with the acknowledged count in its reason; one after it ends nothing. An
+// upload that ends before every byte is acknowledged (a failure, Cancel) resets
+// its connection, never closes it in order: a lax camera could take the cut
+// request for a whole one.
 class CKOUpdater final : public QObject {
     Q_OBJECT
 
@@ -109,19 +114,19 @@ class CKOUpdater final : public QObject {
 
     void Connect();
     void OnConnected();
-    void OnBytesWritten(qint64 bytes);
+    void OnConnectFailed(int error);
     void OnStall();
-    void OnSocketError(QAbstractSocket::SocketError error);
-    // Every write queued and none left in the socket: the kernel has them all.
-    bool AllHandedOver() const;
+    // The camera closed or reset the connection, or it failed.
+    void OnConnectionEnded();
     void EnterAwaitingAcks();
     // Reads what the camera has acknowledged and acts on it: the percentage,
     // the end of sending when it is everything, a Fail when the connection is
     // gone before it.
     void CheckAcks();
     void OnAllAcknowledged();
-    // Hands the socket the next writes while little is queued.
+    // Hands the kernel as much of the rest of the request as it takes.
     void SendRequest();
+    void LogChunksSent(std::uint64_t before);
     void OnWritePercent(int percent);
     void Fail(std::string_view reason);
     void Report(UpdateState state, std::int32_t value, const QString& reason = {});
@@ -141,15 +146,12 @@ class CKOUpdater final : public QObject {
     std::optional<UploadRequest> m_request;
     std::uint64_t m_requestBytes = 0;
     std::uint64_t m_fileBytes = 0;
-    std::uint64_t m_nextWrite = 0;
-    std::uint64_t m_bytesQueued = 0;
     std::uint64_t m_bytesSent = 0;  // handed to the kernel
     std::uint64_t m_acked = 0;      // acknowledged by the camera's stack
     UploadPercentRule m_percent;
     bool m_subscribed = false;
     std::optional<int> m_heldPercent;  // arrived with little unacknowledged; a 100 stays
-    QTcpSocket m_socket;
-    UnackedBytesWatch m_acks;  // from connected until every byte is acknowledged
+    UploadConnection m_connection;
     QTimer m_ackPoll;
     QTimer m_connectTimer;
     QTimer m_stallTimer;

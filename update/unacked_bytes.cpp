@@ -1,6 +1,5 @@
 #include "update/unacked_bytes.h"
 
-#include <fcntl.h>
 #include <linux/sockios.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
@@ -32,7 +31,8 @@ int PendingError(int fd) {
 
 }  // namespace
 
-std::optional<AckSample> SampleAcks(int socketDescriptor, std::uint64_t handedOver) {
+std::optional<AckSample> SampleAcks(int socketDescriptor, std::uint64_t handedOver,
+                                    int takenError) {
     if (socketDescriptor < 0) {
         return std::nullopt;
     }
@@ -61,7 +61,8 @@ std::optional<AckSample> SampleAcks(int socketDescriptor, std::uint64_t handedOv
         case kStateClose:
             // A reset after the peer's FIN reads as EPIPE; the owner may have
             // taken the error first, which leaves nothing to tell them apart.
-            switch (const int error = PendingError(socketDescriptor)) {
+            switch (const int error =
+                        takenError != 0 ? takenError : PendingError(socketDescriptor)) {
                 case 0:
                 case ECONNRESET:
                     sample.end = ConnectionEnd::kReset;
@@ -79,12 +80,6 @@ std::optional<AckSample> SampleAcks(int socketDescriptor, std::uint64_t handedOv
             break;
     }
     return sample;
-}
-
-UnackedBytesWatch::UnackedBytesWatch(std::intptr_t socketDescriptor) {
-    if (socketDescriptor >= 0 && socketDescriptor <= INT32_MAX) {
-        m_fd.reset(::fcntl(static_cast<int>(socketDescriptor), F_DUPFD_CLOEXEC, 0));
-    }
 }
 
 }  // namespace velmora

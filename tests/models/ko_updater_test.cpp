@@ -446,6 +446,48 @@ TEST_F(UpdaterFixture, UnreachableTargetsFail) {
     }
 }
 
+TEST_F(UpdaterFixture, OnlyAWholeRequestIsClosedInOrder) {
+    // A cut request that ended in order could pass for a whole one at a lax
+    // camera: whatever ends an upload early resets its connection.
+    enum class End { kStalled, kCancelled, kWhole };
+    struct Case {
+        const char* name;
+        End end;
+        int seen;  // what the camera's stack sees after its last byte
+    };
+    timeouts.stall = std::chrono::milliseconds(300);
+    for (const Case& c : {Case{"stalled", End::kStalled, ECONNRESET},
+                          Case{"cancelled", End::kCancelled, ECONNRESET},
+                          Case{"whole and finished", End::kWhole, 0}}) {
+        SCOPED_TRACE(c.name);
+        SteppedCamera camera(kCamera);
+        auto updater = MakeUpdater(Firmware(2u << 20), QStringLiteral("127.0.0.1"), camera.port());
+        QSignalSpy spy(updater.get(), &CKOUpdater::progressReported);
+        updater->Run();
+        const auto request = static_cast<qint64>(updater->requestBytes());
+        switch (c.end) {
+            case End::kStalled:
+                camera.ReadUpTo(request / 2);
+                ASSERT_TRUE(WaitForState(spy, UPDATE_FAIL, 20000));
+                EXPECT_EQ(LastReason(spy), QStringLiteral("write stalled"));
+                break;
+            case End::kCancelled:
+                camera.ReadUpTo(request / 2);
+                ASSERT_TRUE(WaitForSettled(camera, *updater));
+                updater->Cancel();
+                break;
+            case End::kWhole:
+                camera.ReadUpTo(request);
+                ASSERT_TRUE(WaitForState(spy, UPDATE_WRITING, 20000));
+                SendProgress(kCamera, 100);
+                ASSERT_TRUE(WaitForState(spy, UPDATE_FINISH));
+                break;
+        }
+        EXPECT_EQ(camera.ReadToEnd(), c.seen);
+        EXPECT_EQ(camera.bytesTaken() == request, c.end == End::kWhole);
+    }
+}
+
 TEST_F(UpdaterFixture, CancelEndsWithoutAReport) {
     UploadSink sink(kCamera, 0, UploadSink::Mode::kNeverRead);
     auto updater = MakeUpdater(Firmware(32u << 20), QStringLiteral("127.0.0.1"), sink.port());

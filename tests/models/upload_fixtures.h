@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -166,8 +167,12 @@ class FakeCamera final : public QObject {
     FakeCamera(const QHostAddress& address, Behaviour behaviour, quint16 port = 0,
                std::uint16_t progressPort = kTestProgressPort)
         : m_address(address), m_behaviour(behaviour), m_progressPort(progressPort) {
-        const int fd =
-            ListeningSocket(address, port, behaviour == Behaviour::kEarly100 ? kReceiveBuffer : 0);
+        // A small window where the test needs the camera's stack to lag its
+        // reading: a large one could take the whole request before the camera
+        // reads half of it.
+        const bool small =
+            behaviour == Behaviour::kEarly100 || behaviour == Behaviour::kResetMidBody;
+        const int fd = ListeningSocket(address, port, small ? kReceiveBuffer : 0);
         if (fd >= 0 && !m_server.setSocketDescriptor(fd)) {
             ::close(fd);
         }
@@ -304,6 +309,27 @@ class SteppedCamera final : public QObject {
     void ReadUpTo(qint64 limit) {
         m_limit = limit;
         Read();
+    }
+    // Reads what is left until the connection ends: 0 when the uploader
+    // closed it in order, the error (ECONNRESET) when it reset it, ETIMEDOUT
+    // when it did neither within five seconds.
+    int ReadToEnd() {
+        m_reader.reset();
+        char buffer[64 * 1024];
+        for (;;) {
+            pollfd wait{m_connection.get(), POLLIN, 0};
+            if (::poll(&wait, 1, 5000) != 1) {
+                return ETIMEDOUT;
+            }
+            const ssize_t n = ::recv(m_connection.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0) {
+                return 0;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return errno;
+            }
+            m_read += std::max<ssize_t>(n, 0);
+        }
     }
     // Drops the connection with a reset.
     void Reset() {

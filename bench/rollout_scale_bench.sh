@@ -132,8 +132,13 @@ for size_mib in $sizes; do
       else
         joined=$(printf '%s; ' "${problems[@]}")
         echo "  FAIL: ${joined%; }"
-        grep -v -e '%$' -e ' Writing\.\.$' -e ' Finish$' -e ' Searching$' -e ' verified: ' -e '^sent_ms ' \
-          "$work/cli.err" | head -5 | sed 's/^/    /'
+        # The statuses of the cameras, and what the program said besides
+        # progress lines and figures.
+        echo "    statuses: $(grep -o '"status": *"[^"]*"' "$work/cli.json" | sed 's/.*: *//' | sort | uniq -c |
+                              awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $1, substr($0, index($0, $2)) }')"
+        grep -v -E -e '^([0-9A-F]{2}:){5}[0-9A-F]{2} ' \
+          -e '^(cameras|upload_ms|update_ms|max_rss_kb|progress_dropped|sent_ms) ' "$work/cli.err" |
+          head -5 | sed 's/^/    /' || true
         failed=1
       fi
     done

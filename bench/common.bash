@@ -3,8 +3,9 @@
 # and `bin` (the build's bin folder) first.
 
 # Refuses to go on unless loopback is the only link; finds the two programs
-# (and curl, given "curl"); makes a scratch folder that goes away on exit
-# together with any simulated cameras still running.
+# and the tools named ("curl", "time" for GNU time, "prlimit"); makes a scratch
+# folder that goes away on exit together with any simulated cameras still
+# running.
 bench_setup() {
   if [ "$(ip -o link show | wc -l)" -ne 1 ]; then
     echo "$name: the namespace has more than lo; stopping" >&2
@@ -15,9 +16,13 @@ bench_setup() {
   for program in "$camsim" "$cli"; do
     [ -x "$program" ] || { echo "$name: $program not built" >&2; exit 2; }
   done
-  if [ "${1:-}" = curl ]; then
-    command -v curl >/dev/null || { echo "$name: curl is missing (scripts/install-deps)" >&2; exit 2; }
-  fi
+  local tool
+  for tool in "$@"; do
+    case "$tool" in
+      time) [ -x /usr/bin/time ] || { echo "$name: /usr/bin/time is missing (scripts/install-deps)" >&2; exit 2; } ;;
+      *) command -v "$tool" >/dev/null || { echo "$name: $tool is missing (scripts/install-deps)" >&2; exit 2; } ;;
+    esac
+  done
   work=$(mktemp -d)
   camsim_pid=
   trap bench_cleanup EXIT
@@ -83,3 +88,24 @@ camera_side() {
 
 mibps() { awk -v bytes="$1" -v ms="$2" 'BEGIN { printf "%.1f", (ms > 0 ? bytes / 1048576 / (ms / 1000) : 0) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# The median of the numbers given as arguments.
+median() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR == 0) print 0; else if (NR % 2) print v[(NR + 1) / 2];
+                              else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Runs a command under GNU time; its CPU seconds (user + system) and peak
+# resident memory in KiB go to file $1 as "<cpu> <max_rss_kb>". Returns the
+# command's exit status.
+timed() {
+  local out=$1 status=0
+  shift
+  /usr/bin/time -f '%U %S %M' -o "$out.raw" "$@" || status=$?
+  awk 'END { printf "%.2f %d\n", $1 + $2, $3 }' "$out.raw" > "$out"
+  return "$status"
+}
+
+# CPU seconds $1 per GiB of $2 bytes.
+per_gib() { awk -v s="$1" -v bytes="$2" 'BEGIN { printf "%.2f", (bytes > 0 ? s / (bytes / 1073741824) : 0) }'; }

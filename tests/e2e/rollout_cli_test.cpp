@@ -4,6 +4,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include <QFile>
 #include <QProcess>
@@ -27,6 +30,67 @@ struct CliRollout {
         return EventsOf(log, event, mac);
     }
     int maxOpenUploads() const { return MaxOpenUploads(log); }
+};
+
+// How far a camera had got when the signal came, in the rollout's order.
+enum class StopEnd {
+    kNotAsked,   // the first search was still running: nothing went to it
+    kWaiting,    // its upload had not started: skipped
+    kCut,        // its upload ran: reset, and it keeps its old firmware
+    kWholeFile,  // every byte acknowledged, the notice sent, its flash being written
+    kReturning,  // rebooted, not seen again yet
+    kVerified,   // proved before the signal
+};
+
+// What the test sees of a command while it runs: its stderr so far and camsim's log.
+struct StopWatch {
+    const std::vector<QJsonObject>& cameras;
+    QString err;
+    std::vector<QJsonObject> log;
+
+    // Datagrams of this request op that camsim received, for camera i (any camera: npos).
+    std::size_t Received(int op, std::size_t i = std::string::npos) const;
+    // A progress line "MAC IP text..." of camera i.
+    bool Said(std::size_t i, const QString& text) const;
+    // Camera i's upload shows a percentage between 1 and 99.
+    bool PartlyAcknowledged(std::size_t i) const;
+};
+
+std::size_t Received(const std::vector<QJsonObject>& log, int op, const QString& mac) {
+    return static_cast<std::size_t>(
+        std::count_if(log.begin(), log.end(), [&](const QJsonObject& line) {
+            return line.value(QStringLiteral("op")).toInt(-1) == op &&
+                   (mac.isEmpty() || Text(line, "mac") == mac);
+        }));
+}
+
+std::size_t StopWatch::Received(int op, std::size_t i) const {
+    return velmora::e2e::Received(log, op,
+                                  i < cameras.size() ? Text(cameras[i], "mac") : QString());
+}
+
+bool StopWatch::Said(std::size_t i, const QString& text) const {
+    return err.contains(Text(cameras[i], "mac") + QLatin1Char(' ') + Text(cameras[i], "ip") +
+                        QLatin1Char(' ') + text);
+}
+
+bool StopWatch::PartlyAcknowledged(std::size_t i) const {
+    const QRegularExpression line(
+        QStringLiteral("^") + QRegularExpression::escape(Text(cameras[i], "mac")) +
+            QLatin1Char(' ') + QRegularExpression::escape(Text(cameras[i], "ip")) +
+            QStringLiteral(" [1-9][0-9]? %$"),
+        QRegularExpression::MultilineOption);
+    return line.match(err).hasMatch();
+}
+
+// One place where a signal may find `velmora-cli update`.
+struct StopPoint {
+    const char* name;
+    QStringList camsim;  // beyond --count and --log
+    QStringList cli;     // beyond the search, the file, the format and the cameras
+    int fileBytes;
+    std::function<bool(const StopWatch&)> reached;  // the signal goes once it holds
+    std::vector<StopEnd> ends;                      // per camera, in --mac order
 };
 
 class RolloutFromTheCommandLine : public E2eTest {
@@ -78,6 +142,8 @@ class RolloutFromTheCommandLine : public E2eTest {
         run.journal = ReadJsonLines(JournalPath());
         return run;
     }
+
+    void StopAt(const StopPoint& point, int signal);
 
     QTemporaryDir m_dir;
     QString m_firmware;
@@ -279,82 +345,219 @@ TEST_F(RolloutFromTheCommandLine, BadOptionsAndPlansAreRefusedBeforeAnythingIsSe
     }
 }
 
-// Ctrl+C or a TERM while an upload runs: the upload in flight is reset, the
-// waiting cameras get nothing, no notice or reboot goes out, and the document
-// and the journal still say where every camera ended.
-TEST_F(RolloutFromTheCommandLine, ASignalStopsCleanlyWithTheDocument) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        const QStringList cameraOptions = {QStringLiteral("--count"), QStringLiteral("3")};
-        const std::vector<QJsonObject> cameras = GeneratedCameras(cameraOptions);
-        const QString logPath = m_dir.filePath(QStringLiteral("stop.jsonl"));
-        QFile::remove(logPath);
-        QFile::remove(JournalPath());
-        // Every camera reads slowly: the first upload is still going when the signal comes.
-        const QString big = m_dir.filePath(QStringLiteral("big.bin"));
-        {
-            QFile file(big);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4 * 1024 * 1024, 'x'));
+// SIGINT or SIGTERM wherever it finds the rollout: no upload starts after it,
+// an upload in flight is reset, no notice or reboot goes out after it, and the
+// document and the journal still say where every camera ended.
+void RolloutFromTheCommandLine::StopAt(const StopPoint& point, int signal) {
+    const std::size_t count = point.ends.size();
+    const QStringList cameraOptions = {QStringLiteral("--count"), QString::number(count)};
+    const std::vector<QJsonObject> cameras = GeneratedCameras(cameraOptions);
+    ASSERT_EQ(cameras.size(), count);
+    const QString logPath = m_dir.filePath(QStringLiteral("stop.jsonl"));
+    QFile::remove(logPath);
+    QFile::remove(JournalPath());
+    const QString firmware = m_dir.filePath(QStringLiteral("stop.bin"));
+    {
+        QFile file(firmware);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(point.fileBytes, 'x'));
+    }
+    Camsim camsim(cameraOptions + point.camsim + QStringList{QStringLiteral("--log"), logPath});
+    ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();
+    QStringList arguments = UpdateArguments(firmware) + point.cli +
+                            QStringList{QStringLiteral("--format"), QStringLiteral("json")};
+    for (const QJsonObject& camera : cameras) {
+        arguments << QStringLiteral("--mac") << Text(camera, "mac");
+    }
+    QProcess cli;
+    cli.start(ProgramPath("velmora-cli"), arguments);
+    ASSERT_TRUE(cli.waitForStarted());
+    StopWatch watch{cameras, {}, {}};
+    QByteArray err;
+    ASSERT_TRUE(WaitFor([&] {
+        err += cli.readAllStandardError();
+        watch.err = QString::fromUtf8(err);
+        watch.log = ReadJsonLines(logPath);
+        return point.reached(watch);
+    })) << err.toStdString();
+    // Every line camsim had logged by now came before the signal.
+    const std::size_t before = watch.log.size();
+    ::kill(static_cast<pid_t>(cli.processId()), signal);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    err += cli.readAllStandardError();
+    EXPECT_EQ(cli.exitCode(), 128 + signal) << err.toStdString();
+    // A camera whose upload was cut sees the reset at its next read.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (point.ends[i] == StopEnd::kCut) {
+            const QString mac = Text(cameras[i], "mac");
+            EXPECT_TRUE(
+                WaitFor([&] { return !EventsOf(ReadJsonLines(logPath), "upload", mac).empty(); }));
         }
-        Camsim camsim(cameraOptions +
-                      QStringList{QStringLiteral("--upload-fault"), QStringLiteral("slow-read"),
-                                  QStringLiteral("--slow-read-bps"), QStringLiteral("200000"),
-                                  QStringLiteral("--log"), logPath});
-        ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();
-        QStringList arguments =
-            UpdateArguments(big) + QStringList{QStringLiteral("--parallel"), QStringLiteral("1"),
-                                               QStringLiteral("--format"), QStringLiteral("json")};
-        for (const QJsonObject& camera : cameras) {
-            arguments << QStringLiteral("--mac") << Text(camera, "mac");
-        }
-        QProcess cli;
-        cli.start(ProgramPath("velmora-cli"), arguments);
-        ASSERT_TRUE(cli.waitForStarted());
-        // Under way: the first camera has acknowledged a part of the file.
-        QByteArray progress;
-        ASSERT_TRUE(WaitFor([&] {
-            progress += cli.readAllStandardError();
-            return QRegularExpression(QStringLiteral(" [1-9][0-9]? %"))
-                .match(QString::fromUtf8(progress))
-                .hasMatch();
-        })) << progress.toStdString();
-        ::kill(static_cast<pid_t>(cli.processId()), signal);
-        ASSERT_TRUE(cli.waitForFinished(20000));
-        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-        progress += cli.readAllStandardError();
-        EXPECT_EQ(cli.exitCode(), 128 + signal) << progress.toStdString();
-        // The camera sees the reset at its next (slow) read.
-        const QString first = Text(cameras[0], "mac");
-        EXPECT_TRUE(
-            WaitFor([&] { return !EventsOf(ReadJsonLines(logPath), "upload", first).empty(); }));
-        camsim.Stop(SIGTERM);
+    }
+    camsim.Stop(SIGTERM);
 
-        const CommandDocument document =
-            ParseCommandDocument(cli.readAllStandardOutput(), {kProgressDropped});
-        ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
-        ASSERT_EQ(document.results.size(), 3u);
-        EXPECT_EQ(Text(document.results[0], "status"), QStringLiteral("cancelled"));
-        EXPECT_TRUE(Text(document.results[0], "detail")
-                        .endsWith(QStringLiteral("bytes acknowledged; it keeps its old firmware")))
-            << Text(document.results[0], "detail").toStdString();
-        for (std::size_t i = 1; i < 3; ++i) {
-            EXPECT_EQ(Text(document.results[i], "status"), QStringLiteral("skipped")) << i;
+    const std::vector<QJsonObject> log = ReadJsonLines(logPath);
+    for (std::size_t line = before; line < log.size(); ++line) {
+        const int op = log[line].value(QStringLiteral("op")).toInt(-1);
+        EXPECT_NE(op, 15) << "no update notice after the signal";
+        EXPECT_NE(op, 8) << "no reboot after the signal";
+    }
+    // The rollout adds its own member; a stop in the first search prints without it.
+    const bool rolledOut = point.ends.front() != StopEnd::kNotAsked;
+    const CommandDocument document = ParseCommandDocument(
+        cli.readAllStandardOutput(), rolledOut ? QStringList{kProgressDropped} : QStringList{});
+    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_EQ(document.results.size(), count);
+    const std::vector<QJsonObject> journal = ReadJsonLines(JournalPath());
+    std::size_t journaled = 0;
+    std::optional<qint64> wholeRequest;  // bytes of a camera that had the whole file
+    std::optional<qint64> cutRequest;    // the request size a cut camera's detail gives
+    const QRegularExpression cut(QStringLiteral(
+        "^stopped with ([0-9]+) of ([0-9]+) bytes acknowledged; it keeps its old firmware$"));
+    for (std::size_t i = 0; i < count; ++i) {
+        const QJsonObject& result = document.results[i];
+        const QString mac = Text(cameras[i], "mac");
+        const StopEnd end = point.ends[i];
+        const QString status = Text(result, "status");
+        const QString detail = Text(result, "detail");
+        const qint64 bytes = result.value(QStringLiteral("bytes")).toInteger(-1);
+        SCOPED_TRACE("camera " + std::to_string(i) + " " + status.toStdString() + ": " +
+                     detail.toStdString());
+        EXPECT_EQ(Text(result, "mac"), mac) << "in --mac order";
+        // Each request at most once, and only as far as the camera had got.
+        EXPECT_EQ(Received(log, 15, mac), end >= StopEnd::kWholeFile ? 1u : 0u);
+        EXPECT_EQ(Received(log, 8, mac), end >= StopEnd::kReturning ? 1u : 0u);
+        EXPECT_EQ(EventsOf(log, "reboot", mac).size(), end >= StopEnd::kReturning ? 1u : 0u);
+        const auto uploads = EventsOf(log, "upload", mac);
+        if (end < StopEnd::kCut) {
+            EXPECT_TRUE(EventsOf(log, "accept", mac).empty()) << "not even a connection";
+            EXPECT_TRUE(uploads.empty());
+        } else {
+            ASSERT_EQ(uploads.size(), 1u);
+            const bool whole = end != StopEnd::kCut;
+            EXPECT_EQ(uploads[0].value(QStringLiteral("ok")).toBool(), whole);
+            EXPECT_EQ(uploads[0].value(QStringLiteral("received")).toInteger() ==
+                          uploads[0].value(QStringLiteral("content_length")).toInteger(),
+                      whole);
+            EXPECT_EQ(Text(result, "old_version"), Text(cameras[i], "version"));
         }
-        const std::vector<QJsonObject> log = ReadJsonLines(logPath);
-        for (const QJsonObject& line : log) {
-            const int op = line.value(QStringLiteral("op")).toInt(-1);
-            EXPECT_NE(op, 15) << "no update notice after the signal";
-            EXPECT_NE(op, 8) << "no reboot after the signal";
+        switch (end) {
+            case StopEnd::kNotAsked:
+                // Refused as a whole: nothing was sent to any camera.
+                EXPECT_EQ(status, QStringLiteral("refused"));
+                EXPECT_EQ(detail, QStringLiteral("stopped before anything was sent"));
+                break;
+            case StopEnd::kWaiting:
+                EXPECT_EQ(status, QStringLiteral("skipped"));
+                EXPECT_EQ(detail, QStringLiteral("stopped before its upload started"));
+                EXPECT_EQ(bytes, 0);
+                break;
+            case StopEnd::kCut: {
+                EXPECT_EQ(status, QStringLiteral("cancelled"));
+                const QRegularExpressionMatch said = cut.match(detail);
+                ASSERT_TRUE(said.hasMatch());
+                EXPECT_EQ(said.captured(1).toLongLong(), bytes) << "the bytes it acknowledged";
+                EXPECT_GT(bytes, 0);
+                cutRequest = said.captured(2).toLongLong();
+                EXPECT_LT(bytes, *cutRequest) << "cut, never whole";
+                break;
+            }
+            case StopEnd::kWholeFile:
+                EXPECT_EQ(status, QStringLiteral("cancelled"));
+                EXPECT_EQ(detail,
+                          QStringLiteral("had the whole file; not rebooted: reboot it to finish"));
+                EXPECT_GT(bytes, point.fileBytes) << "the file and the request around it";
+                wholeRequest = bytes;
+                break;
+            case StopEnd::kReturning:
+                EXPECT_EQ(status, QStringLiteral("cancelled"));
+                EXPECT_EQ(detail, QStringLiteral("rebooted; stopped before it answered again"));
+                break;
+            case StopEnd::kVerified: {
+                EXPECT_EQ(status, QStringLiteral("verified"));
+                const QString newVersion = Text(result, "new_version");
+                EXPECT_NE(newVersion, Text(cameras[i], "version"));
+                EXPECT_EQ(detail,
+                          Text(cameras[i], "version") + QStringLiteral(" -> ") + newVersion);
+                break;
+            }
         }
-        const auto uploads = EventsOf(log, "upload", Text(cameras[0], "mac"));
-        ASSERT_EQ(uploads.size(), 1u);
-        EXPECT_FALSE(uploads[0].value(QStringLiteral("ok")).toBool()) << "cut, never whole";
-        // A result line for the camera that got a request line, and no line for the others.
-        const std::vector<QJsonObject> journal = ReadJsonLines(JournalPath());
-        ASSERT_EQ(journal.size(), 2u);
-        EXPECT_EQ(Text(journal[1], "result"), QStringLiteral("cancelled"));
-        EXPECT_EQ(Text(journal[1], "mac"), Text(cameras[0], "mac"));
+        // A request line for every camera an upload started for, then its result line.
+        std::vector<QJsonObject> lines;
+        std::copy_if(journal.begin(), journal.end(), std::back_inserter(lines),
+                     [&](const QJsonObject& line) { return Text(line, "mac") == mac; });
+        if (end < StopEnd::kCut) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        journaled += 2;
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("asked")));
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("result")));
+        EXPECT_EQ(Text(lines[1], "result"), status);
+        EXPECT_EQ(Text(lines[1], "detail"), detail);
+    }
+    EXPECT_EQ(journal.size(), journaled) << "no line for a camera nothing was sent to";
+    if (wholeRequest && cutRequest) {
+        EXPECT_EQ(*wholeRequest, *cutRequest) << "the whole file is the whole request";
+    }
+}
+
+TEST_F(RolloutFromTheCommandLine, ASignalStopsCleanlyWhereverItComes) {
+    using enum StopEnd;
+    const QString slowRead = QStringLiteral("slow-read");
+    const StopPoint points[] = {
+        // Long enough a search for the signal to come in it, after the cameras answered.
+        {"during the first search",
+         {},
+         {QStringLiteral("--requests"), QStringLiteral("40"), QStringLiteral("--interval-ms"),
+          QStringLiteral("500")},
+         256 * 1024,
+         [](const StopWatch& watch) { return watch.Received(14) >= 2; },
+         {kNotAsked, kNotAsked, kNotAsked}},
+        // Every camera reads slowly: the first upload is still going.
+        {"during the first upload",
+         {QStringLiteral("--upload-fault"), slowRead, QStringLiteral("--slow-read-bps"),
+          QStringLiteral("200000")},
+         {QStringLiteral("--parallel"), QStringLiteral("1")},
+         4 * 1024 * 1024,
+         [](const StopWatch& watch) { return watch.PartlyAcknowledged(0); },
+         {kCut, kWaiting, kWaiting}},
+        // Camera 0 is back and proved; the others never answer after their reboot.
+        {"while the cameras are proved",
+         {QStringLiteral("--write-step-ms"), QStringLiteral("2"),
+          QStringLiteral("--reboot-quiet-ms"), QStringLiteral("300"),
+          QStringLiteral("--never-back"), QStringLiteral("1,2")},
+         {QStringLiteral("--back-within-ms"), QStringLiteral("60000")},
+         256 * 1024,
+         [](const StopWatch& watch) {
+             return watch.Said(0, QStringLiteral("verified: ")) &&
+                    watch.Said(1, QStringLiteral("Searching")) &&
+                    watch.Said(2, QStringLiteral("Searching")) && watch.Received(8, 1) == 1 &&
+                    watch.Received(8, 2) == 1;
+         },
+         {kVerified, kReturning, kReturning}},
+        // Camera 0 has every byte and writes its flash slowly (its 100 % is ten
+        // seconds away) while camera 1 still reads its upload and camera 2 waits.
+        {"while a camera writes its flash beside a running upload",
+         {QStringLiteral("--write-step-ms"), QStringLiteral("1000"),
+          QStringLiteral("--upload-fault"), slowRead + QStringLiteral("@1"),
+          QStringLiteral("--slow-read-bps"), QStringLiteral("200000")},
+         {QStringLiteral("--parallel"), QStringLiteral("2")},
+         4 * 1024 * 1024,
+         [](const StopWatch& watch) {
+             return watch.Said(0, QStringLiteral("Writing..")) && watch.Received(15, 0) == 1 &&
+                    !EventsOf(watch.log, "write_progress", Text(watch.cameras[0], "mac")).empty() &&
+                    watch.PartlyAcknowledged(1);
+         },
+         {kWholeFile, kCut, kWaiting}},
+    };
+    for (const StopPoint& point : points) {
+        for (const int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(point.name) + (signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
+            StopAt(point, signal);
+        }
     }
 }
 

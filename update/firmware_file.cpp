@@ -1,11 +1,41 @@
 #include "update/firmware_file.h"
 
+#include <sys/mman.h>
+
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "update/upload_request.h"
 
 namespace velmora {
+namespace {
+
+// From this size on a buffer is mapped on its own, in huge pages where the
+// system gives them.
+constexpr std::size_t kMappedBuffer = 2u << 20;
+
+}  // namespace
+
+void* AllocateFileBuffer(std::size_t bytes) {
+    if (bytes < kMappedBuffer) {
+        return ::operator new(bytes);
+    }
+    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    ::madvise(at, bytes, MADV_HUGEPAGE);
+    return at;
+}
+
+void FreeFileBuffer(void* at, std::size_t bytes) noexcept {
+    if (bytes < kMappedBuffer) {
+        ::operator delete(at);
+        return;
+    }
+    ::munmap(at, bytes);
+}
 namespace {
 
 FirmwareLoad Failure(FirmwareError error, std::string message) {

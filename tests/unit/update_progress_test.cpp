@@ -53,7 +53,8 @@ TEST_F(FirmwareFileTest, ReadsTheWholeFileAndItsName) {
     const FirmwareLoad load = LoadFirmwareFile(Write("fw.bin", std::string("ab\0cd", 5)));
     ASSERT_EQ(load.error, FirmwareError::kNone) << load.message;
     EXPECT_EQ(load.file->name, "fw.bin");
-    EXPECT_EQ(load.file->bytes, (std::vector<std::uint8_t>{'a', 'b', 0, 'c', 'd'}));
+    EXPECT_EQ(std::vector<std::uint8_t>(load.file->bytes.begin(), load.file->bytes.end()),
+              (std::vector<std::uint8_t>{'a', 'b', 0, 'c', 'd'}));
 }
 
 TEST_F(FirmwareFileTest, RefusalsAndFailures) {

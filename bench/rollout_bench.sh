@@ -20,11 +20,10 @@
 # use the first set-up's cameras and file.
 #
 # Every cap is run --runs times on fresh cameras; the figures are the medians
-# of the runs. The targets (throughput ratio against curl --parallel at least
-# 1, CPU per GiB at most curl --parallel's) are printed as PASS or FAIL and do
-# not change the exit status; unverified cameras, wrong uploads, more uploads
-# at once than the cap, peak memory over its limit and a canary that lets
-# bytes through do (exit 1).
+# of the runs. A missed target (throughput ratio against curl --parallel at
+# least 1, CPU per GiB at most curl --parallel's, peak memory under its limit),
+# unverified cameras, wrong uploads, more uploads at once than the cap and a
+# canary that lets bytes through each fail the benchmark (exit 1).
 #
 # Throughput is timed where the simulated cameras read the uploads: from the
 # first accepted connection to the last byte of the last body (their log's
@@ -212,10 +211,12 @@ bench_cap() {
   echo "  CPU per GiB sent: velmora ${m_vcpu} s, curl --parallel ${m_pcpu} s;" \
        "peak memory velmora $((peak / 1024)) MiB, curl --parallel $(( $(printf '%s\n' "${r_prss[@]}" | sort -n | tail -1) / 1024 )) MiB"
   printf '  %-44s %s\n' "ratio vs curl xargs (median)" "$m_xratio"
-  printf '  %-44s %-8s %s\n' "target: ratio vs curl --parallel >= 1.00" "$m_ratio" \
-    "$(verdict "$(awk -v r="$m_ratio" 'BEGIN { print (r >= 1.0) }')")"
-  printf '  %-44s %-8s %s\n' "target: CPU s/GiB <= curl --parallel's $m_pcpu" "$m_vcpu" \
-    "$(verdict "$(awk -v a="$m_vcpu" -v b="$m_pcpu" 'BEGIN { print (a <= b) }')")"
+  local fast lean
+  fast=$(awk -v r="$m_ratio" 'BEGIN { print (r >= 1.0) }')
+  lean=$(awk -v a="$m_vcpu" -v b="$m_pcpu" 'BEGIN { print (a <= b) }')
+  printf '  %-44s %-8s %s\n' "target: ratio vs curl --parallel >= 1.00" "$m_ratio" "$(verdict "$fast")"
+  printf '  %-44s %-8s %s\n' "target: CPU s/GiB <= curl --parallel's $m_pcpu" "$m_vcpu" "$(verdict "$lean")"
+  [ "$fast" -eq 1 ] && [ "$lean" -eq 1 ] || failed=1
   printf '  %-44s %-8s %s\n' "target: peak memory < $((limit_kb / 1024)) MiB" "$((peak / 1024)) MiB" \
     "$(verdict "$((peak < limit_kb))")"
 }

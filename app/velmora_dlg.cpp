@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kSearchTimerId = 100;
 constexpr int kStopTimerId = 200;
+constexpr std::string_view kJournalUnwritable = "The journal cannot be written";
 
 // The update's proof searches on the port the window's searches use.
 UpdateSettings WithAnswerPort(const WindowOptions& options) {
@@ -71,9 +72,13 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
 void CVelmoraDlg::WriteJournal(const JournalEntry& entry) {
     if (const auto warning = m_journal.Append(entry)) {
         qWarning("%s", warning->c_str());
-        m_controls.statusLine()->Show(QStringLiteral("The journal cannot be written"),
-                                      QString::fromStdString(*warning));
+        m_journalWarning = QString::fromStdString(*warning);
+        ShowJournalWarning();
     }
+}
+
+void CVelmoraDlg::ShowJournalWarning() {
+    m_controls.statusLine()->Show(QStringFromLatin1(kJournalUnwritable), m_journalWarning);
 }
 
 CVelmoraDlg::~CVelmoraDlg() {
@@ -118,7 +123,8 @@ void CVelmoraDlg::InitDialog() {
     m_controls.versionLabel()->setText(
         QString::fromStdString(VersionLabelText(VELMORA_VERSION_TEXT)));
     SetUpCameraTable(*m_controls.table(), m_shown);
-    m_model.setLocalSubnets(LocalSubnets());
+    // Rows listed before the first search are judged as that search would.
+    m_cycle.RefreshLocalSubnets();
 
     if (const TransportError error = m_sender.OpenSendSocket()) {
         // The window stays usable for everything but sending.
@@ -177,7 +183,12 @@ void CVelmoraDlg::ConnectControls() {
 
 void CVelmoraDlg::ClearOutcomes() {
     m_model.setRowMarks({});
-    m_controls.statusLine()->Show({});
+    // An operation clears the line as it starts, after its first journal lines.
+    if (m_journalWarning.isEmpty()) {
+        m_controls.statusLine()->Show({});
+    } else {
+        ShowJournalWarning();
+    }
 }
 
 void CVelmoraDlg::ShowOutcomes(std::string_view operation,
@@ -192,11 +203,18 @@ void CVelmoraDlg::ShowOutcomes(std::string_view operation,
         details << QString::fromStdString(FormatMacColumn(camera.mac) + "  " + text);
     }
     m_model.setRowMarks(std::move(marks));
-    m_controls.statusLine()->Show(QStringLiteral("%1: %2 of %3 verified")
-                                      .arg(QStringFromLatin1(operation))
-                                      .arg(verified)
-                                      .arg(outcomes.size()),
-                                  details.join(QLatin1Char('\n')));
+    QString message = QStringLiteral("%1: %2 of %3 verified")
+                          .arg(QStringFromLatin1(operation))
+                          .arg(verified)
+                          .arg(outcomes.size());
+    if (!m_journalWarning.isEmpty()) {
+        // The outcome line replaces the warning, so it carries it; later
+        // outcomes do not repeat it.
+        message += QStringLiteral("; ") + QStringFromLatin1(kJournalUnwritable).toLower();
+        details.prepend(m_journalWarning);
+        m_journalWarning.clear();
+    }
+    m_controls.statusLine()->Show(message, details.join(QLatin1Char('\n')));
 }
 
 void CVelmoraDlg::OnOperationSearchEnded() {
@@ -267,9 +285,8 @@ void CVelmoraDlg::LockUpdateControls(bool locked) {
 }
 
 std::vector<Ipv4Subnet> CVelmoraDlg::LocalSubnets() const {
-    // Without them no row is tinted as outside; the search reports the
-    // interfaces' trouble itself.
-    return m_options.source.ResolveSubnets().subnets;
+    // The subnets the listed rows were flagged by, so a plan is checked as the table shows.
+    return m_model.cameras().localSubnets();
 }
 
 void CVelmoraDlg::LockForPlan(bool locked) {
@@ -358,8 +375,6 @@ void CVelmoraDlg::SendAcknowledgement(const SearchPacket& ack) {
 
 void CVelmoraDlg::OnSearchStarted() {
     m_dispatch.operation().OnSearchStarted();
-    // Interfaces come and go between searches.
-    m_model.setLocalSubnets(LocalSubnets());
     m_controls.button(IDC_START)->setText(QStringLiteral("STOP"));
     EnableCommandButtons(false);
     m_controls.table()->horizontalHeader()->setEnabled(false);

@@ -111,7 +111,10 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     // lock while a plan is sent.
     std::vector<Ipv4Subnet> LocalSubnets() const;
     // A journal that cannot be written warns once and never stops a command.
+    // The warning stays in the bottom row until the operation's outcome line,
+    // which then carries it; the writer's later failures say nothing.
     void WriteJournal(const JournalEntry& entry);
+    void ShowJournalWarning();
     void LockForPlan(bool locked);
     // After a command: each camera's outcome on its row and one line for all.
     void ShowOutcomes(std::string_view operation, const std::vector<CameraOutcome>& outcomes);
@@ -126,6 +129,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     // receiver is left holding the model or the send socket.
     SendSocket m_sender;
     JournalWriter m_journal{DefaultJournalPath(), "velmora"};
+    QString m_journalWarning;  // not yet shown with an operation's outcome
     CameraTableModel m_model;
     CameraFilterModel m_shown{m_model};
     SearchCycle m_cycle;

@@ -66,6 +66,7 @@ void SearchCycle::StartAction() {
         m_lastNewTick.reset();
         m_state = State::kSearching;
         m_model.RemoveAllRows();
+        RefreshLocalSubnets();
         emit searchStarted();
         return;
     }
@@ -138,6 +139,12 @@ void SearchCycle::Shutdown() {
     m_quietTimer.stop();
     m_receiver.StopReceiver();
     m_state = State::kIdle;
+}
+
+void SearchCycle::RefreshLocalSubnets() {
+    // Without them no row is flagged as outside; the search reports the
+    // interfaces' trouble itself.
+    m_model.setLocalSubnets(m_sender.source().ResolveSubnets().subnets);
 }
 
 void SearchCycle::SetProgress(int position) {

@@ -48,6 +48,11 @@ class SearchCycle final : public QObject {
     void OnQuietTimer();
     // Stops both timers and the receiver; used when the window goes.
     void Shutdown();
+    // Gives the table the subnets of the addresses this cycle sends from, which
+    // its rows' other-subnet flags are judged by. Every search does it as it
+    // starts (interfaces come and go between searches), so the window and every
+    // command line's rows carry the same flags.
+    void RefreshLocalSubnets();
 
     State state() const { return m_state; }
     bool running() const { return m_receiver.running(); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "browser/display_width.h"
+
 namespace velmora::cli {
 namespace {
 
@@ -89,26 +91,42 @@ void WriteCsvLine(std::ostream& out, const std::vector<std::string>& fields) {
 
 void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
                        const std::vector<std::vector<std::string>>& rows) {
-    std::vector<std::size_t> widths;
-    for (std::size_t c = 0; c < titles.size(); ++c) {
-        std::size_t width = titles[c].size();
-        for (const auto& row : rows) {
-            width = std::max(width, row[c].size());
+    // Padded by the columns a terminal gives each text, so wide and combining
+    // characters keep the columns straight; escapes keep each row one line.
+    struct Cell {
+        std::string text;
+        std::size_t width;
+    };
+    const auto cells = [](const std::vector<std::string>& texts) {
+        std::vector<Cell> line;
+        line.reserve(texts.size());
+        for (const std::string& text : texts) {
+            std::string shown = TableCellText(text);
+            const std::size_t width = DisplayWidth(shown);
+            line.push_back({std::move(shown), width});
         }
-        widths.push_back(width);
+        return line;
+    };
+    std::vector<std::vector<Cell>> lines;
+    lines.reserve(rows.size() + 1);
+    lines.push_back(cells(titles));
+    for (const auto& row : rows) {
+        lines.push_back(cells(row));
     }
-    auto line = [&](const std::vector<std::string>& texts) {
-        for (std::size_t c = 0; c < texts.size(); ++c) {
-            out << texts[c];
-            if (c + 1 < texts.size()) {
-                out << std::string(widths[c] - texts[c].size() + 2, ' ');
+    std::vector<std::size_t> widths(titles.size(), 0);
+    for (const auto& line : lines) {
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            widths[c] = std::max(widths[c], line[c].width);
+        }
+    }
+    for (const auto& line : lines) {
+        for (std::size_t c = 0; c < line.size(); ++c) {
+            out << line[c].text;
+            if (c + 1 < line.size()) {
+                out << std::string(widths[c] - line[c].width + 2, ' ');
             }
         }
         out << '\n';
-    };
-    line(titles);
-    for (const auto& row : rows) {
-        line(row);
     }
 }
 

@@ -27,6 +27,8 @@ void WriteCameras(std::ostream& out, const CameraList& cameras, bool adminMode,
 
 // Plain-text building blocks shared with the results.
 void WriteCsvLine(std::ostream& out, const std::vector<std::string>& fields);
+// Columns aligned by display width, each cell on its row's line (control
+// characters escaped as TableCellText does), two spaces between columns.
 void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,
                        const std::vector<std::vector<std::string>>& rows);
 

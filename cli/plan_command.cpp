@@ -36,16 +36,13 @@ struct PlanOptions {
     bool stats = false;
 };
 
-// The socket, the model with this PC's subnets, and one search.
+// The socket, the model and one search (which gives the model this PC's subnets).
 class PlanSession {
   public:
     explicit PlanSession(const SearchSettings& settings)
         : m_settings(settings),
           m_sender(settings.source),
-          m_model(settings.adminMode, ReportingAckSender(m_sender)) {
-        // Without the subnets no row could be flagged as out of reach.
-        m_model.setLocalSubnets(settings.source.ResolveSubnets().subnets);
-    }
+          m_model(settings.adminMode, ReportingAckSender(m_sender)) {}
 
     std::optional<int> Open() {
         if (const auto error = m_sender.OpenSendSocket()) {

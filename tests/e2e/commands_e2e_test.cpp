@@ -307,6 +307,46 @@ TEST_F(CameraCommands, OneCameraGetsTheWholeSetupAndFactoryResetTakesItBack) {
     }
 }
 
+// Every command's rows carry the flags the window shows, judged by the subnets
+// of the interface it searched on: here only lo, 127.0.0.0/8.
+TEST_F(CameraCommands, OnlyTheCameraMovedOutOfEverySubnetIsFlaggedInEveryCommandsRows) {
+    const auto cameras = Cameras(1, [](int flags) { return (flags & kDhcp) == 0; });
+    const QString moved = Text(cameras[0], "mac");
+    const ProgramResult setIp =
+        Command({QStringLiteral("set-ip"), QStringLiteral("--ip"), QStringLiteral("10.1.2.3"),
+                 QStringLiteral("--gateway"), QStringLiteral("10.1.2.1"),
+                 QStringLiteral("--netmask"), QStringLiteral("255.255.255.0")},
+                cameras);
+    const ProgramResult search = RunProgram(
+        ProgramPath("velmora-cli"), QStringList{QStringLiteral("search")} + SearchOptions());
+    Stop();
+
+    const auto otherSubnet = [](const QJsonObject& row) {
+        return row.value(QStringLiteral("flags"))
+            .toArray()
+            .contains(QJsonValue(QStringLiteral("other_subnet")));
+    };
+    ASSERT_EQ(setIp.exitCode, 0) << setIp.err.toStdString();
+    const CommandDocument changed = Document(setIp);
+    EXPECT_EQ(Text(changed.resultByMac.at(moved), "status"), QStringLiteral("verified"));
+    ASSERT_EQ(changed.cameras.size(), static_cast<std::size_t>(kCameraCount));
+    for (const auto& [mac, row] : changed.cameras) {
+        EXPECT_EQ(otherSubnet(row), mac == moved) << "set-ip: " << mac.toStdString();
+    }
+
+    ASSERT_EQ(search.exitCode, 0) << search.err.toStdString();
+    const QJsonArray rows = ParseArray(search.out);
+    ASSERT_EQ(rows.size(), kCameraCount);
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        EXPECT_EQ(otherSubnet(row), Text(row, "mac") == moved)
+            << "search: " << Text(row, "mac").toStdString();
+        if (Text(row, "mac") == moved) {
+            EXPECT_EQ(Text(row, "ip"), QStringLiteral("10.1.2.3"));
+        }
+    }
+}
+
 TEST_F(CameraCommands, RebootGoesOutOnceAndTheCameraComesBackFromZero) {
     const auto cameras = Cameras(2, [](int) { return true; });
     const ProgramResult cli = Command({QStringLiteral("reboot")}, cameras);

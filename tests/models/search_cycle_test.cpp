@@ -87,6 +87,24 @@ TEST_F(CycleFixture, AnswersReachTheTableWhileTheReceiverRuns) {
     EXPECT_EQ(model.rowCount(), 2) << "nothing is taken after the receiver closed";
 }
 
+TEST_F(CycleFixture, ASearchFlagsRowsOutsideTheSubnetsItSendsFrom) {
+    // A table told of no subnet flags nothing; the search tells it its own.
+    model.setLocalSubnets({});
+    cycle.StartAction();
+    EXPECT_EQ(model.cameras().localSubnets(),
+              (std::vector<Ipv4Subnet>{{{127, 0, 0, 1}, {255, 0, 0, 0}}}));
+    test::SendToLoopback(Bytes(test::SampleAnswer({2, 0, 0, 0, 0, 1}).ip({127, 0, 0, 9})),
+                         test::kTestAnswerPort);
+    test::SendToLoopback(Bytes(test::SampleAnswer({2, 0, 0, 0, 0, 2}).ip({10, 1, 2, 3})),
+                         test::kTestAnswerPort);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 2; }, 5000));
+    const CameraList& rows = model.cameras();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const bool outside = rows.row(k).record.ipAddress() == Ipv4Address{10, 1, 2, 3};
+        EXPECT_EQ(rows.flags(k), (RowFlags{false, outside})) << k;
+    }
+}
+
 TEST_F(CycleFixture, TakenPortKeepsTheRowsAndStaysIdle) {
     Receiver squatter;
     ASSERT_FALSE(squatter.StartReceiver([](std::vector<SearchPacket>&&) {}, test::kTestAnswerPort));

@@ -5,12 +5,15 @@
 
 #include "e2e_support.h"
 #include "journal/journal_file.h"
+#include "ui/status_line.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
 namespace {
 
 constexpr int kDhcpTimer = 500;
+constexpr int kSearchTimer = 100;
+constexpr int kStopTimer = 200;
 
 class WindowJournalTest : public WindowTest {
   protected:
@@ -27,6 +30,9 @@ class WindowJournalTest : public WindowTest {
     void DhcpOnForAll(const QString& stateHome) {
         qputenv("XDG_STATE_HOME", stateHome.toLocal8Bit());
         Open();
+        DhcpOnAgain();
+    }
+    void DhcpOnAgain() {
         window->model().OnPacketsReceived({Camera(1), Camera(2)});
         window->EnableCommandButtons(true);
         Table()->selectAll();
@@ -37,6 +43,15 @@ class WindowJournalTest : public WindowTest {
             window->OnTimer(kDhcpTimer);
         }
         EXPECT_FALSE(window->commands().repeating(kDhcpTimer)) << "all five rounds went out";
+    }
+    // The search after the rounds ends with no camera answering.
+    void EndSearch() {
+        ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
+        for (int tick = 0; tick < timing.requests; ++tick) {
+            window->OnTimer(kSearchTimer);
+        }
+        window->OnTimer(kStopTimer);
+        ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
     }
 
     QTemporaryDir m_state;
@@ -58,7 +73,7 @@ TEST_F(WindowJournalTest, ACommandJournalsEachCameraOnce) {
     EXPECT_NE(read.entries[0].mac, read.entries[1].mac);
 }
 
-TEST_F(WindowJournalTest, AnUnwritableJournalStopsNothingAndAsksNothing) {
+TEST_F(WindowJournalTest, AnUnwritableJournalIsSaidOnceInTheBottomRowAndStopsNothing) {
     // A file where the journal's folder should be.
     const QString blocked = m_state.filePath(QStringLiteral("not-a-folder"));
     {
@@ -67,6 +82,25 @@ TEST_F(WindowJournalTest, AnUnwritableJournalStopsNothingAndAsksNothing) {
     }
     DhcpOnForAll(blocked);
     EXPECT_TRUE(prompter.messages.isEmpty()) << "no message box for the journal";
+    const StatusLine* status = window->controls().statusLine();
+    EXPECT_EQ(status->message(), QStringLiteral("The journal cannot be written"))
+        << "the operation's start does not wipe it";
+    EXPECT_TRUE(status->details().contains(blocked)) << status->details().toStdString();
+
+    EndSearch();
+    EXPECT_EQ(status->message(),
+              QStringLiteral("DHCP: 0 of 2 verified; the journal cannot be written"));
+    const QStringList details = status->details().split(QLatin1Char('\n'));
+    ASSERT_EQ(details.size(), 3) << status->details().toStdString();
+    EXPECT_TRUE(details[0].contains(blocked)) << "the warning leads the tooltip";
+
+    // The next command loses its lines too, and says so no more.
+    DhcpOnAgain();
+    EXPECT_TRUE(status->message().isEmpty()) << status->message().toStdString();
+    EndSearch();
+    EXPECT_EQ(status->message(), QStringLiteral("DHCP: 0 of 2 verified"));
+    EXPECT_FALSE(status->details().contains(blocked));
+    EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ void BM_PlanCheck(benchmark::State& state) {
     const int cameras = static_cast<int>(state.range(0));
     const std::vector<SearchPacket> listed = ListedCameras(cameras);
     const std::string text = Plan(cameras);
-    const std::vector<Ipv4Subnet> local = {{{10, 2, 0, 10}, {255, 255, 0, 0}}};
+    // This PC sits where no camera is planned: its own address is no camera's.
+    const std::vector<Ipv4Subnet> local = {{{10, 2, 255, 1}, {255, 255, 0, 0}}};
     for (auto _ : state) {
         const PlanReadResult read = ReadPlan(text);
         const PlanCheck check = CheckPlan(read.plan, listed, local);

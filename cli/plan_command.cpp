@@ -1,6 +1,7 @@
 #include "cli/plan_command.h"
 
 #include <iostream>
+#include <tuple>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -28,6 +29,8 @@ constexpr const char* kPlanUsage =
     "Each subcommand's --help lists its options.\n";
 
 enum class PlanAction { kExport, kCheck, kApply };
+
+constexpr const char* kNothingToChange = "nothing to change";
 
 struct PlanOptions {
     SearchSettings settings;
@@ -111,9 +114,12 @@ void WriteCheck(std::ostream& out, const PlanCheck& check, OutputFormat format) 
                                 {"status", std::string(PlanStatusText(camera.status))},
                                 {"changes", std::move(changes)}});
             }
+            // The issues past the first of each kind are counted, not listed.
             WriteJson(out, {{"plan", std::move(plan)},
                             {"errors", IssuesJson(check.errors)},
-                            {"warnings", IssuesJson(check.warnings)}});
+                            {"more_errors", check.moreErrors},
+                            {"warnings", IssuesJson(check.warnings)},
+                            {"more_warnings", check.moreWarnings}});
             break;
         }
         case OutputFormat::kCsv:
@@ -124,10 +130,14 @@ void WriteCheck(std::ostream& out, const PlanCheck& check, OutputFormat format) 
                     out, {std::to_string(camera.line), FormatMacColumn(camera.mac), camera.label,
                           std::string(PlanStatusText(camera.status)), ChangesText(camera)});
             }
-            for (const auto& [kind, issues] :
-                 {std::pair{"error", &check.errors}, std::pair{"warning", &check.warnings}}) {
+            for (const auto& [kind, issues, more] :
+                 {std::tuple{"error", &check.errors, check.moreErrors},
+                  std::tuple{"warning", &check.warnings, check.moreWarnings}}) {
                 for (const PlanIssue& issue : *issues) {
                     WriteCsvLine(out, {std::to_string(issue.line), "", "", kind, issue.text});
+                }
+                if (more > 0) {
+                    WriteCsvLine(out, {"", "", "", kind, MoreIssuesText(more)});
                 }
             }
             break;
@@ -139,14 +149,21 @@ void WriteCheck(std::ostream& out, const PlanCheck& check, OutputFormat format) 
                                 ChangesText(camera)});
             }
             WriteAlignedTable(out, {"LINE", "MAC", "LABEL", "STATUS", "CHANGES"}, rows);
-            for (const auto& [title, issues] :
-                 {std::pair{"errors", &check.errors}, std::pair{"warnings", &check.warnings}}) {
+            for (const auto& [title, issues, more] :
+                 {std::tuple{"errors", &check.errors, check.moreErrors},
+                  std::tuple{"warnings", &check.warnings, check.moreWarnings}}) {
                 if (!issues->empty()) {
                     out << '\n' << title << ":\n";
                     for (const PlanIssue& issue : *issues) {
                         out << "  " << FormatPlanIssue(issue) << '\n';
                     }
+                    if (more > 0) {
+                        out << "  " << MoreIssuesText(more) << '\n';
+                    }
                 }
+            }
+            if (check.changesNothing()) {
+                out << '\n' << kNothingToChange << '\n';
             }
             break;
         }
@@ -179,11 +196,14 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
         for (const PlanIssue& issue : check.errors) {
             std::cerr << "velmora-cli: " << FormatPlanIssue(issue) << '\n';
         }
+        if (check.moreErrors > 0) {
+            std::cerr << "velmora-cli: " << MoreIssuesText(check.moreErrors) << '\n';
+        }
         std::vector<CameraResult> results;
         for (const PlannedCamera& camera : check.cameras) {
             CameraResult result = ResultFor(
                 camera.mac, camera.now ? &*camera.now : nullptr, OutcomeStatus::kRefused,
-                "not sent: the plan has " + std::to_string(check.errors.size()) + " error(s)");
+                "not sent: the plan has " + std::to_string(check.errorCount()) + " error(s)");
             result.extra["label"] = camera.label;
             results.push_back(std::move(result));
         }
@@ -192,6 +212,9 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
     }
     for (const PlanIssue& issue : check.warnings) {
         std::cerr << "velmora-cli: warning: " << FormatPlanIssue(issue) << '\n';
+    }
+    if (check.moreWarnings > 0) {
+        std::cerr << "velmora-cli: warning: " << MoreIssuesText(check.moreWarnings) << '\n';
     }
 
     CliJournal journal;
@@ -203,19 +226,29 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
     QElapsedTimer clock;
     clock.start();
     apply.Start(check);
-    progress << "sending " << apply.requestsPerRound() << " requests to " << apply.camerasToChange()
-             << " cameras, 5 rounds 200 ms apart" << std::endl;
-    loop.exec();
+    // With nothing to send the search just made is the proof: no request, no
+    // journal line, no second search.
+    const bool sending = apply.camerasToChange() > 0;
+    if (sending) {
+        progress << "sending " << apply.requestsPerRound() << " requests to "
+                 << apply.camerasToChange() << " cameras, 5 rounds 200 ms apart" << std::endl;
+        loop.exec();
+    } else if (check.changesNothing()) {
+        progress << kNothingToChange << std::endl;
+    } else {
+        progress << kNothingToChange << " on the cameras that answered; nothing sent" << std::endl;
+    }
     if (apply.sendFailures() > 0) {
         std::cerr << "velmora-cli: " << apply.sendFailures()
                   << " sends failed; the first: " << apply.firstSendFailure() << '\n';
     }
     // The first round goes out one interval after the start.
-    const qint64 firstRequestMs =
-        apply.camerasToChange() > 0 ? PlanApplySettings{}.interval.count() : 0;
+    const qint64 firstRequestMs = sending ? PlanApplySettings{}.interval.count() : 0;
     const qint64 sentMs = clock.elapsed() - firstRequestMs;
-    if (const auto exit = session.Search()) {
-        return *exit;
+    if (sending) {
+        if (const auto exit = session.Search()) {
+            return *exit;
+        }
     }
     const std::vector<PlanVerdict> verdicts = apply.Verify(session.Listed());
     const qint64 verdictMs = clock.elapsed() - firstRequestMs;
@@ -269,7 +302,8 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
             parser.setApplicationDescription(QStringLiteral(
                 "Checks the plan and refuses on any error, sending nothing; otherwise sends "
                 "each camera what it needs, five times 200 ms apart, every camera in the same "
-                "rounds, then searches and verifies every planned camera by MAC."));
+                "rounds, then searches and verifies every planned camera by MAC. A plan that "
+                "changes nothing sends nothing and says so."));
             break;
     }
     AddSearchOptions(parser);
@@ -345,6 +379,9 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
     const PlanCheck check = CheckPlan(read.plan, listed, session.subnets());
     if (action == PlanAction::kCheck) {
         WriteCheck(std::cout, check, options.format);
+        if (check.changesNothing() && options.format != OutputFormat::kTable) {
+            std::cerr << kNothingToChange << '\n';  // stdout keeps its one document
+        }
         return check.hasErrors() ? kExitNotDone : kExitDone;
     }
     return Apply(session, check, options);

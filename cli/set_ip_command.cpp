@@ -7,9 +7,11 @@
 #include "browser/camera_columns.h"
 #include "cli/camera_command.h"
 #include "cli/command_line.h"
+#include "commands/command_checks.h"
 #include "commands/command_messages.h"
 #include "operations/ip_assignment.h"
 #include "protocol/address_text.h"
+#include "protocol/local_addresses.h"
 
 namespace velmora::cli {
 namespace {
@@ -143,7 +145,17 @@ int RunSetIpCommand(const QStringList& arguments) {
             refusal = std::string(kDhcpModeOnMessage);
             return std::nullopt;
         }
-        return IpChangeOrder(named, EditedRecord(setIp, named.front()), setIp.continuous);
+        OperationOrder order =
+            IpChangeOrder(named, EditedRecord(setIp, named.front()), setIp.continuous);
+        // Each camera's own address is judged: a run of addresses may end on an
+        // unusable one. Every interface counts, not only those searched on.
+        const std::vector<Ipv4Address> thisPc =
+            LocalAddressSource::AllInterfaces().Resolve().addresses;
+        if (auto unusable = IpChangeRefusal(order, thisPc)) {
+            refusal = std::move(*unusable);
+            return std::nullopt;
+        }
+        return order;
     };
     return RunOperationCommand(options, run);
 }

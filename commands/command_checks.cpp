@@ -4,6 +4,8 @@
 #include <unordered_set>
 
 #include "commands/command_messages.h"
+#include "protocol/address_text.h"
+#include "protocol/camera_address.h"
 
 namespace velmora {
 
@@ -36,6 +38,20 @@ std::optional<std::string_view> UpdateRefusal(bool pathGiven, const CameraList& 
     }
     if (HasRepeatedAddressTexts(cameras)) {
         return kRepeatedAddressMessage;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IpChangeRefusal(const OperationOrder& order,
+                                           std::span<const Ipv4Address> thisPc) {
+    for (const CameraOrder& camera : order.cameras) {
+        if (!camera.asked.ip) {
+            continue;
+        }
+        if (auto refusal =
+                CameraAddressRefusal(*camera.asked.ip, camera.before.ipAddress(), thisPc)) {
+            return FormatMacColumn(camera.before.macAddress()) + ": " + *refusal;
+        }
     }
     return std::nullopt;
 }

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "browser/camera_list.h"
+#include "operations/operation_orders.h"
 
 namespace velmora {
 
@@ -20,5 +23,12 @@ bool HasRepeatedAddressTexts(const CameraList& cameras);
 // refuses it, or nothing when it may go on. The window and the command line
 // both ask this.
 std::optional<std::string_view> UpdateRefusal(bool pathGiven, const CameraList& cameras);
+
+// An IP change that would give a camera an address no camera may have
+// (protocol/camera_address): the first such camera in the order and why, as
+// "AA:BB:CC:00:00:01: 239.255.255.250 is a multicast address"; nothing when
+// every address may be given. `thisPc` holds this PC's own addresses.
+std::optional<std::string> IpChangeRefusal(const OperationOrder& order,
+                                           std::span<const Ipv4Address> thisPc);
 
 }  // namespace velmora

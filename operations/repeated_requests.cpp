@@ -236,8 +236,12 @@ void RepeatedRequests::End() {
     m_state = State::kDone;
     if (m_journal) {
         const std::string_view command = JournalNameOf(m_order.kind);
-        for (const CameraOutcome& outcome : m_outcomes) {
-            m_journal(OutcomeJournalLine(command, outcome));
+        // A camera sent nothing (a plan's camera already as planned, or not
+        // found) has no request line, so no result line either.
+        for (std::size_t i = 0; i < m_outcomes.size(); ++i) {
+            if (i < m_order.cameras.size() && !m_order.cameras[i].requests.empty()) {
+                m_journal(OutcomeJournalLine(command, m_outcomes[i]));
+            }
         }
     }
     emit finished();

@@ -42,8 +42,8 @@ struct RepeatTiming {
 //                    with when it came, not only the first one a row keeps
 //   done             each camera judged by the core's judges; `finished`
 //
-// One line per camera goes to the journal when the operation starts, and one
-// with its outcome when it is judged.
+// One line per camera that gets requests goes to the journal when the
+// operation starts, and one with its outcome when it is judged.
 class RepeatedRequests final : public QObject {
     Q_OBJECT
 

@@ -41,20 +41,36 @@ struct PlannedCamera {
     std::vector<FieldChange> changes;
 };
 
+// Errors and warnings kept of each kind: a junk file would otherwise give one
+// per line, more than anyone reads and more than any output should carry.
+inline constexpr std::size_t kMaxPlanIssues = 100;
+
 struct PlanCheck {
     std::vector<PlannedCamera>
         cameras;  // in plan order; rows in error included when their MAC reads
+    // The first kMaxPlanIssues of each kind by line, and how many more there are.
     std::vector<PlanIssue> errors;
     std::vector<PlanIssue> warnings;
+    std::size_t moreErrors = 0;
+    std::size_t moreWarnings = 0;
 
     bool hasErrors() const { return !errors.empty(); }
+    std::size_t errorCount() const { return errors.size() + moreErrors; }
+    // Nothing to send and nothing missing: every planned camera is as planned.
+    bool changesNothing() const;
 };
+
+// "and 12 more", the line that follows the issues kept.
+std::string MoreIssuesText(std::size_t more);
 
 // The table's text of a field of a record ("ON"/"OFF" for the mode flags).
 std::string FieldTextOf(const SearchPacket& record, PlanField field);
 
 // Checks a plan against the listed cameras and the subnets of this PC's
-// interfaces (none given: no reachability warning). Linear in plan and list.
+// interfaces (none given: no reachability warning, and no address is known to
+// be this PC's). Each field's error stands alone: a check that needs a field
+// in error is skipped rather than run on the camera's old value. Linear in
+// plan and list.
 PlanCheck CheckPlan(const PlanFile& plan, std::span<const SearchPacket> listed,
                     std::span<const Ipv4Subnet> localSubnets);
 

@@ -128,9 +128,22 @@ void CPlanDlg::FillIssues() {
         item->setForeground(QBrush(ColourOf(kBadColour)));
         m_issues->addItem(item);
     }
+    if (check.moreErrors > 0) {
+        auto* item = new QListWidgetItem(QStringLiteral("error: ") +
+                                         QString::fromStdString(MoreIssuesText(check.moreErrors)));
+        item->setForeground(QBrush(ColourOf(kBadColour)));
+        m_issues->addItem(item);
+    }
     for (const PlanIssue& warning : check.warnings) {
         auto* item = new QListWidgetItem(QStringLiteral("warning: ") +
                                          QString::fromStdString(FormatPlanIssue(warning)));
+        item->setForeground(QBrush(ColourOf(kAccentColour)));
+        m_issues->addItem(item);
+    }
+    if (check.moreWarnings > 0) {
+        auto* item =
+            new QListWidgetItem(QStringLiteral("warning: ") +
+                                QString::fromStdString(MoreIssuesText(check.moreWarnings)));
         item->setForeground(QBrush(ColourOf(kAccentColour)));
         m_issues->addItem(item);
     }

@@ -417,6 +417,35 @@ TEST_F(CameraCommands, RefusalsSendNothing) {
     EXPECT_EQ(CountOp(8), 0);
 }
 
+TEST_F(CameraCommands, SetIpRefusesAnAddressNoCameraMayHave) {
+    const auto one = Cameras(1, [](int flags) { return (flags & kDhcp) == 0; });
+    struct Case {
+        const char* ip;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"239.255.255.250", "239.255.255.250 is a multicast address"},
+        {"127.0.0.1", "127.0.0.1 is an address of this PC"},
+        {"0.0.0.0", "0.0.0.0 is in 0.0.0.0/8"},
+        {"255.255.255.255", "255.255.255.255 is the broadcast address of every network"},
+    };
+    std::vector<ProgramResult> results;
+    for (const Case& c : cases) {
+        results.push_back(Command(
+            {QStringLiteral("set-ip"), QStringLiteral("--ip"), QString::fromLatin1(c.ip)}, one));
+    }
+    Stop();
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].ip);
+        EXPECT_EQ(results[k].exitCode, 1) << results[k].err.toStdString();
+        EXPECT_TRUE(results[k].err.contains(cases[k].reason)) << results[k].err.toStdString();
+        const CommandDocument document = Document(results[k]);
+        ASSERT_EQ(document.results.size(), 1U);
+        EXPECT_EQ(Text(document.results[0], "status"), QStringLiteral("refused"));
+    }
+    EXPECT_EQ(CountOp(4), 0) << "no IP change reached a camera";
+}
+
 TEST_F(CameraCommands, BadUsageExitsTwoBeforeAnythingIsSent) {
     const std::string mac = Text(m_cameras[0], "mac").toStdString();
     const QString firmwarePath = m_dir.filePath(QStringLiteral("fw.bin"));

@@ -3,11 +3,14 @@
 // verified camera by camera, and every change leaves its journal lines.
 #include <signal.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "e2e_fixture.h"
+#include "protocol/search_packet.h"
 
 namespace velmora::e2e {
 namespace {
@@ -59,6 +62,23 @@ class Plans : public E2eTest {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
         return path;
+    }
+
+    // Requests that reached any camera: every datagram but searches and the
+    // acknowledgements of answers.
+    std::size_t RequestsReceived() const {
+        std::size_t count = 0;
+        for (const QJsonObject& line : m_log) {
+            const int op = line.value(QStringLiteral("op")).toInt(PKT_SEARCH);
+            count += !line.contains(QStringLiteral("event")) && op != PKT_SEARCH && op != PKT_ACK
+                         ? 1U
+                         : 0U;
+        }
+        return count;
+    }
+
+    bool JournalExists() const {
+        return QFile::exists(m_dir.filePath(QStringLiteral("state/velmora/journal.jsonl")));
     }
 
     std::size_t AppliedCount() const {
@@ -140,6 +160,7 @@ TEST_F(Plans, CheckExitCodesAndLineNumbers) {
          1, "line 3"},
         {"an unknown column", "mac,colour\n" + mac0 + ",red\n", 1, "colour"},
         {"an open quote", "mac,label\n" + mac0 + ",\"Gate 3\n", 2, "line 2"},
+        {"no camera", "mac,label,ip\n", 1, "the plan names no camera"},
         {"no header", "", 2, ""},
     };
     std::vector<ProgramResult> results;
@@ -229,6 +250,58 @@ TEST_F(Plans, ApplyRefusesAPlanWithAnErrorAndSendsNothing) {
     EXPECT_EQ(AppliedCount(), 0U) << "nothing reached a camera";
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("state/velmora/journal.jsonl"))))
         << "nothing was asked, so nothing is journaled";
+}
+
+TEST_F(Plans, AStaticAddressLeftUnderDhcpIsRefusedAndNothingIsSent) {
+    // No dhcp column: the camera keeps DHCP on, which would take the address
+    // back at its next lease.
+    const auto dhcp = std::find_if(m_cameras.begin(), m_cameras.end(), [](const QJsonObject& c) {
+        return (c.value(QStringLiteral("mode_flags")).toInt() & 2) != 0;  // DHCP
+    });
+    ASSERT_NE(dhcp, m_cameras.end()) << "the seed gives no camera with DHCP on";
+    const QString path =
+        WritePlan(QStringLiteral("under-dhcp.csv"),
+                  "mac,label,ip\n" + Text(*dhcp, "mac").toLatin1() + ",Gate 9,127.0.60.50\n");
+    const char* error =
+        "line 2: static settings given together with dhcp on (the camera has it on and the plan "
+        "leaves dhcp empty)";
+    const ProgramResult checked = Cli({QStringLiteral("plan"), QStringLiteral("check"), path});
+    const ProgramResult applied =
+        Cli({QStringLiteral("plan"), QStringLiteral("apply"), path}, QStringLiteral("json"));
+    Stop();
+    EXPECT_EQ(checked.exitCode, 1) << checked.err.toStdString();
+    EXPECT_TRUE(checked.out.contains(error)) << checked.out.toStdString();
+    EXPECT_EQ(applied.exitCode, 1) << applied.err.toStdString();
+    EXPECT_TRUE(applied.err.contains(error)) << applied.err.toStdString();
+    const CommandDocument document = ParseCommandDocument(applied.out);
+    ASSERT_TRUE(document.error.isEmpty()) << document.error.toStdString();
+    ASSERT_EQ(document.results.size(), 1U);
+    EXPECT_EQ(Text(document.results[0], "status"), QStringLiteral("refused"));
+    EXPECT_EQ(RequestsReceived(), 0U) << "no request reached a camera";
+    EXPECT_FALSE(JournalExists());
+}
+
+TEST_F(Plans, APlanOfTheCamerasAsTheyAreChangesNothingAndSendsNothing) {
+    const ProgramResult exported = Cli({QStringLiteral("plan"), QStringLiteral("export")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QString path = WritePlan(QStringLiteral("as-is.csv"), exported.out);
+    const ProgramResult asTable = Cli({QStringLiteral("plan"), QStringLiteral("apply"), path});
+    const ProgramResult asJson =
+        Cli({QStringLiteral("plan"), QStringLiteral("apply"), path}, QStringLiteral("json"));
+    Stop();
+    EXPECT_EQ(asTable.exitCode, 0) << asTable.err.toStdString() << asTable.out.toStdString();
+    EXPECT_TRUE(asTable.out.contains("nothing to change\n")) << asTable.out.toStdString();
+    EXPECT_FALSE(asTable.out.contains("sending")) << asTable.out.toStdString();
+    EXPECT_EQ(asJson.exitCode, 0) << asJson.err.toStdString();
+    EXPECT_TRUE(asJson.err.contains("nothing to change")) << asJson.err.toStdString();
+    const CommandDocument document = ParseCommandDocument(asJson.out);
+    ASSERT_TRUE(document.error.isEmpty()) << "stdout stays one document";
+    ASSERT_EQ(document.results.size(), static_cast<std::size_t>(kCameraCount));
+    for (const QJsonObject& result : document.results) {
+        EXPECT_EQ(Text(result, "status"), QStringLiteral("verified"));
+    }
+    EXPECT_EQ(RequestsReceived(), 0U);
+    EXPECT_FALSE(JournalExists()) << "nothing was sent, so nothing is journaled";
 }
 
 TEST_F(Plans, JsonRowsCarryTheSameIpFlag) {

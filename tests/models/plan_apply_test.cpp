@@ -112,10 +112,26 @@ TEST_F(ApplyFixture, VerificationJudgesEachPlannedCameraByMacAndJournalsIt) {
     EXPECT_EQ(statuses,
               (std::vector<std::string>{"verified", "not verified", "verified", "missing"}));
     EXPECT_EQ(verdicts[1].outcome.detail, "DHCP is OFF, asked ON; Auto IP is ON, asked OFF");
-    ASSERT_EQ(journal.size(), 4u);
+    // Cameras 3 (as planned) and 4 (not found) were sent nothing: no result line.
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].mac, Mac(1));
+    EXPECT_EQ(journal[0].result, "verified");
+    EXPECT_EQ(journal[1].mac, Mac(2));
     EXPECT_EQ(journal[1].result, "not verified");
-    EXPECT_EQ(journal[3].label, "Spare");
-    EXPECT_EQ(journal[3].result, "missing");
+}
+
+TEST_F(ApplyFixture, APlanThatChangesNothingSendsAndJournalsNothing) {
+    const PlanCheck check = Checked("mac,ip\n" + Mac(3) + ",10.1.0.5\n", listed);
+    ASSERT_TRUE(check.changesNothing());
+    QSignalSpy done(&apply, &PlanApply::sent);
+    ASSERT_TRUE(apply.Start(check));
+    EXPECT_EQ(apply.camerasToChange(), 0u);
+    EXPECT_EQ(done.count(), 1) << "nothing to wait for";
+    const std::vector<PlanVerdict> verdicts = apply.Verify(listed);
+    ASSERT_EQ(verdicts.size(), 1u);
+    EXPECT_TRUE(verdicts[0].outcome.verified());
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(journal.empty());
 }
 
 TEST_F(ApplyFixture, RefusesAPlanWithErrorsSendingAndJournalingNothing) {

@@ -200,6 +200,29 @@ TEST_F(PlanWindowTest, PlanWithAnErrorListsItsLineAndCannotBeApplied) {
         << prompter.messages[0].toStdString();
 }
 
+TEST_F(PlanWindowTest, AJunkPlanListsTheFirstErrorsAndCountsTheRest) {
+    Open();
+    List({Camera(1)});
+    QByteArray plan = "mac\n";
+    for (int k = 0; k < 150; ++k) {
+        plan += "junk" + QByteArray::number(k) + "\n";
+    }
+    prompter.planToOpen = WritePlan("junk.csv", plan);
+    Click("planButton");
+    ASSERT_NE(dialog, nullptr);
+    const QStringList issues = Issues(*dialog);
+    QStringList errors;
+    for (const QString& issue : issues) {
+        if (issue.startsWith(QStringLiteral("error: "))) {
+            errors << issue;
+        }
+    }
+    ASSERT_EQ(errors.size(), 101) << issues.join(u'\n').toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("error: line 2:")));
+    EXPECT_EQ(errors[100], QStringLiteral("error: and 50 more"));
+    EXPECT_FALSE(Apply()->isEnabled());
+}
+
 TEST_F(PlanWindowTest, ApplySendsFiveRoundsThenVerifiesWithTheNextSearch) {
     Open();
     SearchPacket yard = Camera(2);

@@ -1,6 +1,7 @@
 #include "plan/plan_check.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -96,8 +97,99 @@ INSTANTIATE_TEST_SUITE_P(
                   {{2, "static settings given together with dhcp on"}}},
         IssueCase{"mode_neither_on_nor_off",
                   "AA:BB:CC:00:00:01,,,,,yes\n",
-                  {{2, "dhcp \"yes\" is neither on nor off"}}}),
+                  {{2, "dhcp \"yes\" is neither on nor off"}}},
+        IssueCase{"multicast_address",
+                  "AA:BB:CC:00:00:01,,239.255.255.250,,,\n",
+                  {{2, "239.255.255.250 is a multicast address"}}},
+        IssueCase{"loopback_for_a_camera_on_the_lan",
+                  "AA:BB:CC:00:00:01,,127.0.0.5,255.0.0.0,0.0.0.0,\n",
+                  {{2, "127.0.0.5 is a loopback address, only for a camera already on loopback"}}},
+        IssueCase{"limited_broadcast",
+                  "AA:BB:CC:00:00:01,,255.255.255.255,,,\n",
+                  {{2, "255.255.255.255 is the broadcast address of every network"}}},
+        // Each field's error alone: no check runs on a field in error, nor on
+        // the camera's old value in its place.
+        IssueCase{"unreadable_ip_makes_no_subnet_of_the_old_one",
+                  "AA:BB:CC:00:00:01,,10.0.1,,10.0.1.1,\n",
+                  {{2, "ip \"10.0.1\" is not a dotted IPv4 address"}}},
+        IssueCase{"unusable_ip_makes_no_subnet",
+                  "AA:BB:CC:00:00:01,,224.0.0.9,,10.0.0.1,\n",
+                  {{2, "224.0.0.9 is a multicast address"}}},
+        IssueCase{"bad_mask_makes_no_subnet_of_the_old_one",
+                  "AA:BB:CC:00:00:01,,10.0.1.5,255.0.255.0,10.0.2.1,\n",
+                  {{2, "net mask 255.0.255.0 is not contiguous"}}},
+        IssueCase{"unreadable_gateway_is_not_replaced_by_the_old_one",
+                  "AA:BB:CC:00:00:01,,10.0.1.5,,10.0.1.256,\n",
+                  {{2, "gateway \"10.0.1.256\" is not a dotted IPv4 address"}}},
+        IssueCase{"unreadable_ip_keeps_no_address_to_clash",
+                  "AA:BB:CC:00:00:01,,x,,,\nAA:BB:CC:00:00:03,,10.0.0.11,,,\n",
+                  {{2, "ip \"x\" is not a dotted IPv4 address"}}}),
     [](const testing::TestParamInfo<IssueCase>& param) { return std::string(param.param.name); });
+
+TEST(PlanCheck, StaticFieldsUnderDhcpThatStaysOnAreAnError) {
+    const std::string given = "static settings given together with dhcp on";
+    const std::string keptOn = given + " (the camera has it on and the plan leaves dhcp empty)";
+    struct Case {
+        const char* name;
+        std::string csv;  // 02 has DHCP on, 01 off, 07 is not listed
+        std::vector<PlanIssue> errors;
+    };
+    for (const Case& c : {
+             Case{"no dhcp column", "mac,ip\nAA:BB:CC:00:00:02,10.0.0.40\n", {{2, keptOn}}},
+             Case{"dhcp left empty",
+                  "mac,gateway,dhcp\nAA:BB:CC:00:00:02,10.0.0.254,\n",
+                  {{2, keptOn}}},
+             Case{"dns alone", "mac,dns1\nAA:BB:CC:00:00:02,8.8.8.8\n", {{2, keptOn}}},
+             Case{"the address it has", "mac,ip\nAA:BB:CC:00:00:02,10.0.0.12\n", {{2, keptOn}}},
+             Case{"dhcp on given", "mac,ip,dhcp\nAA:BB:CC:00:00:02,10.0.0.40,on\n", {{2, given}}},
+             Case{"dhcp off given", "mac,ip,dhcp\nAA:BB:CC:00:00:02,10.0.0.40,off\n", {}},
+             Case{"camera without dhcp", "mac,ip\nAA:BB:CC:00:00:01,10.0.0.40\n", {}},
+             Case{"only modes", "mac,auto_ip\nAA:BB:CC:00:00:02,on\n", {}},
+             // Not listed: whether it has DHCP on cannot be told.
+             Case{"camera not listed", "mac,ip\nAA:BB:CC:00:00:07,10.0.0.40\n", {}},
+             // The dhcp text itself is in error; nothing is built on it.
+             Case{"dhcp unreadable",
+                  "mac,ip,dhcp\nAA:BB:CC:00:00:02,10.0.0.40,yes\n",
+                  {{2, "dhcp \"yes\" is neither on nor off"}}},
+         }) {
+        SCOPED_TRACE(c.name);
+        const PlanCheck check = Check(c.csv, Listed());
+        EXPECT_EQ(check.errors, c.errors);
+    }
+}
+
+TEST(PlanCheck, APlanThatNamesNoCameraIsAnError) {
+    const PlanCheck check = Check("mac,label,ip\n", Listed());
+    EXPECT_EQ(check.errors, (std::vector<PlanIssue>{{0, "the plan names no camera"}}));
+    EXPECT_FALSE(check.changesNothing());
+}
+
+TEST(PlanCheck, KeepsTheFirstHundredIssuesByLineAndCountsTheRest) {
+    // The clashes are found after every row is read, the bad MAC of the last
+    // row while reading: the kept errors are still the first by line.
+    std::string csv = "mac,ip,colour\n";
+    for (int k = 0; k < 300; ++k) {
+        char mac[32];
+        std::snprintf(mac, sizeof mac, "AA:BB:CC:01:%02X:%02X", k >> 8, k & 0xFF);
+        csv += std::string(mac) + ",10.9.9.9,\n";
+    }
+    csv += "junk,,\n";
+    std::vector<SearchPacket> listed;
+    for (std::uint8_t k = 0; k < 150; ++k) {
+        listed.push_back(Camera(k, {10, 0, 1, k}));
+    }
+    const PlanCheck check = Check(csv, listed);
+    ASSERT_EQ(check.errors.size(), kMaxPlanIssues);
+    EXPECT_EQ(check.moreErrors, 201u) << "300 clashes less the first, a bad MAC, a column";
+    EXPECT_EQ(check.errorCount(), 301u);
+    EXPECT_EQ(check.errors[0], (PlanIssue{1, "unknown column \"colour\""}));
+    for (std::size_t k = 1; k < check.errors.size(); ++k) {
+        EXPECT_EQ(check.errors[k].line, k + 2) << "in line order, none skipped";
+    }
+    EXPECT_EQ(check.warnings.size(), kMaxPlanIssues);
+    EXPECT_EQ(check.moreWarnings, 50u);
+    EXPECT_EQ(MoreIssuesText(check.moreErrors), "and 201 more");
+}
 
 TEST(PlanCheck, UnknownColumnIsAnErrorOnTheHeaderLine) {
     const PlanCheck check = Check("mac,room\nAA:BB:CC:00:00:01,x\n", Listed());
@@ -163,6 +255,18 @@ TEST(PlanExport, ReadsBackAsAPlanOfNoChange) {
         EXPECT_EQ(camera.status, PlanStatus::kSame);
     }
     EXPECT_EQ(check.cameras[0].target.ip, cameras[0].ipAddress());
+    EXPECT_TRUE(check.changesNothing());
+}
+
+TEST(PlanExport, AnExportOfCamerasAtAddressesNoOneMayBeGivenStillChecksClean) {
+    // What a camera has is never refused: only what a plan changes.
+    std::vector<SearchPacket> cameras = {Camera(1, {127, 0, 10, 1}), Camera(2, {0, 0, 0, 5})};
+    const std::vector<Ipv4Subnet> local = {{{127, 0, 10, 1}, {255, 255, 255, 0}}};
+    const PlanReadResult read = ReadPlan(WritePlanCsv(cameras));
+    ASSERT_FALSE(read.failure);
+    const PlanCheck check = CheckPlan(read.plan, cameras, local);
+    EXPECT_TRUE(check.errors.empty()) << FormatPlanIssue(check.errors[0]);
+    EXPECT_TRUE(check.changesNothing());
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ constexpr std::array<PlanField, 5> kAddressFields = {
 PlanTarget ReadTarget(const PlanRow& row, std::vector<PlanIssue>& errors) {
     PlanTarget target;
     for (const PlanField field : kAddressFields) {
-        const std::string& text = row.field(field);
+        const std::string_view text = row.field(field);
         if (text.empty()) {
             continue;
         }
@@ -69,7 +69,7 @@ PlanTarget ReadTarget(const PlanRow& row, std::vector<PlanIssue>& errors) {
         target.netMask.reset();
     }
     for (const PlanField field : {PlanField::kDhcp, PlanField::kAutoIp}) {
-        const std::string& text = row.field(field);
+        const std::string_view text = row.field(field);
         if (text.empty()) {
             continue;
         }
@@ -250,7 +250,7 @@ PlanCheck CheckPlan(const PlanFile& plan, std::span<const SearchPacket> listed,
     lineByMac.reserve(plan.rows.size());
     check.cameras.reserve(plan.rows.size());
     for (const PlanRow& row : plan.rows) {
-        const std::string& macText = row.field(PlanField::kMac);
+        const std::string_view macText = row.field(PlanField::kMac);
         const std::optional<MacAddress> mac = ParseStrictMac(macText);
         if (!mac) {
             check.errors.push_back(

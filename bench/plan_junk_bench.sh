@@ -99,15 +99,17 @@ for kind in $kinds; do
       ;;
   esac
   read -r cpu rss < "$work/cli.time"
-  verdict=PASS
-  if [ "$rss" -ge "$limit_kb" ] || [ "$status" -ne "$(expected_status "$kind")" ]; then
-    verdict=FAIL
-    failed=1
+  why=
+  if [ "$rss" -ge "$limit_kb" ]; then why="peak memory at or above $((limit_kb / 1024)) MiB"; fi
+  if [ "$status" -ne "$(expected_status "$kind")" ]; then
+    why="${why:+$why; }exit $status, not $(expected_status "$kind") (stderr: $(head -c 200 "$work/err" | tr '\n' ' '))"
   fi
   printf '  %-13s %9d bytes: peak %4d MiB, CPU %5s s, exit %d, stdout %d bytes, stderr %d bytes  %s\n' \
-    "$kind" "$bytes" $((rss / 1024)) "$cpu" "$status" "$(wc -c < "$work/out")" "$(wc -c < "$work/err")" "$verdict"
-  if [ "$verdict" = FAIL ]; then
-    echo "    expected exit $(expected_status "$kind"); stderr begins: $(head -c 300 "$work/err" | tr '\n' ' ')" >&2
+    "$kind" "$bytes" $((rss / 1024)) "$cpu" "$status" "$(wc -c < "$work/out")" "$(wc -c < "$work/err")" \
+    "$([ -z "$why" ] && echo PASS || echo FAIL)"
+  if [ -n "$why" ]; then
+    echo "    FAILED: $why" >&2
+    failed=1
   fi
 done
 exit "$failed"

@@ -109,7 +109,7 @@ constexpr std::array<PlanField, 5> kAddressFields = {
 PlanTarget ReadTarget(const PlanRow& row, FirstIssues& errors, FieldErrors& bad) {
     PlanTarget target;
     for (const PlanField field : kAddressFields) {
-        const std::string& text = row.field(field);
+        const std::string_view text = row.field(field);
         if (text.empty()) {
             continue;
         }
@@ -129,7 +129,7 @@ PlanTarget ReadTarget(const PlanRow& row, FirstIssues& errors, FieldErrors& bad)
         bad.Mark(PlanField::kNetMask);
     }
     for (const PlanField field : {PlanField::kDhcp, PlanField::kAutoIp}) {
-        const std::string& text = row.field(field);
+        const std::string_view text = row.field(field);
         if (text.empty()) {
             continue;
         }
@@ -359,7 +359,7 @@ PlanCheck CheckPlan(const PlanFile& plan, std::span<const SearchPacket> listed,
     std::vector<FieldErrors> fieldErrors;  // of each planned camera
     fieldErrors.reserve(plan.rows.size());
     for (const PlanRow& row : plan.rows) {
-        const std::string& macText = row.field(PlanField::kMac);
+        const std::string_view macText = row.field(PlanField::kMac);
         const std::optional<MacAddress> mac = ParseStrictMac(macText);
         if (!mac) {
             errors.Add({row.line, macText.empty()

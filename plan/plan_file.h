@@ -33,19 +33,26 @@ std::string_view PlanFieldName(PlanField field);
 
 // More rows than any site has; a larger file is refused rather than held.
 inline constexpr std::size_t kMaxPlanRows = 100000;
-// Read whole, once; a larger file is not a plan.
+// Counted as read, so that it holds for a pipe too: a longer text is not a plan.
 inline constexpr std::uintmax_t kMaxPlanFileBytes = 64u << 20;
 
 // One camera's line: the texts as written, trimmed; empty means "keep what the
-// camera has".
+// camera has". The texts share one string, exactly as long as they are: a plan
+// of many rows costs little more than its text.
 struct PlanRow {
     std::size_t line = 0;
-    std::array<std::string, kPlanFieldCount> fields;
 
-    const std::string& field(PlanField which) const {
-        return fields[static_cast<std::size_t>(which)];
+    std::string_view field(PlanField which) const {
+        const auto k = static_cast<std::size_t>(which);
+        const std::uint32_t begin = k == 0 ? 0 : m_ends[k - 1];
+        return std::string_view(m_texts).substr(begin, m_ends[k] - begin);
     }
-    std::string& field(PlanField which) { return fields[static_cast<std::size_t>(which)]; }
+    // Every field at once, in kPlanFields order.
+    void setFields(const std::array<std::string_view, kPlanFieldCount>& texts);
+
+  private:
+    std::string m_texts;
+    std::array<std::uint32_t, kPlanFieldCount> m_ends{};  // where each text ends in m_texts
 };
 
 // A finding tied to a plan line; line 0 when it belongs to no line (a camera
@@ -63,7 +70,10 @@ std::string FormatPlanIssue(const PlanIssue& issue);
 struct PlanFile {
     char separator = ',';
     std::array<bool, kPlanFieldCount> hasColumn{};
-    std::vector<PlanIssue> unknownColumns;  // errors for the checker
+    // Errors and warnings for the checker to pass on. Both are bounded by the
+    // header's fields (kMaxCsvFields): at most one issue a column, one warning.
+    std::vector<PlanIssue> unknownColumns;
+    std::vector<PlanIssue> warnings;
     std::vector<PlanRow> rows;
 };
 
@@ -72,10 +82,14 @@ struct PlanReadResult {
     std::optional<PlanIssue> failure;  // the file cannot be read or parsed
 };
 
-// Reads a plan: an optional UTF-8 byte-order mark, a header naming the columns
-// in any order (case and surrounding blanks ignored), then one camera a line.
-// Rows whose every field is empty are skipped, as spreadsheets write them.
+// Reads a plan: UTF-8 text with an optional byte-order mark, a header naming
+// the columns in any order (case and surrounding blanks ignored), then one
+// camera a line. Rows whose every field is empty are skipped, and so are
+// columns with neither a name nor a value (with a warning), as spreadsheets
+// write them.
 PlanReadResult ReadPlan(std::string_view text);
+// The same from a file, a pipe or a process substitution, read in pieces up to
+// kMaxPlanFileBytes; its failures do not repeat the path, the caller names it.
 PlanReadResult ReadPlanFile(const std::filesystem::path& path);
 
 }  // namespace velmora

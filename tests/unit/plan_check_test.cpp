@@ -194,7 +194,7 @@ TEST(PlanCheck, KeepsTheFirstHundredIssuesByLineAndCountsTheRest) {
 TEST(PlanCheck, UnknownColumnIsAnErrorOnTheHeaderLine) {
     const PlanCheck check = Check("mac,room\nAA:BB:CC:00:00:01,x\n", Listed());
     ASSERT_EQ(check.errors.size(), 1u);
-    EXPECT_EQ(check.errors[0], (PlanIssue{1, "unknown column \"room\""}));
+    EXPECT_EQ(check.errors[0], (PlanIssue{1, "unknown column \"room\" (column 2)"}));
 }
 
 TEST(PlanCheck, WarnsOfUnplannedCamerasAndUnreachedSubnets) {

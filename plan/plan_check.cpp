@@ -337,6 +337,9 @@ PlanCheck CheckPlan(const PlanFile& plan, std::span<const SearchPacket> listed,
     for (const PlanIssue& issue : plan.unknownColumns) {
         errors.Add(issue);
     }
+    for (const PlanIssue& issue : plan.warnings) {
+        warnings.Add(issue);
+    }
     if (plan.rows.empty()) {
         // Almost always the wrong file, not a site with nothing to do.
         errors.Add({0, "the plan names no camera"});

@@ -182,7 +182,7 @@ TEST(PlanCheck, KeepsTheFirstHundredIssuesByLineAndCountsTheRest) {
     ASSERT_EQ(check.errors.size(), kMaxPlanIssues);
     EXPECT_EQ(check.moreErrors, 201u) << "300 clashes less the first, a bad MAC, a column";
     EXPECT_EQ(check.errorCount(), 301u);
-    EXPECT_EQ(check.errors[0], (PlanIssue{1, "unknown column \"colour\""}));
+    EXPECT_EQ(check.errors[0], (PlanIssue{1, "unknown column \"colour\" (column 3)"}));
     for (std::size_t k = 1; k < check.errors.size(); ++k) {
         EXPECT_EQ(check.errors[k].line, k + 2) << "in line order, none skipped";
     }
@@ -195,6 +195,18 @@ TEST(PlanCheck, UnknownColumnIsAnErrorOnTheHeaderLine) {
     const PlanCheck check = Check("mac,room\nAA:BB:CC:00:00:01,x\n", Listed());
     ASSERT_EQ(check.errors.size(), 1u);
     EXPECT_EQ(check.errors[0], (PlanIssue{1, "unknown column \"room\" (column 2)"}));
+}
+
+TEST(PlanCheck, EmptyUnnamedColumnsAreIgnoredWithAWarning) {
+    // A note beside the table makes a spreadsheet end every row with ",,".
+    const PlanCheck check =
+        Check("mac,ip,,\nAA:BB:CC:00:00:01,10.0.0.21,,\nAA:BB:CC:00:00:02,,,\n", Listed());
+    EXPECT_TRUE(check.errors.empty()) << FormatPlanIssue(check.errors[0]);
+    ASSERT_FALSE(check.warnings.empty());
+    EXPECT_EQ(check.warnings[0].line, 1u);
+    EXPECT_EQ(check.warnings[0].text, "columns 3, 4 have no name and no values: ignored");
+    ASSERT_EQ(check.cameras.size(), 2u);
+    EXPECT_EQ(check.cameras[0].status, PlanStatus::kChange);
 }
 
 TEST(PlanCheck, WarnsOfUnplannedCamerasAndUnreachedSubnets) {

@@ -19,13 +19,16 @@ QString ProgramPath(const char* name) {
 }
 
 ProgramResult RunProgram(const QString& program, const QStringList& arguments,
-                         std::chrono::milliseconds timeout) {
+                         std::chrono::milliseconds timeout, const QByteArray& input) {
     QProcess process;
     process.start(program, arguments);
     ProgramResult result;
     if (!process.waitForStarted()) {
         result.err = process.errorString().toUtf8();
         return result;
+    }
+    if (!input.isEmpty()) {
+        process.write(input);
     }
     process.closeWriteChannel();
     if (!process.waitForFinished(static_cast<int>(timeout.count()))) {

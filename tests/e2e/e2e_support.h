@@ -33,9 +33,11 @@ struct ProgramResult {
     QByteArray err;
 };
 
-// Runs a program to its end; started with an argument list, no shell.
+// Runs a program to its end; started with an argument list, no shell. `input`
+// is what it reads on its standard input (a pipe), then the end.
 ProgramResult RunProgram(const QString& program, const QStringList& arguments,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(60));
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                         const QByteArray& input = {});
 
 // velmora-camsim for the length of one test: started until it says "ready",
 // stopped by a signal, killed by the destructor if a test left early.

@@ -44,7 +44,8 @@ class Plans : public E2eTest {
         m_log = ReadJsonLines(m_logPath);
     }
 
-    static ProgramResult Cli(const QStringList& words, const QString& format = {}) {
+    static ProgramResult Cli(const QStringList& words, const QString& format = {},
+                             const QByteArray& input = {}) {
         QStringList arguments = words;
         arguments << QStringLiteral("--interface") << QStringLiteral("lo")
                   << QStringLiteral("--requests") << QStringLiteral("3")
@@ -53,7 +54,7 @@ class Plans : public E2eTest {
         if (!format.isEmpty()) {
             arguments << QStringLiteral("--format") << format;
         }
-        return RunProgram(ProgramPath("velmora-cli"), arguments);
+        return RunProgram(ProgramPath("velmora-cli"), arguments, std::chrono::seconds(60), input);
     }
 
     QString WritePlan(const QString& name, const QByteArray& text) {
@@ -183,6 +184,36 @@ TEST_F(Plans, CheckExitCodesAndLineNumbers) {
         }
     }
     EXPECT_EQ(AppliedCount(), 0U) << "a check sends no change";
+}
+
+// A plan may come through a pipe (`plan check <(...)`, or standard input), a
+// file that cannot be read is named once, and a plan saved in a legacy code
+// page is refused with the way out rather than read with its labels mangled.
+TEST_F(Plans, PipesReadAndFileProblemsAreSaidOnce) {
+    const QByteArray mac0 = Text(m_cameras[0], "mac").toLatin1();
+    const QByteArray change =
+        "mac,label,ip,netmask,gateway,dhcp\n" + mac0 + ",Gate,127.0.61.5,255.0.0.0,127.0.0.1,off\n";
+    const ProgramResult piped =
+        Cli({QStringLiteral("plan"), QStringLiteral("check"), QStringLiteral("/dev/stdin")}, {},
+            change);
+    const QString absent = m_dir.filePath(QStringLiteral("absent.csv"));
+    const ProgramResult missing = Cli({QStringLiteral("plan"), QStringLiteral("check"), absent});
+    const QString legacy =
+        WritePlan(QStringLiteral("legacy.csv"), "mac,label\n" + mac0 + ",T\xFCr\n");
+    const ProgramResult codePage = Cli({QStringLiteral("plan"), QStringLiteral("check"), legacy});
+    Stop();
+
+    EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_TRUE(piped.out.contains("-> 127.0.61.5")) << piped.out.toStdString();
+
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(QString::fromUtf8(missing.err).count(absent), 1) << missing.err.toStdString();
+    EXPECT_TRUE(missing.out.isEmpty());
+
+    EXPECT_EQ(codePage.exitCode, 2);
+    EXPECT_TRUE(codePage.err.contains("line 2")) << codePage.err.toStdString();
+    EXPECT_TRUE(codePage.err.contains("\"CSV UTF-8\"")) << codePage.err.toStdString();
+    EXPECT_EQ(AppliedCount(), 0U);
 }
 
 TEST_F(Plans, ApplyIsVerifiedAndJournaledCameraByCamera) {

@@ -12,6 +12,24 @@ QCommandLineOption HiddenOption(const QString& name, const QString& description,
     return option;
 }
 
+// Qt's own options, which QApplication takes off the command line as it
+// starts. They are read before it exists, and must not count as unknown.
+struct QtOption {
+    const char* name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"display", true},         {"geometry", true},
+    {"qwindowgeometry", true}, {"title", true},
+    {"qwindowtitle", true},    {"qwindowicon", true},
+    {"style", true},           {"stylesheet", true},
+    {"session", true},         {"reverse", false},
+    {"nograb", false},         {"dograb", false},
+    {"widgetcount", false},
+};
+
 }  // namespace
 
 SearchTiming ScaledSearchTiming(int totalMs) {
@@ -58,22 +76,57 @@ std::optional<std::string> ReadWindowOptions(const QCommandLineParser& parser,
 
 std::optional<std::string> ParseAppOptions(const QStringList& arguments, AppOptions& options) {
     QCommandLineParser parser;
+    // Qt's options are single-dash words (-platform, -style); none of ours is
+    // a cluster of one-letter options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Finds the IP cameras on the local network and configures them."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    // Qt's own help option brings --help-all, which would promise Qt's
+    // options that the help printed here leaves out; it is still taken.
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    parser.addOption(help);
+    parser.addOption(HiddenOption(QStringLiteral("help-all"), QString(), QString()));
+    const QCommandLineOption version = parser.addVersionOption();
     AddWindowOptions(parser);
     QCommandLineOption quitWhenShown(
         QStringLiteral("quit-when-shown"),
         QStringLiteral("Print when the window is shown, then close it."));
     quitWhenShown.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(quitWhenShown);
-    parser.process(arguments);
+    for (const QtOption& qt : kQtOptions) {
+        parser.addOption(
+            qt.takesValue
+                ? HiddenOption(QString::fromLatin1(qt.name), QString(), QStringLiteral("VALUE"))
+                : HiddenOption(QString::fromLatin1(qt.name), QString(), QString()));
+    }
+
+    if (!parser.parse(arguments)) {
+        return parser.errorText().toStdString();
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return "unexpected argument '" + parser.positionalArguments().constFirst().toStdString() +
+               "'";
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        options.request = AppRequest::Help;
+        // Without an application object Qt cannot name the program itself.
+        options.helpText = parser.helpText().replace(
+            QStringLiteral("<executable_name>"),
+            arguments.isEmpty() ? QStringLiteral("velmora") : arguments.constFirst());
+        return std::nullopt;
+    }
+    if (parser.isSet(version)) {
+        options.request = AppRequest::Version;
+        return std::nullopt;
+    }
 
     if (auto error = ReadWindowOptions(parser, options.window)) {
         return error;
     }
     options.quitWhenShown = parser.isSet(quitWhenShown);
+    options.platform = parser.value(QStringLiteral("platform"));
+    options.display = parser.value(QStringLiteral("display"));
     return std::nullopt;
 }
 

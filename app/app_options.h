@@ -11,11 +11,20 @@
 
 namespace velmora {
 
+// What a start of the program is asked to do.
+enum class AppRequest { Window, Help, Version };
+
 struct AppOptions {
+    AppRequest request = AppRequest::Window;
+    // The text --help prints.
+    QString helpText;
     WindowOptions window;
     // For the start-up benchmark: report when the window is first shown, then
     // close it. Hidden from --help.
     bool quitWhenShown = false;
+    // Qt's own -platform and -display, which decide whether a display is needed.
+    QString platform;
+    QString display;
 };
 
 // The window's own options (--admin, --interface, --search-ms), shared with
@@ -25,8 +34,10 @@ void AddWindowOptions(QCommandLineParser& parser);
 std::optional<std::string> ReadWindowOptions(const QCommandLineParser& parser,
                                              WindowOptions& window);
 
-// Reads the command line; --help and --version print and end the program. A
-// bad value is returned as the message.
+// Reads the whole command line, the program's name first. Needs no
+// application object, so it runs before the GUI platform starts; prints and
+// ends nothing. Bad usage (unknown option, missing value, stray word, bad
+// value) is returned as a one-line message.
 std::optional<std::string> ParseAppOptions(const QStringList& arguments, AppOptions& options);
 
 // The standard cycle (10 s of requests, 4 s of listening) scaled to last about

@@ -1,7 +1,5 @@
 #include "app/velmora_app.h"
 
-#include <iostream>
-
 #include <QApplication>
 
 #include "app/app_options.h"
@@ -22,14 +20,8 @@ void SetUpApplication() {
     QApplication::setWindowIcon(ApplicationIcon());
 }
 
-int CVelmoraApp::Run() {
+int CVelmoraApp::Run(const AppOptions& options) {
     SetUpApplication();
-
-    AppOptions options;
-    if (const auto error = ParseAppOptions(QApplication::arguments(), options)) {
-        std::cerr << "velmora: " << *error << '\n';
-        return 2;
-    }
 
     SingleInstance instance(SingleInstance::DefaultDirectory());
     if (!instance.Acquire()) {

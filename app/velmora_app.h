@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/app_options.h"
+
 namespace velmora {
 
 // The program: one per user session, with its options, running the main window
@@ -9,8 +11,9 @@ void SetUpApplication();
 
 class CVelmoraApp final {
   public:
-    // Needs the QApplication to exist; returns the exit status.
-    int Run();
+    // Needs the QApplication to exist; `options` are the command line's, read
+    // and checked before. Returns the exit status.
+    int Run(const AppOptions& options);
 };
 
 }  // namespace velmora

@@ -34,12 +34,26 @@ QString PickPlan(QWidget* window, QFileDialog::AcceptMode mode) {
     return dialog.selectedFiles().constFirst();
 }
 
+enum class Copyable : bool { kNo, kYes };
+
+void ExecMessage(QWidget* window, const QString& text, Copyable copyable) {
+    QMessageBox box(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, window);
+    if (copyable == Copyable::kYes) {
+        box.setTextFormat(Qt::PlainText);
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    ApplyDarkPrompt(box);
+    box.exec();
+}
+
 }  // namespace
 
 void MessageBoxPrompter::ShowMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, m_window.data());
-    ApplyDarkPrompt(box);
-    box.exec();
+    ExecMessage(m_window.data(), text, Copyable::kNo);
+}
+
+void MessageBoxPrompter::ShowTextToCopy(const QString& text) {
+    ExecMessage(m_window.data(), text, Copyable::kYes);
 }
 
 QString MessageBoxPrompter::PickFirmwareFile() {

@@ -18,6 +18,7 @@ class MessageBoxPrompter final : public Prompter {
     void setWindow(QWidget* window) { m_window = window; }
 
     void ShowMessage(const QString& text) override;
+    void ShowTextToCopy(const QString& text) override;
     QString PickFirmwareFile() override;
     std::optional<IpChangeAnswer> AskIpChange(int selectedCount,
                                               const SearchPacket& record) override;

@@ -6,28 +6,51 @@
 
 #include "browser/sorting.h"
 #include "protocol/qt_text.h"
+#include "ui/colours.h"
 
 namespace velmora {
 namespace {
 
-// A colour for the background role without linking Qt Gui into the models:
-// the text converts to a QColor wherever Gui is loaded, which is wherever a
-// view asks for it; elsewhere the role stays empty.
-QVariant Tint(QLatin1StringView hex) {
-    QVariant tint{QString(hex)};
-    if (!tint.convert(QMetaType(QMetaType::QColor))) {
+// A colour for the background and foreground roles without linking Qt Gui into
+// the models: the text converts to a QColor wherever Gui is loaded, which is
+// wherever a view asks for it; elsewhere the role stays empty.
+QVariant ColourRole(Rgb colour) {
+    const int value = (colour.red << 16) | (colour.green << 8) | colour.blue;
+    QVariant role{QStringLiteral("#%1").arg(value, 6, 16, QLatin1Char('0'))};
+    if (!role.convert(QMetaType(QMetaType::QColor))) {
         return {};
     }
-    return tint;
+    return role;
 }
 
-// Muted tints that keep white text readable on the dark table.
-constexpr QLatin1StringView kSameIpTint("#702428");
-constexpr QLatin1StringView kOtherSubnetTint("#7a5612");
-// A command's outcome: light, so that the table's dark text stays readable
-// (contrast above 4.5), and apart from the flags' tints.
-constexpr QLatin1StringView kVerifiedTint("#c6efce");
-constexpr QLatin1StringView kUnverifiedTint("#f4b6c2");
+// A tinted row's two roles.
+struct RowRoles {
+    QVariant background;
+    QVariant text;
+};
+
+RowRoles Roles(const RowColours& colours) {
+    return {ColourRole(colours.background), ColourRole(colours.text)};
+}
+
+// The outcome is newer than the flags, which the tooltip still names. Each tint
+// brings its own text colour, so that the pair stays readable on any palette.
+const RowRoles* TintOf(const RowMark* mark, RowFlags flags) {
+    static const RowRoles verified = Roles(kVerifiedRow);
+    static const RowRoles unverified = Roles(kUnverifiedRow);
+    static const RowRoles sameIp = Roles(kSameIpRow);
+    static const RowRoles otherSubnet = Roles(kOtherSubnetRow);
+    if (mark != nullptr) {
+        return mark->verified ? &verified : &unverified;
+    }
+    if (flags.sameIp) {
+        return &sameIp;
+    }
+    if (flags.otherSubnet) {
+        return &otherSubnet;
+    }
+    return nullptr;
+}
 
 MacAddress MacOfKey(std::uint64_t key) {
     MacAddress mac{};
@@ -67,23 +90,12 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
         return QVariant::fromValue(Qt::AlignCenter);
     }
     const auto rowIndex = static_cast<std::size_t>(index.row());
-    if (role == Qt::BackgroundRole) {
-        // The outcome is newer than the flags, which the tooltip still names.
-        if (const RowMark* mark = rowMark(rowIndex)) {
-            static const QVariant verified = Tint(kVerifiedTint);
-            static const QVariant unverified = Tint(kUnverifiedTint);
-            return mark->verified ? verified : unverified;
+    if (role == Qt::BackgroundRole || role == Qt::ForegroundRole) {
+        const RowRoles* tint = TintOf(rowMark(rowIndex), m_cameras.flags(rowIndex));
+        if (tint == nullptr) {
+            return {};
         }
-        const RowFlags flags = m_cameras.flags(rowIndex);
-        if (flags.sameIp) {
-            static const QVariant sameIp = Tint(kSameIpTint);
-            return sameIp;
-        }
-        if (flags.otherSubnet) {
-            static const QVariant otherSubnet = Tint(kOtherSubnetTint);
-            return otherSubnet;
-        }
-        return {};
+        return role == Qt::BackgroundRole ? tint->background : tint->text;
     }
     if (role == Qt::ToolTipRole) {
         return ToolTip(index);
@@ -147,7 +159,7 @@ void CameraTableModel::EmitTintChanged(std::vector<std::size_t> rows) {
         }
         emit dataChanged(index(static_cast<int>(rows[first]), 0),
                          index(static_cast<int>(rows[last]), columnCount() - 1),
-                         {Qt::BackgroundRole, Qt::ToolTipRole});
+                         {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
         first = last + 1;
     }
 }

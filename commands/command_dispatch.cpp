@@ -34,7 +34,7 @@ CommandDispatch::CommandDispatch(CameraTableModel& model, PacketSender send, Com
       m_host(host),
       m_prompts(prompts),
       m_launcher(launcher),
-      m_operations(model, launcher),
+      m_operations(model, launcher, prompts),
       m_operation(std::move(send), timing) {
     connect(&m_operation, &RepeatedRequests::allRoundsSent, this, &CommandDispatch::OnRoundsSent);
     connect(&m_operation, &RepeatedRequests::messageRaised, this,

@@ -28,6 +28,9 @@ class CommandPrompts {
 
     // A modal message titled with the application's name, with one OK button.
     virtual void ShowMessage(const QString& text) = 0;
+    // The same message with a text the operator can select and copy, such as
+    // an address to open by hand.
+    virtual void ShowTextToCopy(const QString& text) = 0;
     // Dialog 202 for the selected count and a copy of the first selected record.
     virtual std::optional<IpChangeAnswer> AskIpChange(int selectedCount,
                                                       const SearchPacket& record) = 0;

@@ -4,7 +4,13 @@
 #include <QProcess>
 #include <QUrl>
 
+#include "commands/web_browser_check.h"
+
 namespace velmora {
+
+bool DesktopLauncher::WebBrowserSetUp() {
+    return DefaultWebBrowserSetUp();
+}
 
 void DesktopLauncher::OpenWebPage(const QString& address) {
     // The result is not looked at: a browser that cannot start says nothing.

@@ -1,9 +1,22 @@
 #include "commands/list_operation.h"
 
-namespace velmora {
+#include <QStringList>
 
-ListOperations::ListOperations(CameraTableModel& model, Launcher& launcher)
-    : m_model(model), m_launcher(launcher) {}
+namespace velmora {
+namespace {
+
+QString NoWebBrowserMessage(const QStringList& addresses) {
+    const QString lead = addresses.size() == 1
+                             ? QStringLiteral("Open this address in a browser:")
+                             : QStringLiteral("Open these addresses in a browser:");
+    return QStringLiteral("No web browser is set up on this PC. ") + lead + QLatin1Char('\n') +
+           addresses.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+ListOperations::ListOperations(CameraTableModel& model, Launcher& launcher, CommandPrompts& prompts)
+    : m_model(model), m_launcher(launcher), m_prompts(prompts) {}
 
 void ListOperations::SendListOperation(ListOperation kind,
                                        const std::vector<std::size_t>& selectedRows) {
@@ -18,12 +31,29 @@ void ListOperations::SendListOperation(ListOperation kind,
             m_model.RemoveRows(selectedRows);
             return;
         case LST_OP_WEB:
-            for (const std::size_t row : selectedRows) {
-                m_launcher.OpenWebPage(QString::fromStdString(WebAddressText(m_model.record(row))));
-            }
+            OpenWebPages(selectedRows);
             return;
         default:
             return;
+    }
+}
+
+void ListOperations::OpenWebPages(const std::vector<std::size_t>& rows) {
+    if (rows.empty()) {
+        return;
+    }
+    QStringList addresses;
+    for (const std::size_t row : rows) {
+        addresses << QString::fromStdString(WebAddressText(m_model.record(row)));
+    }
+    // Without a browser the desktop's opener fails where nobody sees it; the
+    // operator gets the addresses to open elsewhere instead.
+    if (!m_launcher.WebBrowserSetUp()) {
+        m_prompts.ShowTextToCopy(NoWebBrowserMessage(addresses));
+        return;
+    }
+    for (const QString& address : addresses) {
+        m_launcher.OpenWebPage(address);
     }
 }
 

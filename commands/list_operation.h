@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "browser/camera_table_model.h"
+#include "commands/command_prompts.h"
 #include "commands/launcher.h"
 #include "operations/operation_request.h"
 
@@ -14,16 +15,20 @@ namespace velmora {
 // operations engine, which sends and proves them.
 class ListOperations final {
   public:
-    ListOperations(CameraTableModel& model, Launcher& launcher);
+    ListOperations(CameraTableModel& model, Launcher& launcher, CommandPrompts& prompts);
 
     // `selectedRows` in list order. Nothing happens without a selection,
     // except for LST_OP_ALL_CLEAR, which empties the table regardless; kinds
-    // that send a request are not this class's.
+    // that send a request are not this class's. With no web browser set up,
+    // LST_OP_WEB shows the pages' addresses to copy instead of opening them.
     void SendListOperation(ListOperation kind, const std::vector<std::size_t>& selectedRows);
 
   private:
+    void OpenWebPages(const std::vector<std::size_t>& rows);
+
     CameraTableModel& m_model;
     Launcher& m_launcher;
+    CommandPrompts& m_prompts;
 };
 
 }  // namespace velmora

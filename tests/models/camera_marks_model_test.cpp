@@ -66,6 +66,7 @@ struct MarksFixture : testing::Test {
             EXPECT_EQ(bottom.column(), model.columnCount() - 1);
             const auto roles = call.at(2).value<QList<int>>();
             EXPECT_TRUE(roles.contains(Qt::BackgroundRole));
+            EXPECT_TRUE(roles.contains(Qt::ForegroundRole)) << "each tint brings its text colour";
             EXPECT_TRUE(roles.contains(Qt::ToolTipRole));
             for (int row = top.row(); row <= bottom.row(); ++row) {
                 rows.push_back(row);

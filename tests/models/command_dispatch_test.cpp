@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <set>
 
 #include <QAbstractItemModelTester>
@@ -149,6 +150,7 @@ TEST_F(DispatchTest, CommandsThatNeedASelectionDoNothingWithout) {
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_TRUE(prompts.messages.isEmpty());
     EXPECT_TRUE(events.empty());
+    EXPECT_EQ(launcher.browserChecks, 0);
     EXPECT_TRUE(host.buttonsEnabled.empty());
     EXPECT_EQ(model.rowCount(), 4);
     EXPECT_EQ(host.startActions, 0);
@@ -429,6 +431,8 @@ TEST_F(DispatchTest, WebDeleteAndAllClear) {
     EXPECT_EQ(events,
               (std::vector<std::string>{"web http://127.0.10.1:8001", "web http://127.0.10.2:8002",
                                         "web http://127.0.10.3:8003"}));
+    EXPECT_EQ(launcher.browserChecks, 1) << "one question for the whole selection";
+    EXPECT_TRUE(prompts.textsToCopy.isEmpty());
     host.Select({1, 3});
     dispatch.OnCommand(Command::kDelete);
     ASSERT_EQ(model.rowCount(), 2);
@@ -438,6 +442,40 @@ TEST_F(DispatchTest, WebDeleteAndAllClear) {
     dispatch.OnCommand(Command::kClear);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(sent.empty());
+}
+
+// Once the desktop's opener starts, nothing tells whether a browser followed:
+// without one, the operator gets the addresses to open by hand.
+TEST_F(DispatchTest, WebWithoutABrowserShowsTheAddressesToCopyAndOpensNothing) {
+    launcher.browserSetUp = false;
+    const struct {
+        std::function<void()> act;
+        QString text;
+    } cases[] = {
+        {[this] {
+             host.Select({2});
+             dispatch.OnCommand(Command::kWeb);
+         },
+         QStringLiteral("No web browser is set up on this PC. Open this address in a browser:\n"
+                        "http://127.0.10.2:8002")},
+        {[this] {
+             host.Select({3, 1});
+             dispatch.OnDoubleClick();
+         },
+         QStringLiteral("No web browser is set up on this PC. Open these addresses in a browser:\n"
+                        "http://127.0.10.1:8001\nhttp://127.0.10.3:8003")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        prompts.textsToCopy.clear();
+        c.act();
+        EXPECT_EQ(prompts.textsToCopy, QStringList{c.text});
+    }
+    EXPECT_EQ(launcher.browserChecks, 2);
+    EXPECT_TRUE(launcher.webPages.isEmpty());
+    EXPECT_TRUE(prompts.messages.isEmpty())
+        << "the addresses come in the box they can be copied from";
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(DispatchTest, BrowseFillsThePathOnlyWhenAFileIsChosen) {

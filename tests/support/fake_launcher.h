@@ -18,9 +18,16 @@ class FakeLauncher final : public Launcher {
     // fakes share, so that a test sees the order of everything.
     explicit FakeLauncher(std::vector<std::string>& events) : m_events(&events) {}
 
+    bool WebBrowserSetUp() override {
+        ++browserChecks;
+        return browserSetUp;
+    }
     void OpenWebPage(const QString& address) override;
     void FlushArpCache() override;
 
+    // What the check for a web browser answers, and how often it was asked.
+    bool browserSetUp = true;
+    int browserChecks = 0;
     QStringList webPages;
     int arpFlushes = 0;
 

@@ -28,6 +28,7 @@ template <class Interfaces>
 class FakePromptsOf final : public Interfaces {
   public:
     void ShowMessage(const QString& text) override { messages << text; }
+    void ShowTextToCopy(const QString& text) override { textsToCopy << text; }
     QString PickFirmwareFile() override { return fileToPick; }
     std::optional<IpChangeAnswer> AskIpChange(int count, const SearchPacket& record) override {
         asked << QStringLiteral("ip-change %1").arg(count);
@@ -80,6 +81,7 @@ class FakePromptsOf final : public Interfaces {
     }
 
     QStringList messages;
+    QStringList textsToCopy;
     QString fileToPick;
     QStringList asked;                       // every question, in order
     std::vector<SearchPacket> askedRecords;  // the record each dialog was opened with

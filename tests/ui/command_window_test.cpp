@@ -368,6 +368,27 @@ TEST_F(CommandWindowTest, DoubleClickAndWebOpenTheCamerasPages) {
     EXPECT_TRUE(Requests().empty());
 }
 
+// Without a web browser the desktop's opener would fail unseen: the window
+// shows the address to copy instead, and opens pages again once one is set up.
+TEST_F(CommandWindowTest, WebWithoutABrowserShowsTheAddressToCopy) {
+    Open();
+    List({Camera(1), Camera(2)});
+    launcher.browserSetUp = false;
+    SelectRows({1});
+    Click("webButton");
+    EXPECT_TRUE(launcher.webPages.isEmpty());
+    EXPECT_EQ(prompter.textsToCopy,
+              QStringList{QStringLiteral(
+                  "No web browser is set up on this PC. Open this address in a browser:\n"
+                  "http://192.168.0.2:80")});
+
+    launcher.browserSetUp = true;
+    Click("webButton");
+    EXPECT_EQ(launcher.webPages, QStringList{QStringLiteral("http://192.168.0.2:80")});
+    EXPECT_EQ(prompter.textsToCopy.size(), 1);
+    EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
 // After the search that follows a command, each camera's row carries its
 // outcome (tint and tooltip) and the bottom row counts them, until the next
 // command. The answers reach the window as datagrams, as a camera's do.

@@ -1,6 +1,7 @@
 // The prompter's own boxes and file dialog take the dark look of the dialogs.
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 #include "app/message_box_prompter.h"
@@ -29,6 +30,10 @@ TEST(PrompterLookTest, MessageBoxesAndTheFileDialogAreDark) {
         std::function<void()> prompt;
     } prompts[] = {
         {"message", [&] { prompter.ShowMessage(QStringLiteral("Select Camera!")); }},
+        {"text to copy",
+         [&] {
+             prompter.ShowTextToCopy(QStringLiteral("Open this address:\nhttp://10.0.0.2:80"));
+         }},
         {"cancel question", [&] { prompter.ConfirmCancelUpdate(); }},
         {"file dialog", [&] { EXPECT_EQ(prompter.PickFirmwareFile(), QString()); }},
     };
@@ -44,6 +49,33 @@ TEST(PrompterLookTest, MessageBoxesAndTheFileDialogAreDark) {
         EXPECT_EQ(seen.text, ToQColor(kTextColour));
         EXPECT_EQ(seen.corner, ToQColor(kDarkBackground));
     }
+}
+
+// An address shown to copy can be selected, whole, with the mouse or the keys.
+TEST(PrompterLookTest, ATextToCopyCanBeSelected) {
+    MessageBoxPrompter prompter;
+    const QString text = QStringLiteral(
+        "No web browser is set up on this PC. Open this address in a browser:\n"
+        "http://192.168.0.2:80");
+    QString shown;
+    Qt::TextInteractionFlags interaction;
+    QString selected;
+    OperateNextDialog([&](QWidget& dialog) {
+        if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            interaction = label->textInteractionFlags();
+            label->setFocus();
+            QTest::keySequence(label, QKeySequence::SelectAll);
+            // Lines come apart as paragraphs; a copy turns them into line breaks.
+            selected = label->selectedText().replace(QChar::ParagraphSeparator, u'\n');
+        }
+        static_cast<QDialog&>(dialog).accept();
+    });
+    prompter.ShowTextToCopy(text);
+    EXPECT_EQ(shown, text);
+    EXPECT_TRUE(interaction.testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(interaction.testFlag(Qt::TextSelectableByKeyboard));
+    EXPECT_EQ(selected, text) << "the keys select the whole text, address included";
 }
 
 TEST(PrompterLookTest, TheFileDialogIsQtsOwnAndItsFilterReadsAsWritten) {

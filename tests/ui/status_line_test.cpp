@@ -1,11 +1,7 @@
-// The window's status line in the bottom row, and the table's outcome tints
-// as they are drawn.
+// The window's status line in the bottom row.
 #include "ui/status_line.h"
 
-#include <cmath>
-
 #include <QHelpEvent>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolTip>
@@ -15,22 +11,6 @@
 
 namespace velmora::test {
 namespace {
-
-// WCAG 2: a colour's relative luminance, and the ratio of two of them.
-double Luminance(const QColor& colour) {
-    const auto linear = [](int channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) +
-           0.0722 * linear(colour.blue());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double lighter = std::max(Luminance(a), Luminance(b));
-    const double darker = std::min(Luminance(a), Luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
-}
 
 // Listing cameras acknowledges them: only inside a private network.
 class StatusLineTest : public WindowTest {
@@ -149,38 +129,6 @@ TEST_F(StatusLineTest, ATextTooLongIsCutAndShowsWholeInTheTooltip) {
         }
         EXPECT_EQ(TooltipShown(), c.tooltip);
     }
-}
-
-TEST_F(StatusLineTest, OutcomeTintsAreDrawnAndReadableWithTheTablesText) {
-    Open();
-    CameraTableModel& model = window->model();
-    model.setLocalSubnets({});
-    model.OnPacketsReceived({Camera(1), Camera(2), Camera(3)});
-    model.setRowMarks({{MacKey(Camera(1).macAddress()), {true, "verified: as asked"}},
-                       {MacKey(Camera(2).macAddress()), {false, "not verified: did not restart"}}});
-    Table()->clearSelection();
-    QApplication::processEvents();
-
-    const QImage drawn = Table()->viewport()->grab().toImage();
-    for (const int row : {0, 1}) {
-        SCOPED_TRACE(row);
-        const QModelIndex cell = Table()->model()->index(row, 3);
-        const auto tint = cell.data(Qt::BackgroundRole).value<QColor>();
-        ASSERT_TRUE(tint.isValid());
-        const QVariant foreground = cell.data(Qt::ForegroundRole);
-        const QColor text = foreground.isValid() ? foreground.value<QColor>()
-                                                 : Table()->palette().color(QPalette::Text);
-        EXPECT_GE(Contrast(text, tint), 4.5)
-            << text.name().toStdString() << " on " << tint.name().toStdString();
-        // A corner of the cell, clear of its centred text and the grid.
-        const QRect place = Table()->visualRect(cell);
-        const QPoint corner = place.topLeft() + QPoint(3, 3);
-        EXPECT_EQ(drawn.pixelColor(corner * drawn.devicePixelRatio()).rgb(), tint.rgb())
-            << "the view draws the tint";
-    }
-    EXPECT_NE(Table()->model()->index(0, 3).data(Qt::BackgroundRole),
-              Table()->model()->index(1, 3).data(Qt::BackgroundRole));
-    EXPECT_FALSE(Table()->model()->index(2, 3).data(Qt::BackgroundRole).isValid());
 }
 
 }  // namespace

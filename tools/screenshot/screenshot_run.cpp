@@ -13,6 +13,7 @@ class StderrPrompter final : public Prompter {
     void ShowMessage(const QString& text) override {
         std::cerr << "velmora: " << text.toStdString() << '\n';
     }
+    void ShowTextToCopy(const QString& text) override { ShowMessage(text); }
     QString PickFirmwareFile() override { return {}; }
     std::optional<IpChangeAnswer> AskIpChange(int, const SearchPacket&) override { return {}; }
     std::optional<bool> AskSelect(SelectMode, int) override { return {}; }
@@ -28,6 +29,7 @@ class StderrPrompter final : public Prompter {
 // Nothing is started from a screenshot run.
 class NoLauncher final : public Launcher {
   public:
+    bool WebBrowserSetUp() override { return false; }
     void OpenWebPage(const QString&) override {}
     void FlushArpCache() override {}
 };

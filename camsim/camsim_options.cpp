@@ -44,7 +44,8 @@ const char* const kUsage =
     "change, reboot and factory set, each logged. A camera keeps sending from its\n"
     "own 127.x address whatever address it is given.\n"
     "  --log FILE         one JSON line per datagram received\n"
-    "  --print-cameras    print the cameras as JSON lines and exit\n";
+    "  --print-cameras    print the cameras as JSON lines and exit\n"
+    "  -h, --help         print these options and exit\n";
 
 namespace {
 

@@ -43,6 +43,23 @@ std::vector<std::vector<std::string>> Texts(const CameraList& cameras,
     return rows;
 }
 
+// The values behind the texts, for programs: the camera's own version text,
+// numbers and booleans. The run time only when the answer carries one; the Auto
+// IP flag only where its column shows.
+void AddTypedValues(nlohmann::ordered_json& object, const SearchPacket& record, bool adminMode) {
+    object["version_text"] = record.firmwareVersion();
+    if (record.carriesRunTime()) {
+        object["run_time_s"] = record.runTime();
+    }
+    // Signed, as the port columns show them.
+    object["http_port"] = static_cast<std::int32_t>(record.httpPort());
+    object["rtsp_port"] = static_cast<std::int32_t>(record.rtspPort());
+    object["dhcp_on"] = record.hasModeFlag(MODE_DHCP);
+    if (adminMode) {
+        object["auto_ip_on"] = record.hasModeFlag(MODE_AUTO_IP);
+    }
+}
+
 }  // namespace
 
 bool ParseOutputFormat(std::string_view text, OutputFormat& format) {
@@ -67,6 +84,7 @@ nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode) {
         for (const ColumnSpec& entry : columns) {
             object[std::string(entry.jsonKey)] = row.text(entry.column);
         }
+        AddTypedValues(object, row.record, adminMode);
         nlohmann::ordered_json flags = nlohmann::ordered_json::array();
         for (const std::string_view name : RowFlagNames(cameras.flags(i))) {
             flags.push_back(std::string(name));
@@ -135,7 +153,7 @@ void WriteCameras(std::ostream& out, const CameraList& cameras, bool adminMode,
     const auto columns = VisibleColumns(adminMode);
     switch (format) {
         case OutputFormat::kJson:
-            WriteJson(out, CamerasJson(cameras, adminMode));
+            WriteJson(out, {{"cameras", CamerasJson(cameras, adminMode)}});
             break;
         case OutputFormat::kCsv:
             WriteCsvLine(out, Titles(columns));

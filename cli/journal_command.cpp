@@ -44,7 +44,8 @@ int RunJournalCommand(const QStringList& arguments) {
                       QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("mac"), QStringLiteral("Only lines of this camera."),
                       QStringLiteral("MAC")});
-    parser.addOption({QStringLiteral("format"), QStringLiteral("table, json or csv."),
+    parser.addOption({QStringLiteral("format"),
+                      QStringLiteral("table, json or csv. json: {\"entries\": [...]}."),
                       QStringLiteral("FORMAT"), QStringLiteral("table")});
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("journal"))) {
         return *exit;
@@ -96,7 +97,7 @@ int RunJournalCommand(const QStringList& arguments) {
             for (const JournalEntry& entry : read.entries) {
                 lines.push_back(nlohmann::ordered_json::parse(FormatJournalLine(entry)));
             }
-            WriteJson(std::cout, lines);
+            WriteJson(std::cout, {{"entries", std::move(lines)}});
             break;
         }
         case OutputFormat::kCsv:

@@ -186,7 +186,7 @@ void WriteExport(std::ostream& out, const std::vector<SearchPacket>& cameras, Ou
         }
         rows.push_back(std::move(object));
     }
-    WriteJson(out, rows);
+    WriteJson(out, {{"cameras", std::move(rows)}});
 }
 
 int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& options) {
@@ -309,7 +309,7 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
     AddSearchOptions(parser);
     const bool exporting = action == PlanAction::kExport;
     parser.addOption({QStringLiteral("format"),
-                      exporting ? QStringLiteral("csv or json.")
+                      exporting ? QStringLiteral("csv or json. json: {\"cameras\": [...]}.")
                                 : QStringLiteral("table, json or csv; progress goes to stderr "
                                                  "with json or csv."),
                       QStringLiteral("FORMAT"),

@@ -95,7 +95,8 @@ int RunSearchCommand(const QStringList& arguments) {
     parser.setApplicationDescription(
         QStringLiteral("Finds the cameras on the local network and lists them."));
     AddSearchOptions(parser);
-    parser.addOption({QStringLiteral("format"), QStringLiteral("table, json or csv."),
+    parser.addOption({QStringLiteral("format"),
+                      QStringLiteral("table, json or csv. json: {\"cameras\": [...]}."),
                       QStringLiteral("FORMAT"), QStringLiteral("table")});
     parser.addOption({QStringLiteral("stats"),
                       QStringLiteral("Write timing figures to stderr when the search ends.")});

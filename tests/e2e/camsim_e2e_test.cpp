@@ -176,7 +176,7 @@ TEST_F(CamsimTest, TwoSimulatorsOnDistinctRangesAreFoundTogether) {
                    Arguments({"search", "--interface", "lo", "--requests", "2", "--interval-ms",
                               "150", "--grace-ms", "600", "--format", "json"}));
     ASSERT_EQ(cli.exitCode, 0) << cli.err.toStdString();
-    const QJsonArray rows = ParseArray(cli.out);
+    const QJsonArray rows = OnlyList(cli.out, "cameras");
     std::map<QString, QString> listed;
     for (const auto& value : rows) {
         const QJsonObject row = value.toObject();

@@ -335,7 +335,7 @@ TEST_F(CameraCommands, OnlyTheCameraMovedOutOfEverySubnetIsFlaggedInEveryCommand
     }
 
     ASSERT_EQ(search.exitCode, 0) << search.err.toStdString();
-    const QJsonArray rows = ParseArray(search.out);
+    const QJsonArray rows = OnlyList(search.out, "cameras");
     ASSERT_EQ(rows.size(), kCameraCount);
     for (const QJsonValue& value : rows) {
         const QJsonObject row = value.toObject();

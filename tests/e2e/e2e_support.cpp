@@ -123,8 +123,12 @@ std::vector<QJsonObject> ReadJsonLines(const QString& path) {
     return ParseJsonLines(file.readAll());
 }
 
-QJsonArray ParseArray(const QByteArray& text) {
-    return QJsonDocument::fromJson(text).array();
+QJsonArray OnlyList(const QByteArray& text, const char* key) {
+    const QJsonObject document = QJsonDocument::fromJson(text).object();
+    if (document.size() != 1) {
+        return {};
+    }
+    return document.value(QString::fromUtf8(key)).toArray();
 }
 
 QString Text(const QJsonObject& object, const char* key) {

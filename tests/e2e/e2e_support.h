@@ -74,7 +74,10 @@ bool WaitFor(const std::function<bool()>& condition,
 QJsonObject ParseObject(const QByteArray& line);
 std::vector<QJsonObject> ParseJsonLines(const QByteArray& text);
 std::vector<QJsonObject> ReadJsonLines(const QString& path);
-QJsonArray ParseArray(const QByteArray& text);
+// The list that a command's --format json holds as the only member of its one
+// document, such as search's {"cameras": [...]}; empty when the text is not
+// exactly such an object.
+QJsonArray OnlyList(const QByteArray& text, const char* key);
 
 // A JSON line's text field; empty when it has none.
 QString Text(const QJsonObject& object, const char* key);

@@ -122,7 +122,7 @@ TEST_F(Plans, AnExportReadsBackAsAPlanThatChangesNothing) {
     const ProgramResult asJson =
         Cli({QStringLiteral("plan"), QStringLiteral("export")}, QStringLiteral("json"));
     ASSERT_EQ(asJson.exitCode, 0) << asJson.err.toStdString();
-    EXPECT_EQ(ParseArray(asJson.out).size(), static_cast<qsizetype>(kCameraCount));
+    EXPECT_EQ(OnlyList(asJson.out, "cameras").size(), static_cast<qsizetype>(kCameraCount));
 
     const QString path = WritePlan(QStringLiteral("site.csv"), exported.out);
     const ProgramResult checked =
@@ -237,7 +237,7 @@ TEST_F(Plans, ApplyIsVerifiedAndJournaledCameraByCamera) {
                                      QStringLiteral("--format"), QStringLiteral("json")});
     Stop();
     ASSERT_EQ(journal.exitCode, 0) << journal.err.toStdString();
-    const QJsonArray lines = ParseArray(journal.out);
+    const QJsonArray lines = OnlyList(journal.out, "entries");
     ASSERT_EQ(lines.size(), 2) << "the request and its verification: " << journal.out.toStdString();
     const QJsonObject request = lines[0].toObject();
     EXPECT_EQ(Text(request, "program"), QStringLiteral("velmora-cli"));
@@ -353,7 +353,7 @@ TEST_F(Plans, JsonRowsCarryTheSameIpFlag) {
     Stop();
     ASSERT_EQ(search.exitCode, 0) << search.err.toStdString();
     int flagged = 0;
-    for (const auto& value : ParseArray(search.out)) {
+    for (const auto& value : OnlyList(search.out, "cameras")) {
         const QJsonObject row = value.toObject();
         ASSERT_TRUE(row.value(QStringLiteral("flags")).isArray()) << "every row has flags";
         const QJsonArray flags = row.value(QStringLiteral("flags")).toArray();
@@ -369,7 +369,7 @@ TEST_F(Plans, JsonRowsCarryTheSameIpFlag) {
         RunProgram(ProgramPath("velmora-cli"),
                    {QStringLiteral("journal"), QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(journal.exitCode, 0) << journal.err.toStdString();
-    const QJsonArray lines = ParseArray(journal.out);
+    const QJsonArray lines = OnlyList(journal.out, "entries");
     ASSERT_EQ(lines.size(), 4) << journal.out.toStdString();
     for (const auto& line : lines) {
         EXPECT_EQ(Text(line.toObject(), "command"), QStringLiteral("ip_change"));

@@ -70,7 +70,7 @@ class SearchAgainstCameras : public E2eTest {
         run.secondsRunning =
             std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
                 .count();
-        run.rows = ParseArray(run.cli.out);
+        run.rows = OnlyList(run.cli.out, "cameras");
         run.camsim = camsim.Stop(SIGTERM);
         run.camsimStats = Camsim::StatsOf(run.camsim);
         run.log = ReadJsonLines(logPath);
@@ -141,6 +141,28 @@ QStringList CameraOptions(std::initializer_list<const char*> extra) {
     return options;
 }
 
+// The typed values beside the texts: the camera's own version text, the ports
+// as numbers, the flags as booleans, the run time in seconds only when the
+// answer carries one (then the same seconds as its cell).
+void ExpectTypedValues(const QJsonObject& row, const QJsonObject& camera,
+                       std::optional<std::uint32_t> runTimeSeconds) {
+    const auto value = [&](const char* key) { return row.value(QString::fromUtf8(key)); };
+    EXPECT_EQ(value("version_text"), camera.value(QStringLiteral("version")));
+    for (const char* key : {"http_port", "rtsp_port"}) {
+        EXPECT_TRUE(value(key).isDouble()) << key;
+        EXPECT_EQ(value(key).toDouble(), camera.value(QString::fromUtf8(key)).toDouble()) << key;
+    }
+    const int flags = camera.value(QStringLiteral("mode_flags")).toInt();
+    EXPECT_EQ(value("dhcp_on"), QJsonValue((flags & 2) != 0));
+    EXPECT_EQ(value("auto_ip_on"), QJsonValue((flags & 1) != 0));
+    if (runTimeSeconds) {
+        EXPECT_TRUE(value("run_time_s").isDouble());
+        EXPECT_EQ(value("run_time_s").toDouble(), *runTimeSeconds);
+    } else {
+        EXPECT_FALSE(row.contains(QStringLiteral("run_time_s"))) << "an answer without a run time";
+    }
+}
+
 void ExpectCleanStop(const SearchRun& run) {
     EXPECT_FALSE(run.camsim.crashed);
     EXPECT_EQ(run.camsim.exitCode, 0) << run.camsim.err.toStdString();
@@ -187,7 +209,9 @@ TEST_F(SearchAgainstCameras, ListsEveryCameraOnceWithTheTextsItAnswered) {
             EXPECT_GE(*runTime, startRunTime);
             EXPECT_LE(*runTime, startRunTime + run.secondsRunning);
         }
-        shortListed += camera->second.value(QStringLiteral("short")).toBool() ? 1 : 0;
+        const bool isShort = camera->second.value(QStringLiteral("short")).toBool();
+        shortListed += isShort ? 1 : 0;
+        ExpectTypedValues(row, camera->second, isShort ? std::nullopt : runTime);
     }
     EXPECT_EQ(shortListed, kCameraCount / 7);
 }
@@ -286,6 +310,11 @@ TEST_F(SearchAgainstCameras, UntilQuietEndsOnceNoNewCameraAnswers) {
     EXPECT_GE(requests.size(), 1U);
     EXPECT_LE(requests.size(), 2U) << "the search ended after the cameras fell quiet";
     EXPECT_TRUE(run.cli.err.isEmpty()) << "--quiet: " << run.cli.err.toStdString();
+    // Without --admin the Auto IP flag stays hidden, as its column.
+    for (const QJsonValue& row : run.rows) {
+        EXPECT_TRUE(row.toObject().value(QStringLiteral("dhcp_on")).isBool());
+        EXPECT_FALSE(row.toObject().contains(QStringLiteral("auto_ip_on")));
+    }
 }
 
 TEST_F(E2eTest, UntilQuietOutOfRangeIsBadUsage) {

@@ -24,7 +24,8 @@ if [ $wants_window = yes ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-
 fi
 
 scripts/install-deps
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+. scripts/build-env
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${velmora_launcher[@]}" >/dev/null
 cmake --build build -j"$(nproc)"
 
 if [ "${1:-}" = "--demo" ]; then

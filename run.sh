@@ -32,7 +32,9 @@ EOF
 
 build() {
   scripts/install-deps
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  # The same compiler cache and launcher as ./test.sh, so neither rebuilds the other's work.
+  . scripts/build-env
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${velmora_launcher[@]}" >/dev/null
   cmake --build build -j"$(nproc)" "$@"
 }
 

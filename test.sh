@@ -6,10 +6,9 @@ cd "$(dirname "$0")"
 
 scripts/install-deps
 build_dir=${VELMORA_BUILD_DIR:-build}
-# Paths relative to the clone, so that another clone's build hits the cache too.
-export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
+. scripts/build-env
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${VELMORA_BUILD_TYPE:-Release} \
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache ${VELMORA_CMAKE_ARGS:-} >/dev/null
+  "${velmora_launcher[@]}" ${VELMORA_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 scripts/in-private-network ctest --test-dir "$build_dir" --output-on-failure --timeout 300 -j"$(nproc)"

@@ -53,7 +53,6 @@ class UploadConnection final : public QObject {
     void Reset();
     // Ends in order, once the camera has every byte.
     void Close();
-    bool open() const { return m_fd.valid(); }
 
   signals:
     void connected();

@@ -47,7 +47,9 @@ void AddWindowOptions(QCommandLineParser& parser) {
                                         QStringLiteral("Open the window in administrator mode.")));
     parser.addOption(QCommandLineOption(
         QStringLiteral("interface"),
-        QStringLiteral("Send only from this interface's IPv4 addresses."), QStringLiteral("NAME")));
+        QStringLiteral("Search only on this network card (may be given several times; "
+                       "loopback and tunnels only when named)."),
+        QStringLiteral("NAME")));
     parser.addOption(HiddenOption(QStringLiteral("search-ms"),
                                   QStringLiteral("Length of a whole search."),
                                   QStringLiteral("MS")));
@@ -57,10 +59,15 @@ std::optional<std::string> ReadWindowOptions(const QCommandLineParser& parser,
                                              WindowOptions& window) {
     window.adminMode = parser.isSet(QStringLiteral("admin"));
     if (parser.isSet(QStringLiteral("interface"))) {
-        const std::string name = parser.value(QStringLiteral("interface")).toStdString();
-        window.source = LocalAddressSource::Interface(name);
-        if (!window.source.Resolve().error.empty()) {
-            return "interface '" + name + "' has no IPv4 address that is up";
+        std::vector<std::string> names;
+        for (const QString& name : parser.values(QStringLiteral("interface"))) {
+            names.push_back(name.toStdString());
+        }
+        window.source = LocalAddressSource::Interfaces(std::move(names));
+        const LocalCardsResult cards = window.source.ResolveCards();
+        if (std::string problem = NamedCardsProblem(cards.cards, window.source.interfaceNames());
+            !problem.empty()) {
+            return problem;
         }
     }
     if (parser.isSet(QStringLiteral("search-ms"))) {

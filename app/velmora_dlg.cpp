@@ -10,6 +10,7 @@
 #include "app/main_window_look.h"
 #include "app/window_commands.h"
 #include "browser/camera_columns.h"
+#include "browser/camera_requests.h"
 #include "browser/camera_table_view.h"
 #include "browser/sort_header.h"
 #include "browser/window_labels.h"
@@ -41,27 +42,30 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
       m_prompter(prompter),
       m_launcher(launcher),
       m_sender(m_options.source, m_options.requestPort),
-      m_model(m_options.adminMode, [this](const SearchPacket& ack) { SendAcknowledgement(ack); }),
+      m_model(m_options.adminMode,
+              [this](const SearchPacket& ack, CardIndex card) { SendAcknowledgement(ack, card); }),
       m_cycle(m_sender, m_model, m_options.timing),
       m_update(m_model, m_sender, m_prompter, WithAnswerPort(m_options)),
       m_dispatch(
-          m_model, [this](const SearchPacket& packet) { return m_sender.SendPacket(packet); },
+          m_model,
+          [this](const SearchPacket& packet) { return SendToCamera(m_sender, m_model, packet); },
           *this, m_prompter, m_launcher, m_options.repeatTiming),
       m_controls(*this),
-      m_plans(*this, m_model, m_prompter,
-              {[this](const SearchPacket& packet) { return m_sender.SendPacket(packet); },
-               [this](const JournalEntry& entry) { WriteJournal(entry); },
-               [this] { return LocalSubnets(); }, [this](bool locked) { LockForPlan(locked); },
-               [this] {
-                   StartAction();
-                   if (!SearchRunning()) {
-                       m_plans.OnSearchFailed();
-                   }
-               },
-               [this](const std::vector<CameraOutcome>& outcomes) {
-                   ShowOutcomes(DisplayNameOf(OperationKind::kPlan), outcomes);
-               }},
-              m_options.plan) {
+      m_plans(
+          *this, m_model, m_prompter,
+          {[this](const SearchPacket& packet) { return SendToCamera(m_sender, m_model, packet); },
+           [this](const JournalEntry& entry) { WriteJournal(entry); },
+           [this] { return LocalSubnets(); }, [this](bool locked) { LockForPlan(locked); },
+           [this] {
+               StartAction();
+               if (!SearchRunning()) {
+                   m_plans.OnSearchFailed();
+               }
+           },
+           [this](const std::vector<CameraOutcome>& outcomes) {
+               ShowOutcomes(DisplayNameOf(OperationKind::kPlan), outcomes);
+           }},
+          m_options.plan) {
     const auto journal = [this](const JournalEntry& entry) { WriteJournal(entry); };
     m_dispatch.setJournal(journal);
     m_update.setJournal(journal);
@@ -125,6 +129,7 @@ void CVelmoraDlg::InitDialog() {
     SetUpCameraTable(*m_controls.table(), m_shown);
     // Rows listed before the first search are judged as that search would.
     m_cycle.RefreshLocalSubnets();
+    ShowCards();
 
     if (const TransportError error = m_sender.OpenSendSocket()) {
         // The window stays usable for everything but sending.
@@ -367,13 +372,22 @@ void CVelmoraDlg::FitOuterSize() {
     }
 }
 
-void CVelmoraDlg::SendAcknowledgement(const SearchPacket& ack) {
-    if (const TransportError error = m_sender.SendPacket(ack)) {
+void CVelmoraDlg::SendAcknowledgement(const SearchPacket& ack, CardIndex card) {
+    if (const TransportError error = m_sender.SendPacketOn(ack, card)) {
         m_prompter.ShowMessage(QString::fromStdString(*error));
     }
 }
 
+void CVelmoraDlg::ShowCards() {
+    const LocalCardsResult cards = m_options.source.ResolveCards();
+    m_controls.statusLine()->setStandingDetails(
+        QStringLiteral("Cards searched: %1\nLeft out: %2")
+            .arg(QString::fromStdString(DescribeChosenCards(cards.cards.chosen)),
+                 QString::fromStdString(DescribeLeftOutCards(cards.cards.leftOut))));
+}
+
 void CVelmoraDlg::OnSearchStarted() {
+    ShowCards();
     m_dispatch.operation().OnSearchStarted();
     m_controls.button(IDC_START)->setText(QStringLiteral("STOP"));
     EnableCommandButtons(false);

@@ -99,8 +99,10 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     void InitDialog();
     void ConnectControls();
     void FitOuterSize();
-    void SendAcknowledgement(const SearchPacket& ack);
+    void SendAcknowledgement(const SearchPacket& ack, CardIndex card);
     void OnSearchStarted();
+    // The cards searched and those left out, in the status line's tooltip.
+    void ShowCards();
     void OnStopRequested();
     void OnSearchEnded();
     void LockUpdateControls(bool locked);

@@ -52,7 +52,7 @@ void BM_ModelIntake(benchmark::State& state) {
     const std::vector<SearchPacket> answers = Answers(count);
     std::size_t acks = 0;
     for (auto _ : state) {
-        CameraTableModel model(false, [&acks](const SearchPacket&) { ++acks; });
+        CameraTableModel model(false, [&acks](const SearchPacket&, CardIndex) { ++acks; });
         for (int pass = 0; pass < 2; ++pass) {
             for (std::size_t first = 0; first < count; first += 64) {
                 const std::size_t last = std::min(count, first + 64);
@@ -81,11 +81,12 @@ void BM_ReceivePath(benchmark::State& state) {
         CameraTableModel model(false, {});
         Receiver receiver;
         if (receiver.StartReceiver(
-                [&model](std::vector<SearchPacket>&& batch) {
+                [&model](ReceivedAnswers&& batch) {
                     QMetaObject::invokeMethod(
                         &model,
                         [&model, batch = std::move(batch)]() mutable {
-                            model.OnPacketsReceived(std::move(batch));
+                            model.OnPacketsReceived(std::move(batch.packets),
+                                                    std::move(batch.cards));
                         },
                         Qt::QueuedConnection);
                 },

@@ -48,10 +48,19 @@ bool CameraFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) cons
     if (m_needle.empty()) {
         return true;
     }
-    const CameraRow& row = m_cameras.cameras().row(static_cast<std::size_t>(sourceRow));
-    return std::any_of(kFoundIn.begin(), kFoundIn.end(), [&](CameraColumn column) {
-        return ContainsFolded(row.text(column), m_needle);
-    });
+    const CameraList& list = m_cameras.cameras();
+    const auto index = static_cast<std::size_t>(sourceRow);
+    const CameraRow& row = list.row(index);
+    if (std::any_of(kFoundIn.begin(), kFoundIn.end(), [&](CameraColumn column) {
+            return ContainsFolded(row.text(column), m_needle);
+        })) {
+        return true;
+    }
+    // The card it answered on: "card-b" keeps the cameras behind that card.
+    const auto onCard = [&](CardIndex card) {
+        return ContainsFolded(list.CardName(card), m_needle);
+    };
+    return onCard(row.card) || std::any_of(row.moreCards.begin(), row.moreCards.end(), onCard);
 }
 
 QString FindCountText(bool filtering, int shown, int total) {

@@ -9,9 +9,9 @@
 
 namespace velmora {
 
-// The rows the find field lets through: those whose MAC, IP or firmware text
-// holds the find text, in any case. It only filters: the order stays the
-// camera table's own, which sorts itself.
+// The rows the find field lets through: those whose MAC, IP or firmware text,
+// or the name of a card they answered on, holds the find text, in any case. It only filters: the
+// order stays the camera table's own, which sorts itself.
 class CameraFilterModel final : public QSortFilterProxyModel {
     Q_OBJECT
 

@@ -19,10 +19,13 @@ std::vector<std::string_view> RowFlagNames(const RowFlags& flags) {
     if (flags.otherSubnet) {
         names.emplace_back("other_subnet");
     }
+    if (flags.twoCards) {
+        names.emplace_back("two_cards");
+    }
     return names;
 }
 
-IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet) {
+IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet, CardIndex card) {
     if (!packet.isValidAnswer() || IsRejectedVersion(packet)) {
         return IntakeVerdict::kRejected;
     }
@@ -30,33 +33,55 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet) {
     const std::size_t listed = m_store.size() + m_staged.size();
     if (listed == 0) {
         m_slotByMac.emplace(key, 0);
-        m_staged.push_back(packet);
+        m_staged.push_back(CameraRow{packet, {}, card, {}});
         return IntakeVerdict::kAcceptedFirst;
     }
     if (const auto found = m_slotByMac.find(key); found != m_slotByMac.end()) {
         const std::size_t slot = found->second;
-        SearchPacket& stored =
-            slot < m_store.size() ? m_store[slot].record : m_staged[slot - m_store.size()];
-        stored.setTag(packet.tag());
+        CameraRow& stored = slot < m_store.size() ? m_store[slot] : m_staged[slot - m_store.size()];
+        stored.record.setTag(packet.tag());
+        if (card != 0 && card != stored.card && stored.card != 0 &&
+            std::find(stored.moreCards.begin(), stored.moreCards.end(), card) ==
+                stored.moreCards.end()) {
+            stored.moreCards.push_back(card);
+            if (slot < m_store.size() && stored.moreCards.size() == 1) {
+                m_slotsOnNewCards.push_back(static_cast<std::uint32_t>(slot));
+            }
+        }
         return IntakeVerdict::kRejected;
     }
     packet.setOp(PKT_ACK);
     m_slotByMac.emplace(key, listed);
-    m_staged.push_back(packet);
+    m_staged.push_back(CameraRow{packet, {}, card, {}});
     return IntakeVerdict::kAcceptedAcknowledged;
+}
+
+std::vector<std::size_t> CameraList::TakeRowsOnNewCards() {
+    std::vector<std::size_t> places;
+    places.reserve(m_slotsOnNewCards.size());
+    for (const std::uint32_t slot : m_slotsOnNewCards) {
+        if (slot < m_placeOf.size()) {
+            places.push_back(m_placeOf[slot]);
+        }
+    }
+    m_slotsOnNewCards.clear();
+    return places;
 }
 
 std::size_t CameraList::CommitStaged(std::vector<std::size_t>* flagsChanged) {
     const std::size_t count = m_staged.size();
     const auto firstNew = static_cast<std::uint32_t>(m_store.size());
-    for (const SearchPacket& packet : m_staged) {
+    for (CameraRow& staged : m_staged) {
         const auto slot = static_cast<std::uint32_t>(m_store.size());
-        m_store.push_back(CameraRow{packet, MakeRowTexts(packet, m_order.size())});
+        staged.texts = MakeRowTexts(staged.record, m_order.size());
+        const Ipv4Address address = staged.record.ipAddress();
+        const CardIndex card = staged.card;
+        m_store.push_back(std::move(staged));
         m_placeOf.push_back(static_cast<std::uint32_t>(m_order.size()));
         m_order.push_back(slot);
-        m_ipKeyOf.push_back(AddressValue(packet.ipAddress()));
+        m_ipKeyOf.push_back(AddressValue(address));
         m_nextSameIp.push_back(kNoSlot);
-        m_otherSubnet.push_back(OutsideLocalSubnets(packet.ipAddress()) ? 1 : 0);
+        m_otherSubnet.push_back(OutsideLocalSubnets(address, card) ? 1 : 0);
         const std::uint32_t partner = JoinIpGroup(slot);
         if (flagsChanged != nullptr && partner != kNoSlot && partner < firstNew) {
             flagsChanged->push_back(m_placeOf[partner]);
@@ -75,18 +100,60 @@ std::uint32_t CameraList::JoinIpGroup(std::uint32_t slot) {
     return alone;
 }
 
-bool CameraList::OutsideLocalSubnets(const Ipv4Address& address) const {
+const LocalCard* CameraList::ChosenCard(CardIndex card) const {
+    if (card == 0) {
+        return nullptr;
+    }
+    const auto found =
+        std::find_if(m_cards.chosen.begin(), m_cards.chosen.end(),
+                     [card](const LocalCard& chosen) { return chosen.index == card; });
+    return found != m_cards.chosen.end() ? &*found : nullptr;
+}
+
+bool CameraList::OutsideLocalSubnets(const Ipv4Address& address, CardIndex card) const {
     if (m_localSubnets.empty()) {
         return false;
     }
-    return std::none_of(m_localSubnets.begin(), m_localSubnets.end(),
+    // A camera is on the network of the card it answered on; another card's
+    // subnet does not make its address reachable.
+    const LocalCard* chosen = ChosenCard(card);
+    const std::vector<Ipv4Subnet>& subnets = chosen != nullptr ? chosen->subnets : m_localSubnets;
+    return std::none_of(subnets.begin(), subnets.end(),
                         [&](const Ipv4Subnet& subnet) { return subnet.Contains(address); });
+}
+
+std::vector<Ipv4Subnet> CameraList::SubnetsJudging(std::size_t index) const {
+    const LocalCard* chosen = ChosenCard(row(index).card);
+    return chosen != nullptr ? chosen->subnets : m_localSubnets;
+}
+
+std::string_view CameraList::CardName(CardIndex card) const {
+    if (const LocalCard* chosen = ChosenCard(card)) {
+        return chosen->name;
+    }
+    for (const LeftOutCard& other : m_cards.leftOut) {
+        if (other.index == card && card != 0) {
+            return other.name;
+        }
+    }
+    return {};
+}
+
+std::vector<CardIndex> CameraList::CardsOf(std::size_t index) const {
+    const CameraRow& shown = row(index);
+    std::vector<CardIndex> cards;
+    if (shown.card != 0) {
+        cards.push_back(shown.card);
+    }
+    cards.insert(cards.end(), shown.moreCards.begin(), shown.moreCards.end());
+    return cards;
 }
 
 RowFlags CameraList::flags(std::size_t index) const {
     const std::uint32_t slot = m_order[index];
     const AddressGroups::Group* group = m_ipGroups.Find(m_ipKeyOf[slot]);
-    return {group != nullptr && group->count > 1, m_otherSubnet[slot] != 0};
+    return {group != nullptr && group->count > 1, m_otherSubnet[slot] != 0,
+            !m_store[slot].moreCards.empty()};
 }
 
 std::vector<MacAddress> CameraList::SameIpMacs(std::size_t index) const {
@@ -107,8 +174,21 @@ std::vector<MacAddress> CameraList::SameIpMacs(std::size_t index) const {
 void CameraList::SetLocalSubnets(std::vector<Ipv4Subnet> subnets,
                                  std::vector<std::size_t>* flagsChanged) {
     m_localSubnets = std::move(subnets);
+    m_cards = {};
+    Rejudge(flagsChanged);
+}
+
+void CameraList::SetLocalCards(LocalCards cards, std::vector<std::size_t>* flagsChanged) {
+    m_localSubnets = AllSubnets(cards.chosen);
+    m_cards = std::move(cards);
+    Rejudge(flagsChanged);
+}
+
+void CameraList::Rejudge(std::vector<std::size_t>* flagsChanged) {
     for (std::size_t slot = 0; slot < m_store.size(); ++slot) {
-        const std::uint8_t outside = OutsideLocalSubnets(m_store[slot].record.ipAddress()) ? 1 : 0;
+        const CameraRow& stored = m_store[slot];
+        const std::uint8_t outside =
+            OutsideLocalSubnets(stored.record.ipAddress(), stored.card) ? 1 : 0;
         if (outside != m_otherSubnet[slot]) {
             m_otherSubnet[slot] = outside;
             if (flagsChanged != nullptr) {
@@ -135,6 +215,7 @@ void CameraList::Clear() {
     m_order.clear();
     m_placeOf.clear();
     m_staged.clear();
+    m_slotsOnNewCards.clear();
     m_slotByMac.clear();
     m_ipGroups.Clear();
     m_ipKeyOf.clear();
@@ -143,6 +224,7 @@ void CameraList::Clear() {
 }
 
 std::vector<std::size_t> CameraList::RemoveRows(std::vector<std::size_t> indices) {
+    m_slotsOnNewCards.clear();  // slots move below; the caller took them after intake
     std::vector<bool> removed(m_store.size(), false);
     std::vector<std::uint32_t> touchedKeys;
     for (const std::size_t index : indices) {

@@ -10,31 +10,38 @@
 #include "browser/address_groups.h"
 #include "browser/camera_columns.h"
 #include "protocol/ipv4_subnet.h"
+#include "protocol/network_cards.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {
 
 // One listed camera: its first accepted answer (op and tag may change later),
-// and the texts written once when it was listed.
+// the texts written once when it was listed, and the cards it answered on:
+// that of its first answer, which its requests go out of, then any other.
 struct CameraRow {
     SearchPacket record;
     CameraRowTexts texts;
+    CardIndex card = 0;
+    std::vector<CardIndex> moreCards;
 
     const std::string& text(CameraColumn column) const {
         return texts[static_cast<std::size_t>(column)];
     }
 };
 
-// Conflicts a row shows: another row answers with the same IP address, or the
-// address lies outside every subnet of this PC's interfaces.
+// Conflicts a row shows: another row answers with the same IP address, the
+// address lies outside the subnets of the card it answered on, or the camera
+// answered on two cards (both reach one network).
 struct RowFlags {
     bool sameIp = false;
     bool otherSubnet = false;
+    bool twoCards = false;
 
     friend bool operator==(const RowFlags&, const RowFlags&) = default;
 };
 
-// The names every JSON row carries in "flags": "same_ip", then "other_subnet".
+// The names every JSON row carries in "flags": "same_ip", "other_subnet",
+// "two_cards", in this order.
 std::vector<std::string_view> RowFlagNames(const RowFlags& flags);
 
 enum class IntakeVerdict {
@@ -50,9 +57,13 @@ enum class IntakeVerdict {
 // sort moves four bytes per row instead of whole rows.
 class CameraList final {
   public:
-    // Checks one answer against the listed and staged cameras. A repeat only
-    // refreshes the stored tag. On acceptance the packet is staged as a new row.
-    IntakeVerdict AcceptAnswer(SearchPacket& packet);
+    // Checks one answer, which came on `card`, against the listed and staged
+    // cameras. A repeat only refreshes the stored tag and notes a card not seen
+    // before. On acceptance the packet is staged as a new row.
+    IntakeVerdict AcceptAnswer(SearchPacket& packet, CardIndex card = 0);
+    // The listed rows that a repeat showed on a further card since the last
+    // call (their two-cards flag came on).
+    std::vector<std::size_t> TakeRowsOnNewCards();
     std::size_t stagedCount() const { return m_staged.size(); }
     // Appends the staged rows; returns how many. `flagsChanged`, when given,
     // receives the rows listed before whose flags the new rows changed (the
@@ -64,11 +75,22 @@ class CameraList final {
     RowFlags flags(std::size_t index) const;
     // The MACs of the other rows with this row's address, in no set order.
     std::vector<MacAddress> SameIpMacs(std::size_t index) const;
-    // An empty list raises no other-subnet flag. Rows whose flag changed are
-    // appended to `flagsChanged` when given.
+    // Every subnet of this PC counts for every row. An empty list raises no
+    // other-subnet flag. Rows whose flag changed are appended to
+    // `flagsChanged` when given.
     void SetLocalSubnets(std::vector<Ipv4Subnet> subnets,
                          std::vector<std::size_t>* flagsChanged = nullptr);
+    // The cards searched from: a row is judged by the subnets of the card it
+    // answered on (by all of them when that card is not among these), and
+    // every card's name is known for the rows.
+    void SetLocalCards(LocalCards cards, std::vector<std::size_t>* flagsChanged = nullptr);
     const std::vector<Ipv4Subnet>& localSubnets() const { return m_localSubnets; }
+    // The subnets a row's address is judged by.
+    std::vector<Ipv4Subnet> SubnetsJudging(std::size_t index) const;
+    // A card's name, chosen or left out, or empty when not known.
+    std::string_view CardName(CardIndex card) const;
+    // The row's cards, the first answer's first.
+    std::vector<CardIndex> CardsOf(std::size_t index) const;
 
     // Rows by their place in the shown order.
     std::size_t size() const { return m_order.size(); }
@@ -115,20 +137,24 @@ class CameraList final {
     // Adds a committed slot to its address group; returns the slot that was
     // alone in the group before, or kNoSlot.
     std::uint32_t JoinIpGroup(std::uint32_t slot);
-    bool OutsideLocalSubnets(const Ipv4Address& address) const;
+    bool OutsideLocalSubnets(const Ipv4Address& address, CardIndex card) const;
+    const LocalCard* ChosenCard(CardIndex card) const;
+    void Rejudge(std::vector<std::size_t>* flagsChanged);
 
     static constexpr std::uint32_t kNoSlot = AddressGroups::kNoSlot;
 
     std::vector<CameraRow> m_store;        // by slot, in the order they were listed
     std::vector<std::uint32_t> m_order;    // shown place -> slot
     std::vector<std::uint32_t> m_placeOf;  // slot -> shown place
-    std::vector<SearchPacket> m_staged;
+    std::vector<CameraRow> m_staged;       // texts are written when committed
+    std::vector<std::uint32_t> m_slotsOnNewCards;
     std::unordered_map<std::uint64_t, std::size_t> m_slotByMac;  // slot, or past the end if staged
     AddressGroups m_ipGroups;                 // the slots of a group chain through m_nextSameIp
     std::vector<std::uint32_t> m_ipKeyOf;     // slot -> address value
     std::vector<std::uint32_t> m_nextSameIp;  // slot -> next slot, or kNoSlot
     std::vector<std::uint8_t> m_otherSubnet;  // slot -> flag
     std::vector<Ipv4Subnet> m_localSubnets;
+    LocalCards m_cards;
 };
 
 }  // namespace velmora

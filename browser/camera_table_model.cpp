@@ -120,25 +120,32 @@ QVariant CameraTableModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
-void CameraTableModel::OnPacketReceived(const SearchPacket& packet) {
-    OnPacketsReceived({packet});
+void CameraTableModel::OnPacketReceived(const SearchPacket& packet, CardIndex card) {
+    OnPacketsReceived({packet}, {card});
 }
 
-void CameraTableModel::OnPacketsReceived(std::vector<SearchPacket> packets) {
-    for (SearchPacket& packet : packets) {
-        if (m_cameras.AcceptAnswer(packet) == IntakeVerdict::kAcceptedAcknowledged && m_sendAck) {
-            m_sendAck(packet);
+void CameraTableModel::OnPacketsReceived(std::vector<SearchPacket> packets,
+                                         std::vector<CardIndex> cards) {
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        SearchPacket& packet = packets[i];
+        const CardIndex card = i < cards.size() ? cards[i] : 0;
+        const IntakeVerdict verdict = m_cameras.AcceptAnswer(packet, card);
+        if (verdict == IntakeVerdict::kRejected) {
+            continue;
+        }
+        m_cardByMac[MacKey(packet.macAddress())] = card;
+        if (verdict == IntakeVerdict::kAcceptedAcknowledged && m_sendAck) {
+            m_sendAck(packet, card);
         }
     }
+    std::vector<std::size_t> flagsChanged = m_cameras.TakeRowsOnNewCards();
     const auto staged = static_cast<int>(m_cameras.stagedCount());
-    if (staged == 0) {
-        return;
+    if (staged > 0) {
+        const int first = rowCount();
+        beginInsertRows({}, first, first + staged - 1);
+        m_cameras.CommitStaged(&flagsChanged);
+        endInsertRows();
     }
-    const int first = rowCount();
-    std::vector<std::size_t> flagsChanged;
-    beginInsertRows({}, first, first + staged - 1);
-    m_cameras.CommitStaged(&flagsChanged);
-    endInsertRows();
     EmitTintChanged(std::move(flagsChanged));
 }
 
@@ -146,6 +153,26 @@ void CameraTableModel::setLocalSubnets(std::vector<Ipv4Subnet> subnets) {
     std::vector<std::size_t> flagsChanged;
     m_cameras.SetLocalSubnets(std::move(subnets), &flagsChanged);
     EmitTintChanged(std::move(flagsChanged));
+}
+
+void CameraTableModel::setLocalCards(LocalCards cards) {
+    std::vector<std::size_t> flagsChanged;
+    m_cameras.SetLocalCards(std::move(cards), &flagsChanged);
+    EmitTintChanged(std::move(flagsChanged));
+}
+
+CardIndex CameraTableModel::CardOf(const MacAddress& mac) const {
+    const auto found = m_cardByMac.find(MacKey(mac));
+    return found != m_cardByMac.end() ? found->second : 0;
+}
+
+QString CameraTableModel::CardsText(std::size_t row) const {
+    QStringList names;
+    for (const CardIndex card : m_cameras.CardsOf(row)) {
+        const std::string_view name = m_cameras.CardName(card);
+        names.append(name.empty() ? QStringLiteral("card %1").arg(card) : QStringFromUtf8(name));
+    }
+    return names.join(QStringLiteral(", "));
 }
 
 void CameraTableModel::EmitTintChanged(std::vector<std::size_t> rows) {
@@ -178,6 +205,12 @@ QString CameraTableModel::ToolTip(const QModelIndex& index) const {
     if (tip.isEmpty()) {
         tip = FlagsToolTip(rowIndex);
     }
+    if (columnAt(index.column()) == CameraColumn::kMac) {
+        const QString card = CardToolTip(rowIndex);
+        if (!card.isEmpty()) {
+            tip = tip.isEmpty() ? card : card + QLatin1Char('\n') + tip;
+        }
+    }
     const RowMark* mark = rowMark(rowIndex);
     if (mark == nullptr || mark->text.empty()) {
         return tip;
@@ -188,6 +221,11 @@ QString CameraTableModel::ToolTip(const QModelIndex& index) const {
         lead += QLatin1Char('\n') + tip;
     }
     return lead;
+}
+
+QString CameraTableModel::CardToolTip(std::size_t row) const {
+    const QString cards = CardsText(row);
+    return cards.isEmpty() ? QString() : QStringLiteral("On ") + cards;
 }
 
 QString CameraTableModel::FlagsToolTip(std::size_t row) const {
@@ -203,11 +241,20 @@ QString CameraTableModel::FlagsToolTip(std::size_t row) const {
     }
     if (flags.otherSubnet) {
         QStringList subnets;
-        for (const Ipv4Subnet& subnet : m_cameras.localSubnets()) {
+        for (const Ipv4Subnet& subnet : m_cameras.SubnetsJudging(row)) {
             subnets.append(QStringFromLatin1(subnet.text()));
         }
-        lines.append(QStringLiteral("Outside this PC's subnets: ") +
-                     subnets.join(QStringLiteral(", ")));
+        const std::string_view card = m_cameras.CardName(m_cameras.row(row).card);
+        lines.append(card.empty()
+                         ? QStringLiteral("Outside this PC's subnets: ") +
+                               subnets.join(QStringLiteral(", "))
+                         : QStringLiteral("Outside the subnets of %1: %2")
+                               .arg(QStringFromUtf8(card), subnets.join(QStringLiteral(", "))));
+    }
+    if (flags.twoCards) {
+        lines.append(QStringLiteral("Answers on two cards (%1): both reach one network; its "
+                                    "requests go out of the first")
+                         .arg(CardsText(row)));
     }
     if (lines.isEmpty()) {
         return {};

@@ -21,7 +21,8 @@ class CameraTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    using AckSender = std::function<void(const SearchPacket&)>;
+    // Sends an acknowledgement back out of the card its answer came on.
+    using AckSender = std::function<void(const SearchPacket& ack, CardIndex card)>;
 
     CameraTableModel(bool adminMode, AckSender sendAck, QObject* parent = nullptr);
 
@@ -32,12 +33,22 @@ class CameraTableModel final : public QAbstractTableModel {
 
     // Intake of one answer, or of a batch in arrival order; views hear of the
     // new rows once per batch.
-    void OnPacketReceived(const SearchPacket& packet);
-    void OnPacketsReceived(std::vector<SearchPacket> packets);
+    // `cards[i]` is the card packets[i] came on; without cards none is known.
+    void OnPacketReceived(const SearchPacket& packet, CardIndex card = 0);
+    void OnPacketsReceived(std::vector<SearchPacket> packets, std::vector<CardIndex> cards = {});
 
     // The subnets of this PC's interfaces; rows outside all of them get the
     // other-subnet tint. An empty list clears it.
     void setLocalSubnets(std::vector<Ipv4Subnet> subnets);
+    // The cards searched from: each row is judged by its own card's subnets.
+    void setLocalCards(LocalCards cards);
+    // The card a listed camera answered on first, which its requests go out
+    // of; 0 when it is not listed now. A camera listed in an earlier search
+    // keeps its card until a search lists it again, so that requests sent
+    // while a new search refills the table still take the right way.
+    CardIndex CardOf(const MacAddress& mac) const;
+    // "card-a", or "card-a, card-b" for a camera on two cards.
+    QString CardsText(std::size_t row) const;
 
     void RemoveAllRows();
     void RemoveRows(std::vector<std::size_t> rows);
@@ -66,6 +77,7 @@ class CameraTableModel final : public QAbstractTableModel {
     // Tells views that these rows' tint and tooltip changed.
     void EmitTintChanged(std::vector<std::size_t> rows);
     QString FlagsToolTip(std::size_t row) const;
+    QString CardToolTip(std::size_t row) const;
     QString ToolTip(const QModelIndex& index) const;
 
     bool m_adminMode;
@@ -74,7 +86,8 @@ class CameraTableModel final : public QAbstractTableModel {
     QStringList m_titles;
     // By camera, so that the reason stays with its camera when rows move.
     std::unordered_map<std::uint64_t, QString> m_updateReasons;
-    std::unordered_map<std::uint64_t, RowMark> m_marks;  // by MacKey, listed or not
+    std::unordered_map<std::uint64_t, RowMark> m_marks;        // by MacKey, listed or not
+    std::unordered_map<std::uint64_t, CardIndex> m_cardByMac;  // of the latest listing
 };
 
 }  // namespace velmora

@@ -39,15 +39,16 @@ SearchCycle::~SearchCycle() {
 void SearchCycle::StartAction() {
     if (!m_receiver.running()) {
         if (const TransportError error = m_receiver.StartReceiver(
-                [self = QPointer<SearchCycle>(this)](std::vector<SearchPacket>&& batch) {
+                [self = QPointer<SearchCycle>(this)](ReceivedAnswers&& batch) {
                     QMetaObject::invokeMethod(
                         self.data(),
                         [self, batch = std::move(batch)]() mutable {
                             if (self) {
                                 // Every answer, repeats included, for whoever
                                 // proves a command by this search.
-                                emit self->answersReceived(batch);
-                                self->m_model.OnPacketsReceived(std::move(batch));
+                                emit self->answersReceived(batch.packets);
+                                self->m_model.OnPacketsReceived(std::move(batch.packets),
+                                                                std::move(batch.cards));
                             }
                         },
                         Qt::QueuedConnection);
@@ -144,7 +145,7 @@ void SearchCycle::Shutdown() {
 void SearchCycle::RefreshLocalSubnets() {
     // Without them no row is flagged as outside; the search reports the
     // interfaces' trouble itself.
-    m_model.setLocalSubnets(m_sender.source().ResolveSubnets().subnets);
+    m_model.setLocalCards(m_sender.source().ResolveCards().cards);
 }
 
 void SearchCycle::SetProgress(int position) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "camsim/address_blocks.h"
 #include "camsim/json_line.h"
 #include "protocol/address_text.h"
 
@@ -25,16 +26,6 @@ class SplitMix64 final {
   private:
     std::uint64_t m_state;
 };
-
-std::uint32_t ToHost(const Ipv4Address& a) {
-    return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) |
-           a[3];
-}
-
-Ipv4Address FromHost(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
 
 bool Contains(const std::vector<std::size_t>& indices, std::size_t index) {
     return std::find(indices.begin(), indices.end(), index) != indices.end();
@@ -82,16 +73,18 @@ SimCamera MakeCamera(const CamsimOptions& options, std::size_t index, const Ipv4
     record = SearchPacket(bytes);
     record.setOp(PKT_ANSWER);
     record.setAddress(Ipv4Field::kIpAddress, address);
-    // The address's last three bytes (the first is always 127): simulators
-    // whose ranges do not overlap never give two cameras one MAC.
-    record.setMacAddress(
-        {0x02, static_cast<std::uint8_t>(macPrefix), address[1], address[2], address[3]});
+    // The address's last three bytes, and its first unless it is 127:
+    // simulators whose ranges do not overlap never give two cameras one MAC,
+    // even when a search reaches cameras of several blocks.
+    record.setMacAddress({0x02, static_cast<std::uint8_t>(macPrefix), address[1], address[2],
+                          address[3],
+                          static_cast<std::uint8_t>(address[0] == 127 ? 0 : address[0])});
 
     constexpr std::array<std::uint32_t, 4> kMaskBits = {8, 16, 24, 25};
     const std::uint32_t maskBits = kMaskBits[random.below(kMaskBits.size())];
     const std::uint32_t mask = ~std::uint32_t{0} << (32 - maskBits);
-    record.setAddress(Ipv4Field::kNetMask, FromHost(mask));
-    record.setAddress(Ipv4Field::kGateway, FromHost((ToHost(address) & mask) | 1));
+    record.setAddress(Ipv4Field::kNetMask, FromHostOrder(mask));
+    record.setAddress(Ipv4Field::kGateway, FromHostOrder((ToHostOrder(address) & mask) | 1));
     record.setAddress(Ipv4Field::kDns1, RandomLoopback(random));
     record.setAddress(Ipv4Field::kDns2, RandomLoopback(random));
 
@@ -150,17 +143,25 @@ std::string_view FaultName(AnswerFault fault) {
 std::optional<std::string> GenerateCameras(const CamsimOptions& options,
                                            std::vector<SimCamera>& cameras) {
     cameras.clear();
+    const auto block = BlockOf(options.firstIp);
+    if (!block) {
+        return "--first-ip " + FormatDottedAddress(options.firstIp) +
+               " lies in none of 127.0.0.0/8, 198.18.0.0/15 and 169.254.0.0/16";
+    }
     cameras.reserve(options.count);
-    std::uint32_t next = ToHost(options.firstIp);
+    // 64 bits, so that counting on past the block's last address cannot wrap.
+    std::uint64_t next = ToHostOrder(options.firstIp);
     for (std::size_t index = 0; index < options.count; ++index) {
-        while (!IsUsableHost(next) && (next >> 24) == 127) {
+        while (next <= block->last && !IsUsableHost(static_cast<std::uint32_t>(next))) {
             ++next;
         }
-        if ((next >> 24) != 127) {
+        if (next > block->last) {
             return std::to_string(options.count) + " cameras from " +
-                   FormatDottedAddress(options.firstIp) + " would leave 127.0.0.0/8";
+                   FormatDottedAddress(options.firstIp) + " would leave " +
+                   std::string(block->text);
         }
-        cameras.push_back(MakeCamera(options, index, FromHost(next)));
+        cameras.push_back(
+            MakeCamera(options, index, FromHostOrder(static_cast<std::uint32_t>(next))));
         ++next;
     }
     return std::nullopt;

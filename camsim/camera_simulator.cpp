@@ -12,10 +12,6 @@ namespace {
 // Answers sent per system call round; bounds the scratch buffers.
 constexpr std::size_t kSendRound = 512;
 
-bool IsLoopback(const Ipv4Address& address) {
-    return address[0] == 127;
-}
-
 }  // namespace
 
 std::string SimStats::ToJson() const {
@@ -35,13 +31,14 @@ std::string SimStats::ToJson() const {
 }
 
 CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOptions& options,
-                                 EventLog& log, SimClock::time_point start)
+                                 EventLog& log, SimClock::time_point start, AddressScope scope)
     : m_cameras(std::move(cameras)),
       m_scheduler(options.seed, options.jitter),
       m_log(&log),
       m_ackQuiet(options.ackQuiet),
       m_rebootQuiet(options.rebootQuiet),
       m_start(start),
+      m_scope(scope),
       m_rebootFaults(options.rebootFaults),
       m_buffers(2 * kSendRound) {
     m_byMac.reserve(m_cameras.size());
@@ -136,7 +133,7 @@ bool CameraSimulator::Rekey(std::uint32_t camera, const MacAddress& from, const 
 void CameraSimulator::OnSearch(const SearchPacket& request, const Ipv4Address& requester,
                                SimClock::time_point now) {
     ++m_stats.searches;
-    if (!IsLoopback(requester)) {
+    if (!m_scope.Allows(requester)) {
         ++m_stats.foreignRequests;
         return;
     }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "camsim/address_blocks.h"
 #include "camsim/answer_scheduler.h"
 #include "camsim/camera_set.h"
 #include "camsim/camsim_socket.h"
@@ -24,7 +25,7 @@ struct SimStats {
     std::uint64_t answers = 0;
     std::uint64_t faultAnswers = 0;
     std::uint64_t sendsRefused = 0;
-    std::uint64_t foreignRequests = 0;  // from outside 127.0.0.0/8: never answered
+    std::uint64_t foreignRequests = 0;  // from outside the scope: never answered
     std::uint64_t logFailures = 0;
     std::uint64_t requestsApplied = 0;
     // How far behind its moment the latest answer went out: the simulator's own lag.
@@ -37,9 +38,10 @@ struct SimStats {
 // on its op to the cameras it concerns, and sends their answers when due.
 class CameraSimulator final {
   public:
-    // The log is shared with the upload server and outlives the simulator.
+    // The log is shared with the upload server and outlives the simulator. The
+    // scope says whose searches are answered: loopback's unless in a test network.
     CameraSimulator(std::vector<SimCamera> cameras, const CamsimOptions& options, EventLog& log,
-                    SimClock::time_point start);
+                    SimClock::time_point start, AddressScope scope = {});
 
     void OnDatagram(const ReceivedDatagram& datagram, SimClock::time_point now);
     void SendDue(DatagramSender& sender, SimClock::time_point now);
@@ -71,6 +73,7 @@ class CameraSimulator final {
     std::chrono::milliseconds m_ackQuiet;
     std::chrono::milliseconds m_rebootQuiet;
     SimClock::time_point m_start;
+    AddressScope m_scope;
     RebootFaults m_rebootFaults;
     SimStats m_stats;
     std::function<bool(const SimCamera&)> m_onReboot;

@@ -1,16 +1,18 @@
 #include "camsim/camsim_options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
 
+#include "camsim/address_blocks.h"
 #include "camsim/firmware_reboot.h"
 #include "protocol/address_text.h"
 
 namespace velmora::camsim {
 
 const char* const kUsage =
-    "usage: velmora-camsim --count N [--first-ip 127.0.10.1] [--interface lo]\n"
+    "usage: velmora-camsim --count N [--first-ip 127.0.10.1] [--interface lo]...\n"
     "                      [--short-every K] [--bad-every K] [--ignore-requests-every K]\n"
     "                      [--jitter-ms J]\n"
     "                      [--ack-quiet-ms MS] [--reboot-quiet-ms MS] [--log FILE]\n"
@@ -20,6 +22,14 @@ const char* const kUsage =
     "Simulates N cameras on loopback, each answering search requests from its own\n"
     "127.x address, until SIGINT or SIGTERM. Several of them may run at once, each\n"
     "with its own --first-ip range: every one hears every request.\n"
+    "  --first-ip A       the first camera's address; the others follow it\n"
+    "  --interface NAME   join the search group on NAME; give it again for more\n"
+    "                     interfaces (lo when none is given)\n"
+    "In a test network, a network namespace whose links are all loopback or\n"
+    "virtual (veth, bridge, tun, dummy; see scripts/test-network), the cameras may\n"
+    "also join other interfaces and take addresses in 198.18.0.0/15 or\n"
+    "169.254.0.0/16, which the namespace routes to lo. Anywhere else, and for any\n"
+    "other address, they refuse and name the link that is not virtual.\n"
     "  --short-every K    every K-th camera sends the 231-byte answer (no run time)\n"
     "  --bad-every K      every K-th camera also sends a corrupt answer with a MAC of its own\n"
     "  --ignore-requests-every K  every K-th camera ignores every configuration request\n"
@@ -42,7 +52,7 @@ const char* const kUsage =
     "  --no-run-time I,..    these cameras send the 231-byte answer (no run time)\n"
     "Requests addressed to a camera's MAC change it: IP change, DHCP, Auto IP, MAC\n"
     "change, reboot and factory set, each logged. A camera keeps sending from its\n"
-    "own 127.x address whatever address it is given.\n"
+    "own address whatever address it is given.\n"
     "  --log FILE         one JSON line per datagram received\n"
     "  --print-cameras    print the cameras as JSON lines and exit\n"
     "  -h, --help         print these options and exit\n";
@@ -56,10 +66,6 @@ std::optional<std::uint64_t> ReadNumber(std::string_view text, std::uint64_t max
         return std::nullopt;
     }
     return value;
-}
-
-bool IsLoopback(const Ipv4Address& address) {
-    return address[0] == 127;
 }
 
 constexpr std::string_view kValueOptions[] = {
@@ -178,8 +184,9 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
             if (!address) {
                 return "--first-ip takes a dotted address, not '" + std::string(value) + "'";
             }
-            if (!IsLoopback(*address)) {
-                return "--first-ip must lie in 127.0.0.0/8: simulated cameras never leave this "
+            if (!BlockOf(*address)) {
+                return "--first-ip must lie in 127.0.0.0/8, or in a test network in "
+                       "198.18.0.0/15 or 169.254.0.0/16: simulated cameras never leave this "
                        "machine";
             }
             options.firstIp = *address;
@@ -187,7 +194,12 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
             if (value.empty()) {
                 return "--interface needs a name";
             }
-            options.interfaceName = value;
+            auto& names = options.interfaceNames;
+            if (std::find(names.begin(), names.end(), value) != names.end()) {
+                // The group can be joined only once on an interface.
+                return "--interface " + std::string(value) + " is given twice";
+            }
+            names.emplace_back(value);
         } else if (name == "--short-every" || name == "--bad-every" ||
                    name == "--ignore-requests-every") {
             const auto every = number(kMaxCameraCount);
@@ -225,6 +237,9 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
     }
     if (!haveCount) {
         return "--count is required";
+    }
+    if (options.interfaceNames.empty()) {
+        options.interfaceNames.emplace_back("lo");
     }
     return CheckIndicesInRange(options);
 }

@@ -32,7 +32,8 @@ struct EvidenceFaults {
 struct CamsimOptions {
     std::size_t count = 0;
     Ipv4Address firstIp = {127, 0, 10, 1};
-    std::string interfaceName = "lo";
+    // Where the search group is joined; "lo" when no --interface is given.
+    std::vector<std::string> interfaceNames;
     std::size_t shortEvery = 0;   // every K-th camera sends the 231-byte answer; 0: none
     std::size_t badEvery = 0;     // every K-th camera also sends a corrupt answer; 0: none
     std::size_t ignoreEvery = 0;  // every K-th camera ignores configuration requests; 0: none

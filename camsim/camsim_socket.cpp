@@ -4,7 +4,6 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -48,31 +47,11 @@ in_addr ToInAddr(const Ipv4Address& address) {
 
 }  // namespace
 
-std::optional<std::string> CheckLoopbackInterface(const std::string& name) {
-    const UniqueFd probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    const int fd = probe.get();
-    ifreq request{};
-    if (name.size() >= sizeof request.ifr_name) {
-        return "no interface named '" + name + "'";
-    }
-    std::memcpy(request.ifr_name, name.data(), name.size());
-    if (ioctl(fd, SIOCGIFFLAGS, &request) != 0) {
-        return "no interface named '" + name + "'";
-    }
-    if ((request.ifr_flags & IFF_LOOPBACK) == 0) {
-        // Joining a group there would announce it beyond this machine.
-        return "interface '" + name + "' is not a loopback interface";
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> CamsimSocket::Open(const std::string& interfaceName) {
+std::optional<std::string> CamsimSocket::Open(std::span<const std::string> interfaceNames,
+                                              AddressScope scope) {
     UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.valid()) {
         return SystemError("cannot create the socket");
-    }
-    if (auto error = CheckLoopbackInterface(interfaceName)) {
-        return error;
     }
     AskForLargeBuffers(fd.get());
     const int on = 1;
@@ -93,13 +72,20 @@ std::optional<std::string> CamsimSocket::Open(const std::string& interfaceName) 
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         return SystemError("cannot bind 0.0.0.0:" + std::to_string(kRequestPort));
     }
-    ip_mreqn join{};
-    join.imr_multiaddr = ToInAddr(kMulticastGroup);
-    join.imr_ifindex = static_cast<int>(if_nametoindex(interfaceName.c_str()));
-    if (setsockopt(fd.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
-        return SystemError("cannot join 239.255.255.250 on " + interfaceName);
+    // One membership per interface: a request is heard on whichever it arrives.
+    for (const std::string& name : interfaceNames) {
+        ip_mreqn join{};
+        join.imr_multiaddr = ToInAddr(kMulticastGroup);
+        join.imr_ifindex = static_cast<int>(if_nametoindex(name.c_str()));
+        if (join.imr_ifindex == 0) {
+            return "no interface named '" + name + "'";
+        }
+        if (setsockopt(fd.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
+            return SystemError("cannot join 239.255.255.250 on " + name);
+        }
     }
     m_fd = std::move(fd);
+    m_scope = scope;
     return std::nullopt;
 }
 
@@ -156,15 +142,16 @@ std::size_t CamsimSocket::Send(std::span<const OutgoingDatagram> datagrams) {
     std::array<mmsghdr, kBatch> messages;
     std::size_t refused = 0;
     while (!datagrams.empty()) {
-        // Nothing ever leaves this machine: only loopback destinations are sent to.
-        if (datagrams.front().destination[0] != 127) {
+        // Nothing ever leaves this machine: only destinations in the scope are
+        // sent to, loopback and, in a test network, its blocks.
+        if (!m_scope.Allows(datagrams.front().destination)) {
             ++refused;
             datagrams = datagrams.subspan(1);
             continue;
         }
         std::size_t batch = 1;
         while (batch < std::min(datagrams.size(), kBatch) &&
-               datagrams[batch].destination[0] == 127) {
+               m_scope.Allows(datagrams[batch].destination)) {
             ++batch;
         }
         for (std::size_t i = 0; i < batch; ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "camsim/address_blocks.h"
 #include "camsim/camera_set.h"
 #include "protocol/unique_fd.h"
 
@@ -31,10 +32,6 @@ struct OutgoingDatagram {
     std::size_t length = 0;
 };
 
-// Refuses an interface that is not loopback: joining a group there would be
-// announced beyond this machine.
-std::optional<std::string> CheckLoopbackInterface(const std::string& name);
-
 // Where the cameras' datagrams go: the socket, or a test's recorder.
 class DatagramSender {
   public:
@@ -43,12 +40,15 @@ class DatagramSender {
     virtual std::size_t Send(std::span<const OutgoingDatagram> datagrams) = 0;
 };
 
-// The one socket of all cameras: joined to the search group on a loopback
-// interface, sending each datagram from the address its camera owns. Other
-// simulators may bind the same port, and each hears every request.
+// The one socket of all cameras: joined to the search group on each of its
+// interfaces (loopback, or the links of a test network), sending each datagram
+// from the address its camera owns and only to destinations in its scope.
+// Other simulators may bind the same port, and each hears every request.
 class CamsimSocket final : public DatagramSender {
   public:
-    std::optional<std::string> Open(const std::string& interfaceName);
+    // The interfaces were judged beforehand (JudgeCameraNetwork), which gave the scope.
+    std::optional<std::string> Open(std::span<const std::string> interfaceNames,
+                                    AddressScope scope);
     int fd() const { return m_fd.get(); }
 
     // Appends what is queued now, at most `limit` datagrams; never waits.
@@ -57,6 +57,7 @@ class CamsimSocket final : public DatagramSender {
 
   private:
     UniqueFd m_fd;
+    AddressScope m_scope;
 };
 
 }  // namespace velmora::camsim

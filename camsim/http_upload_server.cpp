@@ -109,9 +109,16 @@ std::optional<std::string> HttpUploadServer::Start() {
         if (!fd.valid() ||
             ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(fd.get(), 64) != 0) {
+            const int error = errno;
+            // A test network keeps the cameras' addresses local by a route to lo.
+            const std::string hint =
+                error == EADDRNOTAVAIL
+                    ? " (the cameras' addresses must be local here: ip route add local RANGE "
+                      "dev lo)"
+                    : "";
             return "camera " + FormatDottedAddress(camera.address) +
                    " cannot listen on HTTP port " + std::to_string(camera.httpPort) + ": " +
-                   std::strerror(errno);
+                   std::strerror(error) + hint;
         }
         m_listeners.push_back(std::move(fd));
     }

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "camsim/camera_network.h"
 #include "camsim/camera_set.h"
 #include "camsim/camera_simulator.h"
 #include "camsim/camsim_options.h"
@@ -9,6 +10,7 @@
 #include "camsim/event_log.h"
 #include "camsim/event_loop.h"
 #include "camsim/http_upload_server.h"
+#include "camsim/link_listing.h"
 
 namespace {
 
@@ -47,8 +49,15 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (const auto error = CheckLoopbackInterface(options.interfaceName)) {
-        return Fail(*error, 2);
+    std::vector<NetworkLink> links;
+    if (const auto error = ListNetworkLinks(links)) {
+        return Fail(*error, 1);
+    }
+    // Beyond loopback only in a network of virtual links, which nothing joins to a real one.
+    const CameraNetwork network =
+        JudgeCameraNetwork(links, options.interfaceNames, options.firstIp);
+    if (!network.refusal.empty()) {
+        return Fail(network.refusal, 2);
     }
     // One log for the cameras' datagrams, their requests and their uploads.
     EventLog log;
@@ -58,7 +67,7 @@ int main(int argc, char** argv) {
         }
     }
     CamsimSocket socket;
-    if (const auto error = socket.Open(options.interfaceName)) {
+    if (const auto error = socket.Open(options.interfaceNames, network.scope)) {
         return Fail(*error, 1);
     }
     std::vector<UploadCamera> uploadCameras;
@@ -72,7 +81,7 @@ int main(int argc, char** argv) {
     if (const auto error = uploads.Start()) {
         return Fail(*error, 1);
     }
-    CameraSimulator simulator(std::move(cameras), options, log, start);
+    CameraSimulator simulator(std::move(cameras), options, log, start, network.scope);
     simulator.SetRebootHandler([&uploads](const SimCamera& camera) {
         return uploads.OnRebootRequest(camera.record.macAddress(), camera.address);
     });

@@ -24,8 +24,9 @@ std::optional<ConfigRequest> ConfigRequestOf(std::uint8_t op);
 std::string_view ConfigRequestName(ConfigRequest request);
 
 // What a camera does with a request addressed to it (by its MAC). The camera's
-// datagrams keep coming from its own loopback address whatever address it is
-// given: the simulation never sends from, or to, anything outside 127.0.0.0/8.
+// datagrams keep coming from its own address whatever address it is given:
+// the simulation never sends from, or to, an address its network does not
+// keep on this machine.
 struct ApplyContext {
     const SearchPacket& startup;  // the camera's settings when the run began
     SimClock::time_point now;

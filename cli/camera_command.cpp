@@ -6,6 +6,7 @@
 #include <QEventLoop>
 
 #include "browser/camera_columns.h"
+#include "browser/camera_requests.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"
 #include "cli/update_command.h"
@@ -230,8 +231,10 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
     }
 
     const SendSocket& sender = session.sender();
-    RepeatedRequests operation(
-        [&sender](const SearchPacket& packet) { return sender.SendPacket(packet); });
+    const CameraTableModel& model = session.model();
+    RepeatedRequests operation([&sender, &model](const SearchPacket& packet) {
+        return SendToCamera(sender, model, packet);
+    });
     CliJournal journal;
     operation.setJournal(journal.sink());
     QObject::connect(&operation, &RepeatedRequests::messageRaised, &operation,

@@ -22,11 +22,12 @@ void WriteCsvField(std::ostream& out, std::string_view text) {
     out << '"';
 }
 
-std::vector<std::string> Titles(std::span<const ColumnSpec> columns) {
+std::vector<std::string> Titles(std::span<const ColumnSpec> columns, std::string cardTitle) {
     std::vector<std::string> titles;
     for (const ColumnSpec& entry : columns) {
         titles.emplace_back(entry.title);
     }
+    titles.push_back(std::move(cardTitle));
     return titles;
 }
 
@@ -34,11 +35,13 @@ std::vector<std::vector<std::string>> Texts(const CameraList& cameras,
                                             std::span<const ColumnSpec> columns) {
     std::vector<std::vector<std::string>> rows;
     rows.reserve(cameras.size());
-    for (const CameraRow& row : cameras.rows()) {
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        const CameraRow& row = cameras.row(i);
         std::vector<std::string>& texts = rows.emplace_back();
         for (const ColumnSpec& entry : columns) {
             texts.push_back(row.text(entry.column));
         }
+        texts.push_back(InterfaceOf(cameras, i));
     }
     return rows;
 }
@@ -75,6 +78,10 @@ bool ParseOutputFormat(std::string_view text, OutputFormat& format) {
     return true;
 }
 
+std::string InterfaceOf(const CameraList& cameras, std::size_t index) {
+    return std::string(cameras.CardName(cameras.row(index).card));
+}
+
 nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode) {
     const auto columns = VisibleColumns(adminMode);
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
@@ -85,6 +92,16 @@ nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode) {
             object[std::string(entry.jsonKey)] = row.text(entry.column);
         }
         AddTypedValues(object, row.record, adminMode);
+        const std::string card = InterfaceOf(cameras, i);
+        object["interface"] =
+            card.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(card);
+        nlohmann::ordered_json cards = nlohmann::ordered_json::array();
+        for (const CardIndex index : cameras.CardsOf(i)) {
+            if (const std::string_view name = cameras.CardName(index); !name.empty()) {
+                cards.push_back(std::string(name));
+            }
+        }
+        object["interfaces"] = std::move(cards);
         nlohmann::ordered_json flags = nlohmann::ordered_json::array();
         for (const std::string_view name : RowFlagNames(cameras.flags(i))) {
             flags.push_back(std::string(name));
@@ -156,13 +173,13 @@ void WriteCameras(std::ostream& out, const CameraList& cameras, bool adminMode,
             WriteJson(out, {{"cameras", CamerasJson(cameras, adminMode)}});
             break;
         case OutputFormat::kCsv:
-            WriteCsvLine(out, Titles(columns));
+            WriteCsvLine(out, Titles(columns, "interface"));
             for (const auto& row : Texts(cameras, columns)) {
                 WriteCsvLine(out, row);
             }
             break;
         case OutputFormat::kTable:
-            WriteAlignedTable(out, Titles(columns), Texts(cameras, columns));
+            WriteAlignedTable(out, Titles(columns, "IFACE"), Texts(cameras, columns));
             break;
     }
 }

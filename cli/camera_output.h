@@ -18,13 +18,18 @@ bool ParseOutputFormat(std::string_view text, OutputFormat& format);
 // The rows as the window shows them: one object per row, the visible columns'
 // texts under their JSON keys, then typed values (version_text, run_time_s when
 // the answer carries a run time, http_port, rtsp_port, dhcp_on, auto_ip_on in
-// administrator mode) and the flags, in list order.
+// administrator mode), the card of its first answer ("interface", null when
+// not known) and every card it answered on ("interfaces"), and the flags, in
+// list order.
 nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode);
+// The name of the card a row's camera answered on first; empty when not known.
+std::string InterfaceOf(const CameraList& cameras, std::size_t index);
 // Text from the wire is not always UTF-8: such bytes are replaced, not thrown on.
 void WriteJson(std::ostream& out, const nlohmann::ordered_json& document);
 
-// The rows as the window shows them: the same column texts, in list order; json
-// is one object, {"cameras": [the rows above]}.
+// The rows as the window shows them: the same column texts, in list order, and
+// the card (csv "interface", table "IFACE"); json is one object,
+// {"cameras": [the rows above]}.
 void WriteCameras(std::ostream& out, const CameraList& cameras, bool adminMode,
                   OutputFormat format);
 

@@ -1,6 +1,7 @@
 #include "cli/command_results.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "browser/camera_columns.h"
 #include "protocol/address_text.h"
@@ -19,6 +20,22 @@ std::vector<std::string> ExtraKeys(const std::vector<CameraResult>& results) {
         }
     }
     return keys;
+}
+
+// The card each listed camera answered on, by its MAC text.
+std::unordered_map<std::string, std::string> InterfacesByMac(const CameraList& cameras) {
+    std::unordered_map<std::string, std::string> cards;
+    cards.reserve(cameras.size());
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        cards.emplace(cameras.row(i).text(CameraColumn::kMac), InterfaceOf(cameras, i));
+    }
+    return cards;
+}
+
+std::string InterfaceIn(const std::unordered_map<std::string, std::string>& cards,
+                        const std::string& mac) {
+    const auto found = cards.find(mac);
+    return found != cards.end() ? found->second : std::string();
 }
 
 std::string TextOf(const nlohmann::ordered_json& value) {
@@ -64,11 +81,15 @@ nlohmann::ordered_json ResultsDocument(const std::vector<CameraResult>& results,
                                        const CameraList& cameras, bool adminMode,
                                        const nlohmann::ordered_json& extra) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    const auto cards = InterfacesByMac(cameras);
     for (const CameraResult& result : results) {
-        nlohmann::ordered_json entry = {{"mac", result.mac},
-                                        {"ip", result.ip},
-                                        {"status", result.status},
-                                        {"detail", result.detail}};
+        const std::string card = InterfaceIn(cards, result.mac);
+        nlohmann::ordered_json entry = {
+            {"mac", result.mac},
+            {"ip", result.ip},
+            {"status", result.status},
+            {"detail", result.detail},
+            {"interface", card.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(card)}};
         for (const auto& [key, value] : result.extra.items()) {
             entry[key] = value;
         }
@@ -91,12 +112,13 @@ void WriteResults(std::ostream& out, const std::vector<CameraResult>& results,
         return;
     }
     const std::vector<std::string> extraKeys = ExtraKeys(results);
-    std::vector<std::string> titles = {"mac", "ip", "status", "detail"};
+    std::vector<std::string> titles = {"mac", "ip", "status", "detail", "interface"};
     titles.insert(titles.end(), extraKeys.begin(), extraKeys.end());
     std::vector<std::vector<std::string>> rows;
+    const auto cards = InterfacesByMac(cameras);
     for (const CameraResult& result : results) {
-        std::vector<std::string>& row =
-            rows.emplace_back(std::vector{result.mac, result.ip, result.status, result.detail});
+        std::vector<std::string>& row = rows.emplace_back(std::vector{
+            result.mac, result.ip, result.status, result.detail, InterfaceIn(cards, result.mac)});
         for (const std::string& key : extraKeys) {
             row.push_back(result.extra.contains(key) ? TextOf(result.extra[key]) : std::string());
         }

@@ -35,13 +35,15 @@ CameraResult ResultFor(const MacAddress& mac, const SearchPacket* record, Outcom
 int ExitCodeOf(const std::vector<CameraResult>& results);
 
 // {"results": [...], "cameras": [the rows, as `search --format json` prints them]},
-// then the members of `extra` (an object) in their order.
+// then the members of `extra` (an object) in their order. Each result carries
+// the card its camera answered on in the last search ("interface", null when
+// it was not listed).
 nlohmann::ordered_json ResultsDocument(
     const std::vector<CameraResult>& results, const CameraList& cameras, bool adminMode,
     const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 
 // The one document of stdout: json as above; csv the results alone (mac, ip,
-// status, detail, then any extra keys); table the results, a blank line, then
+// status, detail, interface, then any extra keys); table the results, a blank line, then
 // the cameras. The extra top-level members appear in json only.
 void WriteResults(std::ostream& out, const std::vector<CameraResult>& results,
                   const CameraList& cameras, bool adminMode, OutputFormat format,

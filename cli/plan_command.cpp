@@ -7,6 +7,7 @@
 #include <QEventLoop>
 
 #include "browser/camera_columns.h"
+#include "browser/camera_requests.h"
 #include "cli/camera_output.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"
@@ -219,7 +220,9 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
 
     CliJournal journal;
     const SendSocket& sender = session.sender();
-    PlanApply apply([&sender](const SearchPacket& packet) { return sender.SendPacket(packet); },
+    const CameraTableModel& model = session.model();
+    PlanApply apply([&sender, &model](
+                        const SearchPacket& packet) { return SendToCamera(sender, model, packet); },
                     journal.sink());
     QEventLoop loop;
     QObject::connect(&apply, &PlanApply::sent, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -269,6 +272,7 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
                   << "\nrounds " << apply.roundsSent() << "\nfirst_request_to_last_round_ms "
                   << sentMs << "\nfirst_request_to_verdict_ms " << verdictMs << "\nverified "
                   << verified << '\n';
+        WriteCardStats(std::cerr, session.sender());
     }
     WriteResults(std::cout, results, session.model().cameras(), adminMode, options.format);
     std::cout.flush();

@@ -16,7 +16,8 @@ namespace velmora::cli {
 
 void AddSearchOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("interface"),
-                      QStringLiteral("Send only from this interface's IPv4 addresses."),
+                      QStringLiteral("Search only on this network card (may be given several "
+                                     "times; loopback and tunnels only when named)."),
                       QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("requests"),
                       QStringLiteral("Search requests to send, 1 to 1000."), QStringLiteral("N"),
@@ -47,19 +48,23 @@ std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
     settings.timing.interval = std::chrono::milliseconds(interval);
     settings.timing.grace = std::chrono::milliseconds(grace);
     settings.adminMode = parser.isSet(QStringLiteral("admin"));
-    if (parser.isSet(QStringLiteral("interface"))) {
-        const std::string name = parser.value(QStringLiteral("interface")).toStdString();
-        settings.source = LocalAddressSource::Interface(name);
-        if (!settings.source.Resolve().error.empty()) {
-            return "interface '" + name + "' has no IPv4 address that is up";
-        }
+    std::vector<std::string> names;
+    for (const QString& name : parser.values(QStringLiteral("interface"))) {
+        names.push_back(name.toStdString());
     }
-    return std::nullopt;
+    settings.source = LocalAddressSource::Interfaces(names);
+    return CardsProblem(settings.source);
+}
+
+void WriteCardStats(std::ostream& out, const SendSocket& sender) {
+    const LocalCardsResult& cards = sender.Cards();
+    out << "cards_searched " << DescribeChosenCards(cards.cards.chosen) << "\ncards_left_out "
+        << DescribeLeftOutCards(cards.cards.leftOut) << '\n';
 }
 
 CameraTableModel::AckSender ReportingAckSender(const SendSocket& sender) {
-    return [&sender](const SearchPacket& ack) {
-        if (const auto error = sender.SendPacket(ack)) {
+    return [&sender](const SearchPacket& ack, CardIndex card) {
+        if (const auto error = sender.SendPacketOn(ack, card)) {
             std::cerr << *error << '\n';
         }
     };
@@ -167,6 +172,7 @@ int RunSearchCommand(const QStringList& arguments) {
         const qint64 firstRequestMs = settings.timing.interval.count();
         std::cerr << "cameras " << model.rowCount() << "\nfirst_request_to_last_new_row_ms "
                   << (lastNewRowMs < 0 ? -1 : lastNewRowMs - firstRequestMs) << '\n';
+        WriteCardStats(std::cerr, sender);
     }
     return 0;
 }

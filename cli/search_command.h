@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <QCommandLineParser>
@@ -28,6 +29,9 @@ std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
 
 // Acknowledgements go out through the sender; a failure is written to stderr
 // and the intake goes on.
+// "cards_searched card-a (198.18.0.1/18)" and "cards_left_out lo (loopback)",
+// a line each, for --stats.
+void WriteCardStats(std::ostream& out, const SendSocket& sender);
 CameraTableModel::AckSender ReportingAckSender(const SendSocket& sender);
 
 // Runs one whole search cycle against the model and returns when it has ended.

@@ -149,8 +149,7 @@ int RunSetIpCommand(const QStringList& arguments) {
             IpChangeOrder(named, EditedRecord(setIp, named.front()), setIp.continuous);
         // Each camera's own address is judged: a run of addresses may end on an
         // unusable one. Every interface counts, not only those searched on.
-        const std::vector<Ipv4Address> thisPc =
-            LocalAddressSource::AllInterfaces().Resolve().addresses;
+        const std::vector<Ipv4Address> thisPc = AllLocalAddresses().addresses;
         if (auto unusable = IpChangeRefusal(order, thisPc)) {
             refusal = std::move(*unusable);
             return std::nullopt;

@@ -207,7 +207,7 @@ int RunUpdateCommand(const QStringList& arguments) {
     std::vector<RolloutCamera> cameras;
     cameras.reserve(named.size());
     for (const SearchPacket& record : named) {
-        RolloutCamera camera{record, {}};
+        RolloutCamera camera{record, {}, model.CardOf(record.macAddress())};
         if (const auto label = labels.find(FormatMacColumn(camera.record.macAddress()));
             label != labels.end()) {
             camera.label = label->second;
@@ -294,6 +294,7 @@ int RunUpdateCommand(const QStringList& arguments) {
         std::cerr << "cameras " << named.size() << "\nupload_ms " << lastSent << "\nupdate_ms "
                   << totalMs << "\nmax_rss_kb " << PeakRssKb() << "\nprogress_dropped "
                   << rollout.progressDropped() << '\n';
+        WriteCardStats(std::cerr, session.sender());
         for (const auto& [index, ms] : sentMs) {
             std::cerr << "sent_ms "
                       << FormatMacColumn(rollout.results()[static_cast<std::size_t>(index)].mac)

@@ -131,12 +131,12 @@ TransportError FirmwareRollout::StartReceiver() {
     }
     // Answers cross to this thread as values; a batch for a gone rollout is dropped.
     return m_receiver.StartReceiver(
-        [self = QPointer<FirmwareRollout>(this)](std::vector<SearchPacket>&& batch) {
+        [self = QPointer<FirmwareRollout>(this)](ReceivedAnswers&& batch) {
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, batch = std::move(batch)] {
                     if (self) {
-                        self->OnAnswers(batch);
+                        self->OnAnswers(batch.packets);
                     }
                 },
                 Qt::QueuedConnection);
@@ -381,7 +381,8 @@ void FirmwareRollout::AfterCanaries() {
 }
 
 void FirmwareRollout::SendTo(const Job& job, PacketOp op) {
-    if (const TransportError error = m_sender.SendPacket(RequestFor(job.camera.record, op))) {
+    if (const TransportError error =
+            m_sender.SendPacketOn(RequestFor(job.camera.record, op), job.camera.card)) {
         emit messageRaised(QString::fromStdString(*error));
     }
 }

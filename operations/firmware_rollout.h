@@ -28,7 +28,8 @@ namespace velmora {
 // port and version are read from the record.
 struct RolloutCamera {
     SearchPacket record;
-    std::string label;  // from a plan, or empty
+    std::string label;   // from a plan, or empty
+    CardIndex card = 0;  // it answered on: its notice and reboot go out of it
 };
 
 struct RolloutSettings {

@@ -56,7 +56,8 @@ bool UpdateOrchestration::StartUpdate(const std::vector<std::size_t>& selectedRo
     std::vector<RolloutCamera> cameras;
     for (const std::size_t row : selectedRows) {
         if (row < m_model.cameras().size()) {
-            cameras.push_back(RolloutCamera{m_model.cameras().row(row).record, {}});
+            const CameraRow& listed = m_model.cameras().row(row);
+            cameras.push_back(RolloutCamera{listed.record, {}, listed.card});
         }
     }
     if (cameras.empty() || !m_prompts.ConfirmUpdate(static_cast<int>(cameras.size()))) {

@@ -21,83 +21,165 @@ Ipv4Address AddressOf(const sockaddr* address) {
     return result;
 }
 
-}  // namespace
+// A secondary address may carry a label ("eth0:1"); it belongs to its card.
+std::string CardNameOf(const char* label) {
+    std::string name(label);
+    if (const auto colon = name.find(':'); colon != std::string::npos) {
+        name.resize(colon);
+    }
+    return name;
+}
 
-LocalSubnetsResult LocalAddressSource::ResolveSubnets() const {
-    LocalSubnetsResult result;
-    std::vector<Ipv4Subnet> interfaces;
+// Every link once, in the system's order, with its IPv4 addresses.
+bool ReadLinks(std::vector<CardLink>& links) {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
+        return false;
+    }
+    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        const std::string name = CardNameOf(entry->ifa_name);
+        auto link = std::find_if(links.begin(), links.end(),
+                                 [&](const CardLink& known) { return known.name == name; });
+        if (link == links.end()) {
+            CardLink added;
+            added.index = if_nametoindex(name.c_str());
+            added.name = name;
+            links.push_back(std::move(added));
+            link = links.end() - 1;
+        }
+        // Every entry of a card, a label's too, carries the card's flags.
+        const unsigned flags = entry->ifa_flags;
+        link->up = (flags & IFF_UP) != 0;
+        link->loopback = (flags & IFF_LOOPBACK) != 0;
+        link->pointToPoint = (flags & IFF_POINTOPOINT) != 0;
+        link->multicast = (flags & IFF_MULTICAST) != 0;
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) {
+            continue;
+        }
+        const Ipv4Subnet subnet{AddressOf(entry->ifa_addr), entry->ifa_netmask != nullptr
+                                                                ? AddressOf(entry->ifa_netmask)
+                                                                : Ipv4Address{255, 255, 255, 255}};
+        if (std::find(link->subnets.begin(), link->subnets.end(), subnet) == link->subnets.end()) {
+            link->subnets.push_back(subnet);
+        }
+    }
+    return true;
+}
+
+// A fixed address is sent from as it is, on the card that carries it.
+LocalCards FixedCards(const std::vector<Ipv4Address>& fixed, const std::vector<CardLink>& links) {
+    LocalCards cards;
+    for (const Ipv4Address& address : fixed) {
+        const CardLink* carrier = nullptr;
+        Ipv4Subnet subnet{address, {255, 255, 255, 255}};
+        for (const CardLink& link : links) {
+            const auto found =
+                std::find_if(link.subnets.begin(), link.subnets.end(),
+                             [&](const Ipv4Subnet& own) { return own.address == address; });
+            if (found != link.subnets.end()) {
+                carrier = &link;
+                subnet = *found;
+                break;
+            }
+        }
+        const CardIndex index = carrier != nullptr ? carrier->index : 0;
+        auto card = std::find_if(cards.chosen.begin(), cards.chosen.end(), [&](const LocalCard& c) {
+            return c.index == index && index != 0;
+        });
+        if (card == cards.chosen.end()) {
+            cards.chosen.push_back({index, carrier != nullptr ? carrier->name : std::string(), {}});
+            card = cards.chosen.end() - 1;
+        }
+        card->subnets.push_back(subnet);
+    }
+    for (const CardLink& link : links) {
+        const bool chosen = std::any_of(cards.chosen.begin(), cards.chosen.end(),
+                                        [&](const LocalCard& c) { return c.index == link.index; });
+        if (!chosen) {
+            cards.leftOut.push_back({link.index, link.name, "not named"});
+        }
+    }
+    return cards;
+}
+
+}  // namespace
+
+LocalCardsResult LocalAddressSource::ResolveCards() const {
+    LocalCardsResult result;
+    std::vector<CardLink> links;
+    if (!ReadLinks(links)) {
         if (m_fixed.empty()) {
             result.error = kHostNameFailed;
             return result;
         }
-    } else {
-        const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
-        for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-            if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
-                (entry->ifa_flags & IFF_UP) == 0 || entry->ifa_netmask == nullptr) {
-                continue;
-            }
-            if (m_interface && *m_interface != entry->ifa_name) {
-                continue;
-            }
-            const Ipv4Subnet subnet{AddressOf(entry->ifa_addr), AddressOf(entry->ifa_netmask)};
-            if (std::find(interfaces.begin(), interfaces.end(), subnet) == interfaces.end()) {
-                interfaces.push_back(subnet);
-            }
-        }
+        links.clear();
     }
-    if (m_fixed.empty()) {
-        result.subnets = std::move(interfaces);
-    } else {
-        for (const Ipv4Address& address : m_fixed) {
-            const auto carried =
-                std::find_if(interfaces.begin(), interfaces.end(),
-                             [&](const Ipv4Subnet& subnet) { return subnet.address == address; });
-            result.subnets.push_back(
-                carried != interfaces.end() ? *carried : Ipv4Subnet{address, {255, 255, 255, 255}});
-        }
-    }
-    if (result.subnets.empty()) {
+    result.cards = m_fixed.empty() ? ChooseCards(links, m_interfaces) : FixedCards(m_fixed, links);
+    if (result.cards.chosen.empty()) {
         result.error = kHostResolveFailed;
     }
     return result;
 }
 
 LocalAddressesResult LocalAddressSource::Resolve() const {
+    const LocalSubnetsResult subnets = ResolveSubnets();
     LocalAddressesResult result;
-    if (!m_fixed.empty()) {
-        result.addresses = m_fixed;
-        return result;
+    result.error = subnets.error;
+    for (const Ipv4Subnet& subnet : subnets.subnets) {
+        if (std::find(result.addresses.begin(), result.addresses.end(), subnet.address) ==
+            result.addresses.end()) {
+            result.addresses.push_back(subnet.address);
+        }
     }
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
+    return result;
+}
+
+LocalSubnetsResult LocalAddressSource::ResolveSubnets() const {
+    LocalCardsResult cards = ResolveCards();
+    return {AllSubnets(cards.cards.chosen), std::move(cards.error)};
+}
+
+LocalAddressesResult AllLocalAddresses() {
+    LocalAddressesResult result;
+    std::vector<CardLink> links;
+    if (!ReadLinks(links)) {
         result.error = kHostNameFailed;
         return result;
     }
-    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
-    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
-            (entry->ifa_flags & IFF_UP) == 0) {
+    for (const CardLink& link : links) {
+        if (!link.up) {
             continue;
         }
-        if (m_interface && *m_interface != entry->ifa_name) {
-            continue;
+        for (const Ipv4Subnet& subnet : link.subnets) {
+            result.addresses.push_back(subnet.address);
         }
-        sockaddr_in in{};
-        std::memcpy(&in, entry->ifa_addr, sizeof in);
-        Ipv4Address address;
-        std::memcpy(address.data(), &in.sin_addr.s_addr, address.size());
-        if (std::find(result.addresses.begin(), result.addresses.end(), address) ==
-            result.addresses.end()) {
-            result.addresses.push_back(address);
-        }
-    }
-    if (result.addresses.empty()) {
-        result.error = kHostResolveFailed;
     }
     return result;
+}
+
+std::optional<std::string> CardsProblem(const LocalAddressSource& source) {
+    const LocalCardsResult cards = source.ResolveCards();
+    if (std::string named = NamedCardsProblem(cards.cards, source.interfaceNames());
+        !named.empty()) {
+        return named;
+    }
+    if (cards.cards.chosen.empty()) {
+        return "no network card to search from (left out: " +
+               DescribeLeftOutCards(cards.cards.leftOut) + "); name one with --interface";
+    }
+    return std::nullopt;
+}
+
+std::string NamedCardsProblem(const LocalCards& cards, const std::vector<std::string>& named) {
+    for (const std::string& name : named) {
+        const bool chosen = std::any_of(cards.chosen.begin(), cards.chosen.end(),
+                                        [&](const LocalCard& card) { return card.name == name; });
+        if (!chosen) {
+            return "interface '" + name + "' has no IPv4 address that is up";
+        }
+    }
+    return {};
 }
 
 }  // namespace velmora

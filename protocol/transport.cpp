@@ -38,6 +38,19 @@ void AskForLargeBuffer(int fd) {
     }
 }
 
+// The card a datagram arrived on, from its IP_PKTINFO; 0 when absent.
+CardIndex ArrivalCard(msghdr& header) {
+    for (cmsghdr* control = CMSG_FIRSTHDR(&header); control != nullptr;
+         control = CMSG_NXTHDR(&header, control)) {
+        if (control->cmsg_level == IPPROTO_IP && control->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info{};
+            std::memcpy(&info, CMSG_DATA(control), sizeof info);
+            return static_cast<CardIndex>(info.ipi_ifindex);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 TransportError SendSocket::OpenSendSocket() {
@@ -53,34 +66,58 @@ TransportError SendSocket::OpenSendSocket() {
     return std::nullopt;
 }
 
+void SendSocket::SendFrom(const SearchPacket& packet, CardIndex card,
+                          const Ipv4Address& address) const {
+    // The card's index where it is known: two cards may share an address.
+    ip_mreqn interface {};
+    std::memcpy(&interface.imr_address.s_addr, address.data(), address.size());
+    interface.imr_ifindex = static_cast<int>(card);
+    setsockopt(m_fd.get(), IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface);
+    const sockaddr_in destination = MakeAddress(kMulticastGroup, m_port);
+    ::sendto(m_fd.get(), packet.bytes().data(), kPacketSize, 0,
+             reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+}
+
 TransportError SendSocket::SendPacket(const SearchPacket& packet) const {
     if (!m_fd.valid()) {
         return std::nullopt;
     }
-    const LocalAddressesResult& local = LocalAddresses();
+    const LocalCardsResult& local = Cards();
     if (!local.error.empty()) {
         return local.error;
     }
-    const sockaddr_in destination = MakeAddress(kMulticastGroup, m_port);
-    for (const Ipv4Address& address : local.addresses) {
-        in_addr interface {};
-        std::memcpy(&interface.s_addr, address.data(), address.size());
-        setsockopt(m_fd.get(), IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface);
-        ::sendto(m_fd.get(), packet.bytes().data(), kPacketSize, 0,
-                 reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+    for (const LocalCard& card : local.cards.chosen) {
+        for (const Ipv4Subnet& subnet : card.subnets) {
+            SendFrom(packet, card.index, subnet.address);
+        }
     }
     return std::nullopt;
 }
 
-const LocalAddressesResult& SendSocket::LocalAddresses() const {
+TransportError SendSocket::SendPacketOn(const SearchPacket& packet, CardIndex card) const {
+    if (!m_fd.valid()) {
+        return std::nullopt;
+    }
+    const LocalCardsResult& local = Cards();
+    if (card != 0) {
+        for (const LocalCard& chosen : local.cards.chosen) {
+            if (chosen.index == card && !chosen.subnets.empty()) {
+                SendFrom(packet, card, chosen.subnets.front().address);
+                return std::nullopt;
+            }
+        }
+    }
+    return SendPacket(packet);
+}
+
+const LocalCardsResult& SendSocket::Cards() const {
     constexpr auto kFreshFor = std::chrono::seconds(1);
     const auto now = std::chrono::steady_clock::now();
-    if (m_addressesRead == std::chrono::steady_clock::time_point{} ||
-        now - m_addressesRead > kFreshFor) {
-        m_addresses = m_source.Resolve();
-        m_addressesRead = now;
+    if (m_cardsRead == std::chrono::steady_clock::time_point{} || now - m_cardsRead > kFreshFor) {
+        m_cards = m_source.ResolveCards();
+        m_cardsRead = now;
     }
-    return m_addresses;
+    return m_cards;
 }
 
 TransportError Receiver::StartReceiver(Handler handler, std::uint16_t port) {
@@ -93,6 +130,9 @@ TransportError Receiver::StartReceiver(Handler handler, std::uint16_t port) {
         return std::string(kRecvSocketCreateFailed);
     }
     AskForLargeBuffer(socket.get());
+    // Which card each answer came on: a camera's requests go back out of it.
+    const int on = 1;
+    setsockopt(socket.get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     const sockaddr_in any = MakeAddress({0, 0, 0, 0}, port);
     if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         return std::string(kRecvSocketBindFailed);
@@ -119,7 +159,9 @@ void Receiver::StopReceiver() {
 }
 
 void Receiver::ReceiveLoop() {
+    using Control = std::array<char, CMSG_SPACE(sizeof(in_pktinfo))>;
     std::array<std::array<std::uint8_t, kDatagramRoom>, kBatch> buffers;
+    std::array<Control, kBatch> controls;
     std::array<iovec, kBatch> vectors;
     std::array<mmsghdr, kBatch> messages;
     std::array<pollfd, 2> waits = {{{m_socket.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}}};
@@ -140,26 +182,30 @@ void Receiver::ReceiveLoop() {
                 messages[i] = {};
                 messages[i].msg_hdr.msg_iov = &vectors[i];
                 messages[i].msg_hdr.msg_iovlen = 1;
+                messages[i].msg_hdr.msg_control = controls[i].data();
+                messages[i].msg_hdr.msg_controllen = controls[i].size();
             }
             const int count =
                 ::recvmmsg(m_socket.get(), messages.data(), kBatch, MSG_DONTWAIT, nullptr);
             if (count <= 0) {
                 break;
             }
-            std::vector<SearchPacket> batch;
-            batch.reserve(static_cast<std::size_t>(count));
+            ReceivedAnswers batch;
+            batch.packets.reserve(static_cast<std::size_t>(count));
+            batch.cards.reserve(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i) {
-                const auto& message = messages[static_cast<std::size_t>(i)];
+                auto& message = messages[static_cast<std::size_t>(i)];
                 if ((message.msg_hdr.msg_flags & MSG_TRUNC) != 0) {
                     continue;
                 }
                 const std::span<const std::uint8_t> datagram(
                     buffers[static_cast<std::size_t>(i)].data(), message.msg_len);
                 if (auto packet = SearchPacket::FromDatagram(datagram)) {
-                    batch.push_back(*packet);
+                    batch.packets.push_back(*packet);
+                    batch.cards.push_back(ArrivalCard(message.msg_hdr));
                 }
             }
-            if (!batch.empty()) {
+            if (!batch.packets.empty()) {
                 m_handler(std::move(batch));
             }
             if (static_cast<std::size_t>(count) < kBatch) {

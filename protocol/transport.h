@@ -27,30 +27,44 @@ class SendSocket final {
 
     TransportError OpenSendSocket();
     bool isOpen() const { return m_fd.valid(); }
-    // Sends the record to the group once from every local IPv4 address, with the
-    // multicast interface set to that address. A failure on one address does not
-    // stop the next. Without a socket nothing is sent and nothing is said.
+    // Sends the record to the group once from every address of every chosen
+    // card, with the multicast interface set to that address. A failure on one
+    // address does not stop the next. Without a socket nothing is sent and
+    // nothing is said.
     TransportError SendPacket(const SearchPacket& packet) const;
+    // A request to one camera: once, out of the card it answered on only, so
+    // that no other network hears it. A card not searched from (or 0, not
+    // known) sends as SendPacket does.
+    TransportError SendPacketOn(const SearchPacket& packet, CardIndex card) const;
     const LocalAddressSource& source() const { return m_source; }
+    // The cards as last read (at most a second ago).
+    const LocalCardsResult& Cards() const;
 
   private:
-    const LocalAddressesResult& LocalAddresses() const;
+    void SendFrom(const SearchPacket& packet, CardIndex card, const Ipv4Address& address) const;
 
     LocalAddressSource m_source;
     std::uint16_t m_port;
     UniqueFd m_fd;
     // Reading the interface list costs a netlink round trip; thousands of
     // acknowledgements a second share one reading for a short while.
-    mutable LocalAddressesResult m_addresses;
-    mutable std::chrono::steady_clock::time_point m_addressesRead;
+    mutable LocalCardsResult m_cards;
+    mutable std::chrono::steady_clock::time_point m_cardsRead;
+};
+
+// Answers as they arrived, each with the card it came on (0 where the system
+// did not say): cards[i] belongs to packets[i].
+struct ReceivedAnswers {
+    std::vector<SearchPacket> packets;
+    std::vector<CardIndex> cards;
 };
 
 // The receive half: lives as long as one search. A thread of its own drains the
 // socket and hands over every 235- or 231-byte datagram as a 235-byte record,
-// in arrival order, in batches.
+// in arrival order, in batches, each with the card it arrived on.
 class Receiver final {
   public:
-    using Handler = std::function<void(std::vector<SearchPacket>&&)>;
+    using Handler = std::function<void(ReceivedAnswers&&)>;
 
     Receiver() = default;
     Receiver(const Receiver&) = delete;

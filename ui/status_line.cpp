@@ -19,6 +19,14 @@ void StatusLine::Show(const QString& message, const QString& details) {
     Fit();
 }
 
+void StatusLine::setStandingDetails(const QString& details) {
+    if (details == m_standing) {
+        return;
+    }
+    m_standing = details;
+    Fit();
+}
+
 QString StatusLine::shownText() const {
     return m_label->text();
 }
@@ -46,6 +54,9 @@ void StatusLine::Fit() {
         if (!m_details.isEmpty()) {
             tip += QLatin1Char('\n') + m_details;
         }
+    }
+    if (!m_standing.isEmpty()) {
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + m_standing;
     }
     setToolTip(tip);
 }

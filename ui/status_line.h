@@ -16,10 +16,14 @@ class StatusLine final : public QWidget {
   public:
     explicit StatusLine(QWidget* parent = nullptr);
 
-    // An empty message clears the line and its tooltip.
+    // An empty message clears the line and its own part of the tooltip.
     void Show(const QString& message, const QString& details = {});
+    // What stays true between messages (the cards searched), shown in the
+    // tooltip below any message's details.
+    void setStandingDetails(const QString& details);
     QString message() const { return m_message; }
     QString details() const { return m_details; }
+    QString standingDetails() const { return m_standing; }
     // The text as drawn: the message, or its start and an ellipsis.
     QString shownText() const;
 
@@ -33,6 +37,7 @@ class StatusLine final : public QWidget {
     QLabel* m_label;
     QString m_message;
     QString m_details;
+    QString m_standing;
 };
 
 }  // namespace velmora

@@ -407,7 +407,7 @@ TEST_F(CameraCommands, RefusalsSendNothing) {
     EXPECT_EQ(unknownCsv.exitCode, 1);
     const QList<QByteArray> lines = unknownCsv.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 4) << unknownCsv.out.toStdString();
-    EXPECT_EQ(lines[0], "mac,ip,status,detail");
+    EXPECT_EQ(lines[0], "mac,ip,status,detail,interface");
     for (qsizetype k = 1; k < 4; ++k) {
         const QByteArray mac = Text(named[static_cast<std::size_t>(k - 1)], "mac").toLatin1() + ",";
         EXPECT_TRUE(lines[k].startsWith(mac)) << lines[k].toStdString();

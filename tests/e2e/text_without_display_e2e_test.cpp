@@ -51,6 +51,10 @@ TEST_F(TextWithoutDisplayTest, AnswersWithoutAGuiPlatform) {
         // Nothing wrong, but no window can open.
         {"velmora", args({}), 1, "", "velmora: no display (DISPLAY and WAYLAND_DISPLAY are unset)"},
         {"velmora", args({"--admin", "--interface", "lo"}), 1, "", "velmora: no display"},
+        // Every card named is checked, not only the last one.
+        {"velmora", args({"--interface", "no-such0", "--interface", "lo"}), 2, "",
+         "velmora: interface 'no-such0' has no IPv4 address that is up"},
+        {"velmora", args({"--interface", "lo", "--interface", "lo"}), 1, "", "velmora: no display"},
         // Qt's own options are not unknown ones.
         {"velmora", args({"-style", "Fusion", "--admin"}), 1, "", "velmora: no display"},
         {"velmora", args({"--admin"}), 1, "", "the platform xcb needs DISPLAY", "xcb"},

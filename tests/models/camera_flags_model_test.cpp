@@ -80,7 +80,7 @@ TEST_F(FlagsFixture, RowsOutsideEveryLocalSubnetAreAmberAndNameThem) {
 }
 
 TEST(LocalSubnets, LoopbackCarriesItsNetMask) {
-    const LocalSubnetsResult all = LocalAddressSource::AllInterfaces().ResolveSubnets();
+    const LocalSubnetsResult all = LocalAddressSource::Interface("lo").ResolveSubnets();
     ASSERT_TRUE(all.error.empty()) << all.error;
     const Ipv4Subnet loopback{{127, 0, 0, 1}, {255, 0, 0, 0}};
     EXPECT_NE(std::find(all.subnets.begin(), all.subnets.end(), loopback), all.subnets.end());

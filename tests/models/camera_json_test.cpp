@@ -84,7 +84,7 @@ TEST(CameraJson, TypedValuesFollowTheAnswerNotItsTexts) {
         bool afterTexts = false;
         for (const auto& [key, value] : row.items()) {
             afterTexts = afterTexts || key == "version_text";
-            if (afterTexts && key != "flags") {
+            if (afterTexts && key != "flags" && key != "interface" && key != "interfaces") {
                 typed[key] = value;
             }
         }
@@ -93,6 +93,9 @@ TEST(CameraJson, TypedValuesFollowTheAnswerNotItsTexts) {
         EXPECT_EQ(row.at("dhcp"), c.expected.at("dhcp_on").get<bool>() ? "ON" : "OFF");
         EXPECT_EQ(row.contains("auto"), c.adminMode);
         EXPECT_TRUE(row.at("flags").is_array());
+        // No card is known of an answer handed in without one.
+        EXPECT_TRUE(row.at("interface").is_null());
+        EXPECT_EQ(row.at("interfaces"), nlohmann::ordered_json::array());
     }
 }
 

@@ -18,7 +18,7 @@ SearchPacket Answer(std::uint8_t macLast) {
 
 struct ModelFixture : testing::Test {
     std::vector<SearchPacket> acks;
-    CameraTableModel model{false, [this](const SearchPacket& p) { acks.push_back(p); }};
+    CameraTableModel model{false, [this](const SearchPacket& p, CardIndex) { acks.push_back(p); }};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 
     QString Text(int row, int column) const {

@@ -132,7 +132,7 @@ class DispatchTest : public testing::Test {
     std::vector<SearchPacket> sent;
     std::vector<std::string> events;
     int failSends = 0;
-    CameraTableModel model{false, [](const SearchPacket&) {}};
+    CameraTableModel model{false, [](const SearchPacket&, CardIndex) {}};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     FakeHost host{model};
     FakePrompts prompts;

@@ -94,7 +94,7 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CameraTableModel model{false, [](const SearchPacket&) {}};
+        CameraTableModel model{false, [](const SearchPacket&, CardIndex) {}};
         std::vector<SearchPacket> answers;
         for (std::uint8_t id = 1; id <= c.cameras; ++id) {
             answers.push_back(Answer(id));

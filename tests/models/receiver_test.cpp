@@ -1,3 +1,5 @@
+#include <net/if.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,11 +22,14 @@ struct Collector {
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<SearchPacket> packets;
+    std::vector<CardIndex> cards;
 
     Receiver::Handler Handler() {
-        return [this](std::vector<SearchPacket>&& batch) {
+        return [this](ReceivedAnswers&& batch) {
             const std::lock_guard lock(mutex);
-            packets.insert(packets.end(), batch.begin(), batch.end());
+            EXPECT_EQ(batch.packets.size(), batch.cards.size());
+            packets.insert(packets.end(), batch.packets.begin(), batch.packets.end());
+            cards.insert(cards.end(), batch.cards.begin(), batch.cards.end());
             arrived.notify_all();
         };
     }
@@ -58,6 +63,9 @@ TEST(Receiver, HandsOverOnlyWellSizedDatagramsInOrder) {
     EXPECT_EQ(collector.packets[0].runTime(), 0u);
     const auto full = Datagram(235, 235);
     EXPECT_TRUE(std::equal(full.begin(), full.end(), collector.packets[1].bytes().begin()));
+    // Each answer names the card it came on: here loopback's.
+    const std::vector<CardIndex> onLoopback(2, if_nametoindex("lo"));
+    EXPECT_EQ(collector.cards, onLoopback);
 }
 
 TEST(Receiver, StopReturnsPromptlyWhileNothingArrives) {

@@ -107,7 +107,7 @@ TEST_F(CycleFixture, ASearchFlagsRowsOutsideTheSubnetsItSendsFrom) {
 
 TEST_F(CycleFixture, TakenPortKeepsTheRowsAndStaysIdle) {
     Receiver squatter;
-    ASSERT_FALSE(squatter.StartReceiver([](std::vector<SearchPacket>&&) {}, test::kTestAnswerPort));
+    ASSERT_FALSE(squatter.StartReceiver([](ReceivedAnswers&&) {}, test::kTestAnswerPort));
     model.OnPacketReceived(Answer(1));
     QSignalSpy messages(&cycle, &SearchCycle::messageRaised);
     cycle.StartAction();

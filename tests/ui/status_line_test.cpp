@@ -34,7 +34,23 @@ class StatusLineTest : public WindowTest {
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
     void TearDown() override { QToolTip::hideText(); }
+    // Below any message's own details the tooltip names the cards searched.
+    QString WithCards(const QString& tip) const {
+        const QString cards = Line()->standingDetails();
+        return tip.isEmpty() ? cards : tip + QLatin1Char('\n') + cards;
+    }
 };
+
+TEST_F(StatusLineTest, TheTooltipNamesTheCardsSearchedAndThoseLeftOut) {
+    Open();
+    StatusLine* line = Line();
+    ASSERT_NE(line, nullptr);
+    // The window searches from 127.0.0.1 alone here: every other card is left out.
+    EXPECT_TRUE(line->standingDetails().startsWith(
+        QStringLiteral("Cards searched: lo (127.0.0.1/8)\nLeft out: ")))
+        << line->standingDetails().toStdString();
+    EXPECT_EQ(TooltipShown(), line->standingDetails()) << "no message: the cards alone";
+}
 
 TEST_F(StatusLineTest, SitsInTheBottomRowBetweenTheFindCountAndTheVersionInTheModeLabelsLook) {
     Open();
@@ -79,19 +95,19 @@ TEST_F(StatusLineTest, TheLatestMessageWinsWithItsOwnDetailsAsTheTooltip) {
                QStringLiteral("/state/velmora/journal.jsonl: read-only file system"));
     EXPECT_EQ(line->shownText(), QStringLiteral("The journal cannot be written"));
     EXPECT_EQ(TooltipShown(),
-              QStringLiteral("/state/velmora/journal.jsonl: read-only file system"));
+              WithCards(QStringLiteral("/state/velmora/journal.jsonl: read-only file system")));
 
     line->Show(QStringLiteral("2 verified, 1 not back"));
     EXPECT_EQ(line->message(), QStringLiteral("2 verified, 1 not back"));
     EXPECT_EQ(line->details(), QString()) << "the earlier message's details went with it";
     EXPECT_EQ(line->shownText(), QStringLiteral("2 verified, 1 not back"));
-    EXPECT_EQ(TooltipShown(), QString());
+    EXPECT_EQ(TooltipShown(), WithCards({}));
 
     line->Show(QString(), QStringLiteral("details of nothing"));
     EXPECT_EQ(line->message(), QString());
     EXPECT_EQ(line->details(), QString());
     EXPECT_EQ(line->shownText(), QString());
-    EXPECT_EQ(TooltipShown(), QString());
+    EXPECT_EQ(TooltipShown(), WithCards({}));
 }
 
 TEST_F(StatusLineTest, ATextTooLongIsCutAndShowsWholeInTheTooltip) {
@@ -127,7 +143,7 @@ TEST_F(StatusLineTest, ATextTooLongIsCutAndShowsWholeInTheTooltip) {
         } else {
             EXPECT_EQ(shown, c.message);
         }
-        EXPECT_EQ(TooltipShown(), c.tooltip);
+        EXPECT_EQ(TooltipShown(), WithCards(c.tooltip));
     }
 }
 

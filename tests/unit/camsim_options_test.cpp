@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/address_text.h"
+
 namespace velmora::camsim {
 namespace {
 
@@ -55,6 +57,57 @@ TEST(CamsimOptions, BadCameraListsAreRefusedWithTheirOptionNamed) {
         const auto error = Parse(c.arguments, options);
         ASSERT_TRUE(error.has_value()) << c.message;
         EXPECT_NE(error->find(c.message), std::string::npos) << *error;
+    }
+}
+
+TEST(CamsimOptions, EachInterfaceIsJoinedAndLoopbackIsTheDefault) {
+    const struct {
+        std::vector<std::string_view> arguments;
+        std::vector<std::string> interfaces;
+    } cases[] = {
+        {{"--count", "1"}, {"lo"}},
+        {{"--count", "1", "--interface", "sw"}, {"sw"}},
+        {{"--interface", "to-a", "--count", "1", "--interface", "to-b"}, {"to-a", "to-b"}},
+    };
+    for (const auto& c : cases) {
+        CamsimOptions options;
+        const auto error = Parse(c.arguments, options);
+        ASSERT_FALSE(error.has_value()) << *error;
+        EXPECT_EQ(options.interfaceNames, c.interfaces);
+    }
+    CamsimOptions options;
+    const auto twice =
+        Parse({"--count", "1", "--interface", "to-a", "--interface", "to-a"}, options);
+    ASSERT_TRUE(twice.has_value());
+    EXPECT_EQ(*twice, "--interface to-a is given twice");
+}
+
+// The link check at start decides whether the test blocks may be used; the
+// options refuse every other address at once.
+TEST(CamsimOptions, FirstIpLiesInLoopbackOrATestBlock) {
+    const struct {
+        std::string_view firstIp;
+        bool accepted;
+    } cases[] = {
+        {"127.0.10.1", true},     {"198.18.32.1", true},     {"198.19.255.254", true},
+        {"169.254.20.1", true},   {"198.17.255.254", false}, {"198.20.0.1", false},
+        {"169.253.255.1", false}, {"169.255.0.1", false},    {"10.0.0.1", false},
+        {"192.168.1.10", false},  {"128.0.0.1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstIp);
+        CamsimOptions options;
+        const auto error = Parse({"--count", "1", "--first-ip", c.firstIp}, options);
+        if (c.accepted) {
+            ASSERT_FALSE(error.has_value()) << *error;
+            EXPECT_EQ(FormatDottedAddress(options.firstIp), c.firstIp);
+        } else {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_NE(error->find("--first-ip must lie in 127.0.0.0/8, or in a test network in "
+                                  "198.18.0.0/15 or 169.254.0.0/16"),
+                      std::string::npos)
+                << *error;
+        }
     }
 }
 

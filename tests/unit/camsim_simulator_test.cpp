@@ -37,12 +37,13 @@ class RecordingSender final : public DatagramSender {
         for (const OutgoingDatagram& d : datagrams) {
             SearchPacket::Bytes bytes{};
             std::copy_n(d.bytes->begin(), bytes.size(), bytes.begin());
-            sent.push_back({d.source, d.length, SearchPacket(bytes)});
+            sent.push_back({d.source, d.destination, d.length, SearchPacket(bytes)});
         }
         return 0;
     }
     struct Sent {
         Ipv4Address from;
+        Ipv4Address to;
         std::size_t length;
         SearchPacket packet;
     };
@@ -349,6 +350,48 @@ TEST_F(SimulatorOnAClock, NoRunTimeCamerasSendTheShortAnswer) {
         if (expected[i] == kPacketSize) {
             EXPECT_EQ(answers[i]->packet.runTime(), StartRunTime(i) + 30) << i;
         }
+    }
+}
+
+TEST(CamsimScope, AnswersSearchesFromItsScopeOnly) {
+    const struct {
+        Ipv4Address requester;
+        bool testNetwork;
+        bool answered;
+    } cases[] = {
+        {{127, 0, 0, 1}, false, true},
+        {{127, 0, 0, 1}, true, true},
+        {{198, 18, 0, 1}, false, false},
+        {{198, 18, 0, 1}, true, true},
+        {{169, 254, 10, 1}, false, false},
+        {{169, 254, 10, 1}, true, true},
+        // Outside every block even in a test network.
+        {{10, 0, 0, 1}, true, false},
+        {{198, 20, 0, 1}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FormatDottedAddress(c.requester) + (c.testNetwork ? " in" : " outside") +
+                     " a test network");
+        const CamsimOptions options = Cameras(3);
+        std::vector<SimCamera> cameras;
+        ASSERT_FALSE(GenerateCameras(options, cameras).has_value());
+        EventLog log;  // unopened: takes the lines and keeps none
+        CameraSimulator simulator(cameras, options, log, kStart, AddressScope{c.testNetwork});
+        ReceivedDatagram datagram;
+        const SearchPacket request = SearchPacket::MakeSearchRequest(7);
+        std::copy(request.bytes().begin(), request.bytes().end(), datagram.bytes.begin());
+        datagram.length = kPacketSize;
+        datagram.from = c.requester;
+        datagram.to = {239, 255, 255, 250};
+        simulator.OnDatagram(datagram, kStart);
+        RecordingSender sender;
+        simulator.SendDue(sender, kStart);
+
+        EXPECT_EQ(sender.sent.size(), c.answered ? cameras.size() : 0U);
+        for (const RecordingSender::Sent& sent : sender.sent) {
+            EXPECT_EQ(sent.to, c.requester);
+        }
+        EXPECT_EQ(simulator.stats().foreignRequests, c.answered ? 0U : 1U);
     }
 }
 

@@ -149,7 +149,7 @@ TEST(CompareRows, RunTimeOrderIsTheOrderOfItsTexts) {
 std::vector<CameraRow> Rows(const std::vector<SearchPacket>& records) {
     std::vector<CameraRow> rows;
     for (const SearchPacket& record : records) {
-        rows.push_back(CameraRow{record, MakeRowTexts(record, rows.size())});
+        rows.push_back(CameraRow{record, MakeRowTexts(record, rows.size()), 0, {}});
     }
     return rows;
 }

@@ -6,19 +6,22 @@
 # is listed exactly once, with the card it is behind, and reports the time from
 # the first request to the last new row and the answers taken in per second.
 #
-# usage: bench/two_cards_bench.sh [--bin DIR] [--count N] [--jitter-ms J] [--runs R]
-#   N cameras behind each card (5000)
+# usage: bench/two_cards_bench.sh [--bin DIR] [--cli PROGRAM] [--count N] [--jitter-ms J] [--runs R]
+#   N cameras behind each card (5000); --cli searches with another velmora-cli
+#   (an older build, side by side), whose rows need not name their card
 #
 # Root only (the test network's namespaces); nothing it sends leaves them.
 set -euo pipefail
 
 bin=build/bin
+cli=
 count=5000
 jitter=50
 runs=3
 while [ $# -gt 0 ]; do
   case "$1" in
     --bin) bin=$2; shift 2 ;;
+    --cli) cli=$2; shift 2 ;;
     --count) count=$2; shift 2 ;;
     --jitter-ms) jitter=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
@@ -29,7 +32,7 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(cd "$bin" && pwd)
 camsim=$bin/velmora-camsim
-cli=$bin/velmora-cli
+cli=${cli:-$bin/velmora-cli}
 for program in "$camsim" "$cli"; do
   [ -x "$program" ] || { echo "two_cards_bench.sh: $program not built" >&2; exit 2; }
 done
@@ -59,12 +62,20 @@ start_switch() {
   [ "$line" = ready ] || { echo "two_cards_bench.sh: camsim in $ns did not start" >&2; exit 1; }
 }
 
+# "MAC CARD" for each camera camsim prints (JSON lines on stdin).
+macs_with() {
+  python3 -c '
+import json, sys
+for line in sys.stdin:
+    print(json.loads(line)["mac"].upper(), sys.argv[1])' "$1"
+}
+
 # The MAC and card of each row, "MAC CARD" a line, sorted.
 rows_of() {
   python3 -c '
 import json, sys
 for row in json.load(open(sys.argv[1]))["cameras"]:
-    print(row["mac"], row["interface"])' "$1" | sort
+    print(row["mac"].upper(), row.get("interface"))' "$1" | sort
 }
 
 echo "two cards, $count cameras behind each, answers delayed 0..${jitter} ms," \
@@ -74,10 +85,10 @@ figures=()
 rates=()
 for run in $(seq 1 "$runs"); do
   { "$camsim" --first-ip 198.18.32.1 --count "$count" --seed "$run" --print-cameras |
-      grep -o '"mac": *"[^"]*"' | sed 's/.*"\([^"]*\)"$/\1 card-a/'
+      macs_with card-a
     "$camsim" --first-ip 198.18.96.1 --count "$count" --seed "$((run + 100))" --print-cameras |
-      grep -o '"mac": *"[^"]*"' | sed 's/.*"\([^"]*\)"$/\1 card-b/'
-  } | tr 'a-f' 'A-F' | sed 's/ CARD-/ card-/' | sort > "$work/expected"
+      macs_with card-b
+  } | sort > "$work/expected"
   start_switch "$prefix-a" 198.18.32.1 "$run"
   start_switch "$prefix-b" 198.18.96.1 "$((run + 100))"
 
@@ -94,7 +105,7 @@ for run in $(seq 1 "$runs"); do
   rate=$(( last_row_ms > 0 ? 2 * count * 1000 / last_row_ms : 0 ))
   echo "run $run: listed $rows (distinct $distinct), missing or on the wrong card $wrong," \
        "first_request_to_last_new_row_ms $last_row_ms, new rows per second $rate"
-  grep '^cards_' "$work/stats" | sed 's/^/       /'
+  grep '^cards_' "$work/stats" | sed 's/^/       /' || true
   if [ "$rows" -ne $((2 * count)) ] || [ "$distinct" -ne $((2 * count)) ] || [ "$wrong" -ne 0 ]; then
     failed=1
   fi

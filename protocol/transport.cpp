@@ -68,11 +68,20 @@ TransportError SendSocket::OpenSendSocket() {
 
 void SendSocket::SendFrom(const SearchPacket& packet, CardIndex card,
                           const Ipv4Address& address) const {
-    // The card's index where it is known: two cards may share an address.
-    ip_mreqn interface {};
-    std::memcpy(&interface.imr_address.s_addr, address.data(), address.size());
-    interface.imr_ifindex = static_cast<int>(card);
-    setsockopt(m_fd.get(), IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface);
+    // Thousands of acknowledgements in a row go out of one card: the socket
+    // is told only when the card or address changes.
+    if (!m_interfaceSet || m_interfaceSet->first != card || m_interfaceSet->second != address) {
+        // The card's index where it is known: two cards may share an address.
+        ip_mreqn interface {};
+        std::memcpy(&interface.imr_address.s_addr, address.data(), address.size());
+        interface.imr_ifindex = static_cast<int>(card);
+        if (setsockopt(m_fd.get(), IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface) ==
+            0) {
+            m_interfaceSet.emplace(card, address);
+        } else {
+            m_interfaceSet.reset();
+        }
+    }
     const sockaddr_in destination = MakeAddress(kMulticastGroup, m_port);
     ::sendto(m_fd.get(), packet.bytes().data(), kPacketSize, 0,
              reinterpret_cast<const sockaddr*>(&destination), sizeof destination);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "protocol/local_addresses.h"
@@ -50,6 +51,8 @@ class SendSocket final {
     // acknowledgements a second share one reading for a short while.
     mutable LocalCardsResult m_cards;
     mutable std::chrono::steady_clock::time_point m_cardsRead;
+    // The multicast interface the socket has now.
+    mutable std::optional<std::pair<CardIndex, Ipv4Address>> m_interfaceSet;
 };
 
 // Answers as they arrived, each with the card it came on (0 where the system

@@ -42,14 +42,33 @@ std::optional<std::string_view> UpdateRefusal(bool pathGiven, const CameraList& 
     return std::nullopt;
 }
 
+std::optional<std::string> IpChangeDialogRefusal(const OperationOrder& order,
+                                                 std::span<const Ipv4Address> thisPc) {
+    for (const CameraOrder& camera : order.cameras) {
+        if (!camera.asked.ip) {
+            continue;
+        }
+        const Ipv4Address mask = camera.asked.netMask.value_or(camera.before.netMask());
+        const AddressUse use =
+            CameraAddressUse(*camera.asked.ip, camera.before.ipAddress(), thisPc, mask);
+        if (use == AddressUse::kThisPc || use == AddressUse::kSubnetNetwork ||
+            use == AddressUse::kSubnetBroadcast) {
+            return FormatMacColumn(camera.before.macAddress()) + ": " +
+                   AddressUseText(*camera.asked.ip, use, mask);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> IpChangeRefusal(const OperationOrder& order,
                                            std::span<const Ipv4Address> thisPc) {
     for (const CameraOrder& camera : order.cameras) {
         if (!camera.asked.ip) {
             continue;
         }
+        const Ipv4Address mask = camera.asked.netMask.value_or(camera.before.netMask());
         if (auto refusal =
-                CameraAddressRefusal(*camera.asked.ip, camera.before.ipAddress(), thisPc)) {
+                CameraAddressRefusal(*camera.asked.ip, camera.before.ipAddress(), thisPc, mask)) {
             return FormatMacColumn(camera.before.macAddress()) + ": " + *refusal;
         }
     }

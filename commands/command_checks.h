@@ -30,5 +30,10 @@ std::optional<std::string_view> UpdateRefusal(bool pathGiven, const CameraList& 
 // every address may be given. `thisPc` holds this PC's own addresses.
 std::optional<std::string> IpChangeRefusal(const OperationOrder& order,
                                            std::span<const Ipv4Address> thisPc);
+// The IP change dialog's share of it: an address of this PC, or the network or
+// broadcast address of the camera's subnet, which would take this PC or the
+// whole subnet off the air. Any other address the dialog still sends as given.
+std::optional<std::string> IpChangeDialogRefusal(const OperationOrder& order,
+                                                 std::span<const Ipv4Address> thisPc);
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
+#include "protocol/local_addresses.h"
 #include "protocol/qt_text.h"
 
 namespace velmora {
@@ -112,8 +113,15 @@ void CommandDispatch::OnIpChangeButton() {
         m_host.EnableCommandButtons(true);
         return;
     }
+    OperationOrder order = IpChangeOrder(cameras, answer->record, answer->continuous);
+    if (const auto refusal = IpChangeDialogRefusal(order, AllLocalAddresses().addresses)) {
+        // Nothing is sent: the operator sees why and may choose again.
+        ShowMessage(*refusal);
+        m_host.EnableCommandButtons(true);
+        return;
+    }
     m_host.EnableCommandButtons(false);
-    m_operation.Start(IpChangeOrder(cameras, answer->record, answer->continuous));
+    m_operation.Start(order);
 }
 
 void CommandDispatch::OnUpdateButton() {

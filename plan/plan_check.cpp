@@ -397,7 +397,12 @@ PlanCheck CheckPlan(const PlanFile& plan, std::span<const SearchPacket> listed,
         if (camera.target.ip) {
             const std::optional<Ipv4Address> current =
                 camera.now ? std::optional(camera.now->ipAddress()) : std::nullopt;
-            if (auto refusal = CameraAddressRefusal(*camera.target.ip, current, thisPc)) {
+            // The subnet it will be on: the planned mask, or the one it keeps.
+            const std::optional<Ipv4Address> mask = camera.target.netMask ? camera.target.netMask
+                                                    : camera.now
+                                                        ? std::optional(camera.now->netMask())
+                                                        : std::nullopt;
+            if (auto refusal = CameraAddressRefusal(*camera.target.ip, current, thisPc, mask)) {
                 errors.Add({row.line, std::move(*refusal)});
                 bad.Mark(PlanField::kIp);
             }

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "protocol/address_text.h"
+#include "protocol/ipv4_subnet.h"
 
 namespace velmora {
 
 AddressUse CameraAddressUse(const Ipv4Address& address, const std::optional<Ipv4Address>& current,
-                            std::span<const Ipv4Address> thisPc) {
+                            std::span<const Ipv4Address> thisPc,
+                            const std::optional<Ipv4Address>& netMask) {
     if (current && address == *current) {
         return AddressUse::kUsable;
     }
@@ -30,11 +32,26 @@ AddressUse CameraAddressUse(const Ipv4Address& address, const std::optional<Ipv4
     if (first == 127 && !(current && (*current)[0] == 127)) {
         return AddressUse::kLoopback;
     }
+    if (netMask) {
+        const std::optional<int> prefix = MaskPrefix(*netMask);
+        if (prefix && *prefix <= 30) {
+            const Ipv4Subnet subnet{address, *netMask};
+            if (address == subnet.network()) {
+                return AddressUse::kSubnetNetwork;
+            }
+            if (address == subnet.broadcast()) {
+                return AddressUse::kSubnetBroadcast;
+            }
+        }
+    }
     return AddressUse::kUsable;
 }
 
-std::string AddressUseText(const Ipv4Address& address, AddressUse use) {
+std::string AddressUseText(const Ipv4Address& address, AddressUse use,
+                           const std::optional<Ipv4Address>& netMask) {
     const std::string text = FormatDottedAddress(address);
+    const std::string subnet =
+        netMask ? Ipv4Subnet{address, *netMask}.text() : std::string("its subnet");
     switch (use) {
         case AddressUse::kUsable:
             return "";
@@ -50,18 +67,23 @@ std::string AddressUseText(const Ipv4Address& address, AddressUse use) {
             return text + " is the broadcast address of every network";
         case AddressUse::kThisPc:
             return text + " is an address of this PC";
+        case AddressUse::kSubnetNetwork:
+            return text + " is the network address of " + subnet;
+        case AddressUse::kSubnetBroadcast:
+            return text + " is the broadcast address of " + subnet;
     }
     return "";
 }
 
 std::optional<std::string> CameraAddressRefusal(const Ipv4Address& address,
                                                 const std::optional<Ipv4Address>& current,
-                                                std::span<const Ipv4Address> thisPc) {
-    const AddressUse use = CameraAddressUse(address, current, thisPc);
+                                                std::span<const Ipv4Address> thisPc,
+                                                const std::optional<Ipv4Address>& netMask) {
+    const AddressUse use = CameraAddressUse(address, current, thisPc, netMask);
     if (use == AddressUse::kUsable) {
         return std::nullopt;
     }
-    return AddressUseText(address, use);
+    return AddressUseText(address, use, netMask);
 }
 
 }  // namespace velmora

@@ -19,6 +19,8 @@ enum class AddressUse : std::uint8_t {
     kReserved,          // 240.0.0.0/4 but the limited broadcast
     kLimitedBroadcast,  // 255.255.255.255
     kThisPc,            // an address of one of this PC's interfaces
+    kSubnetNetwork,     // the network address of the camera's own subnet
+    kSubnetBroadcast,   // the broadcast address of the camera's own subnet
 };
 
 // Judges `address` for a camera that now has `current` (nothing when it is
@@ -26,16 +28,21 @@ enum class AddressUse : std::uint8_t {
 // own. A camera's own current address is never refused: keeping it asks
 // nothing new. Simulated cameras live on loopback, so a camera already there
 // may move within it.
+// With the camera's net mask, when it is known, the network and broadcast
+// addresses of its subnet are refused too: no host answers at either (a /31
+// or /32 has neither).
 AddressUse CameraAddressUse(const Ipv4Address& address, const std::optional<Ipv4Address>& current,
-                            std::span<const Ipv4Address> thisPc);
+                            std::span<const Ipv4Address> thisPc,
+                            const std::optional<Ipv4Address>& netMask = std::nullopt);
 
 // Why the address is refused, "239.255.255.250 is a multicast address";
-// empty for a usable one.
-std::string AddressUseText(const Ipv4Address& address, AddressUse use);
+// empty for a usable one. The net mask names the subnet of the last two uses.
+std::string AddressUseText(const Ipv4Address& address, AddressUse use,
+                           const std::optional<Ipv4Address>& netMask = std::nullopt);
 
 // Both at once: the refusal, or nothing when the address may be given.
-std::optional<std::string> CameraAddressRefusal(const Ipv4Address& address,
-                                                const std::optional<Ipv4Address>& current,
-                                                std::span<const Ipv4Address> thisPc);
+std::optional<std::string> CameraAddressRefusal(
+    const Ipv4Address& address, const std::optional<Ipv4Address>& current,
+    std::span<const Ipv4Address> thisPc, const std::optional<Ipv4Address>& netMask = std::nullopt);
 
 }  // namespace velmora

@@ -195,12 +195,12 @@ TEST_F(CameraCommands, SeveralCamerasContinuousOrStaticInTheOrderOfMac) {
         bool reversed;         // --mac given against camsim's order
         QStringList expected;  // in the order of --mac
     };
-    const auto cameras = Cameras(9, [](int flags) { return (flags & kDhcp) == 0; });
+    const auto cameras = Cameras(10, [](int flags) { return (flags & kDhcp) == 0; });
     const Case cases[] = {
         {"--continuous",
-         "10.0.0.254",
+         "10.0.0.20",
          false,
-         {QStringLiteral("10.0.0.254"), QStringLiteral("10.0.0.255"), QStringLiteral("10.0.0.0")}},
+         {QStringLiteral("10.0.0.20"), QStringLiteral("10.0.0.21"), QStringLiteral("10.0.0.22")}},
         {"--static",
          "127.0.30.7",
          false,
@@ -226,7 +226,22 @@ TEST_F(CameraCommands, SeveralCamerasContinuousOrStaticInTheOrderOfMac) {
                                    QStringLiteral("--gateway"), QStringLiteral("10.0.0.1")},
                                   three));
     }
+    // An address that is the network address of the camera's subnet (every
+    // mask of these cameras is /25 or wider), as a run past .255 would give:
+    // nothing is sent.
+    const std::vector<QJsonObject> wrapping(cameras.begin() + 9, cameras.end());
+    const ProgramResult wrapped = Command(
+        {QStringLiteral("set-ip"), QStringLiteral("--ip"), QStringLiteral("10.0.0.0")}, wrapping);
     Stop();
+    EXPECT_EQ(wrapped.exitCode, 1) << wrapped.err.toStdString();
+    EXPECT_TRUE(wrapped.err.contains("10.0.0.0 is the network address of 10.0.0.0/"))
+        << wrapped.err.toStdString();
+    for (const QJsonObject& result : Document(wrapped).results) {
+        EXPECT_EQ(Text(result, "status"), QStringLiteral("refused"));
+    }
+    for (const QJsonObject& camera : wrapping) {
+        EXPECT_TRUE(Received(4, Text(camera, "mac")).empty()) << "nothing was sent";
+    }
     for (std::size_t c = 0; c < std::size(cases); ++c) {
         SCOPED_TRACE(std::string(cases[c].mode) + (cases[c].reversed ? " reversed" : ""));
         ASSERT_EQ(results[c].exitCode, 0) << results[c].err.toStdString();

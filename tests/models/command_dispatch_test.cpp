@@ -231,6 +231,42 @@ TEST_F(DispatchTest, IpChangeRefusesCamerasInDhcpMode) {
     EXPECT_FALSE(dispatch.repeating(kIpChangeTimerId));
 }
 
+TEST_F(DispatchTest, IpChangeToThisPcOrTheSubnetsEdgesSendsNothingAndSaysWhy) {
+    struct Case {
+        Ipv4Address address;
+        Ipv4Address netMask;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{{127, 0, 0, 1}, {255, 0, 0, 0}, "127.0.0.1 is an address of this PC"},
+             Case{{127, 0, 20, 0},
+                  {255, 255, 255, 0},
+                  "127.0.20.0 is the network address of 127.0.20.0/24"},
+             Case{{127, 0, 20, 255},
+                  {255, 255, 255, 0},
+                  "127.0.20.255 is the broadcast address of 127.0.20.0/24"},
+         }) {
+        SCOPED_TRACE(c.message);
+        prompts.messages.clear();
+        sent.clear();
+        host.Select({2});
+        prompts.ipChange = [&c](int, const SearchPacket& record) {
+            SearchPacket edited = record;
+            edited.setAddress(Ipv4Field::kNewIpAddress, c.address);
+            edited.setAddress(Ipv4Field::kNetMask, c.netMask);
+            return std::optional(IpChangeAnswer{edited, false});
+        };
+        dispatch.OnCommand(Command::kIpChange);
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages[0].endsWith(QString::fromLatin1(c.message)))
+            << prompts.messages[0].toStdString();
+        EXPECT_FALSE(dispatch.repeating(kIpChangeTimerId));
+        Tick(kIpChangeTimerId, 5);
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(host.startActions, 0);
+    }
+}
+
 TEST_F(DispatchTest, IpChangeOfOneCameraSendsTheEditedCopy) {
     host.Select({2});
     const SearchPacket stored = model.record(1);

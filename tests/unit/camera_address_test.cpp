@@ -50,6 +50,37 @@ TEST(CameraAddress, OnlyUnicastAddressesNoOneElseAnswersFromAreUsable) {
     }
 }
 
+TEST(CameraAddress, TheNetworkAndBroadcastAddressOfItsSubnetAreRefused) {
+    struct Case {
+        Ipv4Address address;
+        std::optional<Ipv4Address> netMask;
+        AddressUse use;
+    };
+    const Ipv4Address lan = {192, 168, 1, 64};
+    for (const Case& c : {
+             Case{{10, 0, 2, 0}, Ipv4Address{255, 255, 255, 0}, AddressUse::kSubnetNetwork},
+             Case{{10, 0, 2, 255}, Ipv4Address{255, 255, 255, 0}, AddressUse::kSubnetBroadcast},
+             Case{{10, 0, 2, 255}, Ipv4Address{255, 255, 254, 0}, AddressUse::kUsable},
+             Case{{10, 0, 3, 255}, Ipv4Address{255, 255, 254, 0}, AddressUse::kSubnetBroadcast},
+             Case{{10, 0, 2, 128}, Ipv4Address{255, 255, 255, 128}, AddressUse::kSubnetNetwork},
+             Case{{10, 0, 2, 3}, Ipv4Address{255, 255, 255, 252}, AddressUse::kSubnetBroadcast},
+             // A /31 or /32 has no network or broadcast address; an unknown mask says nothing.
+             Case{{10, 0, 2, 0}, Ipv4Address{255, 255, 255, 254}, AddressUse::kUsable},
+             Case{{10, 0, 2, 0}, Ipv4Address{255, 255, 255, 255}, AddressUse::kUsable},
+             Case{{10, 0, 2, 0}, Ipv4Address{255, 0, 255, 0}, AddressUse::kUsable},
+             Case{{10, 0, 2, 0}, std::nullopt, AddressUse::kUsable},
+             // This PC's own address is named as such.
+             Case{{192, 168, 1, 20}, Ipv4Address{255, 255, 255, 0}, AddressUse::kThisPc},
+         }) {
+        EXPECT_EQ(CameraAddressUse(c.address, lan, kThisPc, c.netMask), c.use)
+            << FormatDottedAddress(c.address);
+    }
+    EXPECT_EQ(CameraAddressRefusal({10, 0, 2, 255}, lan, kThisPc, Ipv4Address{255, 255, 255, 0}),
+              "10.0.2.255 is the broadcast address of 10.0.2.0/24");
+    EXPECT_EQ(CameraAddressRefusal({10, 0, 2, 0}, lan, kThisPc, Ipv4Address{255, 255, 255, 0}),
+              "10.0.2.0 is the network address of 10.0.2.0/24");
+}
+
 TEST(CameraAddress, SaysWhyAnAddressIsRefused) {
     EXPECT_EQ(CameraAddressRefusal({239, 255, 255, 250}, std::nullopt, {}),
               "239.255.255.250 is a multicast address");

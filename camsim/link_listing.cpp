@@ -14,24 +14,13 @@
 #include <cstring>
 #include <span>
 
+#include "protocol/netlink_parts.h"
 #include "protocol/unique_fd.h"
 
 namespace velmora::camsim {
 namespace {
 
-using Bytes = std::span<const std::uint8_t>;
-
-constexpr std::size_t Align4(std::size_t length) {
-    return (length + 3) & ~std::size_t{3};
-}
-
-// Netlink's headers sit at 4-byte offsets of a byte buffer: copied out, not cast.
-template <typename T>
-T ReadAt(Bytes bytes, std::size_t offset) {
-    T value{};
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
+using Bytes = NetlinkBytes;
 
 std::string SystemError(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
@@ -42,36 +31,20 @@ std::string TextOf(Bytes data) {
     return text.substr(0, text.find('\0'));
 }
 
-// Calls `visit(type, payload)` for each attribute; false when one overruns.
-template <typename Visit>
-bool ForEachAttribute(Bytes bytes, Visit visit) {
-    std::size_t offset = 0;
-    while (offset + sizeof(rtattr) <= bytes.size()) {
-        const auto attribute = ReadAt<rtattr>(bytes, offset);
-        if (attribute.rta_len < sizeof(rtattr) || offset + attribute.rta_len > bytes.size()) {
-            return false;
-        }
-        visit(static_cast<unsigned>(attribute.rta_type & NLA_TYPE_MASK),
-              bytes.subspan(offset + sizeof(rtattr), attribute.rta_len - sizeof(rtattr)));
-        offset += Align4(attribute.rta_len);
-    }
-    return true;
-}
-
 std::optional<NetworkLink> ReadLink(Bytes payload) {
     if (payload.size() < sizeof(ifinfomsg)) {
         return std::nullopt;
     }
-    const auto info = ReadAt<ifinfomsg>(payload, 0);
+    const auto info = ReadNetlink<ifinfomsg>(payload, 0);
     NetworkLink link;
     link.loopback = info.ifi_type == ARPHRD_LOOPBACK || (info.ifi_flags & IFF_LOOPBACK) != 0;
     bool kindWhole = true;
-    const bool whole = ForEachAttribute(
-        payload.subspan(Align4(sizeof(ifinfomsg))), [&](unsigned type, Bytes data) {
+    const bool whole = ForEachNetlinkAttribute(
+        payload.subspan(NetlinkAlign(sizeof(ifinfomsg))), [&](unsigned type, Bytes data) {
             if (type == IFLA_IFNAME) {
                 link.name = TextOf(data);
             } else if (type == IFLA_LINKINFO) {
-                kindWhole = ForEachAttribute(data, [&](unsigned infoType, Bytes infoData) {
+                kindWhole = ForEachNetlinkAttribute(data, [&](unsigned infoType, Bytes infoData) {
                     if (infoType == IFLA_INFO_KIND) {
                         link.kind = TextOf(infoData);
                     }
@@ -127,34 +100,34 @@ std::optional<std::string> ListNetworkLinks(std::vector<NetworkLink>& links) {
             return malformed;
         }
         const Bytes bytes(buffer.data(), static_cast<std::size_t>(received));
-        std::size_t offset = 0;
-        while (offset + sizeof(nlmsghdr) <= bytes.size()) {
-            const auto header = ReadAt<nlmsghdr>(bytes, offset);
-            if (header.nlmsg_len < sizeof(nlmsghdr) || offset + header.nlmsg_len > bytes.size()) {
-                return malformed;
-            }
-            const Bytes payload =
-                bytes.subspan(offset + sizeof(nlmsghdr), header.nlmsg_len - sizeof(nlmsghdr));
-            offset += Align4(header.nlmsg_len);
-            if (header.nlmsg_seq != kSequence) {
-                continue;  // not an answer to this request
+        std::optional<std::string> ended;
+        bool done = false;
+        const bool whole = ForEachNetlinkMessage(bytes, [&](const nlmsghdr& header, Bytes payload) {
+            if (done || header.nlmsg_seq != kSequence) {
+                return;  // after the end, or not an answer to this request
             }
             if (header.nlmsg_type == NLMSG_DONE) {
-                return std::nullopt;
+                done = true;
+            } else if (header.nlmsg_type == NLMSG_ERROR) {
+                const int error = payload.size() >= sizeof(nlmsgerr)
+                                      ? -ReadNetlink<nlmsgerr>(payload, 0).error
+                                      : 0;
+                ended = SystemError("the kernel refused to list the network links", error);
+                done = true;
+            } else if (header.nlmsg_type == RTM_NEWLINK) {
+                if (auto link = ReadLink(payload)) {
+                    links.push_back(std::move(*link));
+                } else {
+                    ended = malformed;
+                    done = true;
+                }
             }
-            if (header.nlmsg_type == NLMSG_ERROR) {
-                const int error =
-                    payload.size() >= sizeof(nlmsgerr) ? -ReadAt<nlmsgerr>(payload, 0).error : 0;
-                return SystemError("the kernel refused to list the network links", error);
-            }
-            if (header.nlmsg_type != RTM_NEWLINK) {
-                continue;
-            }
-            auto link = ReadLink(payload);
-            if (!link) {
-                return malformed;
-            }
-            links.push_back(std::move(*link));
+        });
+        if (!whole) {
+            return malformed;
+        }
+        if (done) {
+            return ended;
         }
     }
 }

@@ -196,6 +196,21 @@ int CameraSession::Refuse(std::string_view message) {
     return kExitNotDone;
 }
 
+int CameraSession::Refuse(const std::unordered_map<std::uint64_t, std::string>& refusals,
+                          std::string_view skipped) {
+    std::vector<CameraResult> results;
+    for (const MacAddress& mac : m_options.macs) {
+        const SearchPacket* record = RecordOf(m_model.cameras(), mac);
+        const auto refused = refusals.find(MacKey(mac));
+        results.push_back(
+            refused != refusals.end()
+                ? ResultFor(mac, record, OutcomeStatus::kRefused, refused->second)
+                : ResultFor(mac, record, OutcomeStatus::kSkipped, std::string(skipped)));
+    }
+    Finish(results);
+    return kExitNotDone;
+}
+
 int CameraSession::Finish(const std::vector<CameraResult>& results,
                           const nlohmann::ordered_json& extra) {
     WriteResults(std::cout, results, m_model.cameras(), m_options.settings.adminMode,
@@ -228,6 +243,15 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
     if (!order) {
         std::cerr << refusal << '\n';
         return session.Refuse("not sent: " + refusal);
+    }
+    if (run.checkOrder) {
+        if (const auto refusals = run.checkOrder(*order, session.model().cameras());
+            !refusals.empty()) {
+            for (const auto& [mac, text] : refusals) {
+                std::cerr << "velmora-cli: " << text << "; nothing was sent\n";
+            }
+            return session.Refuse(refusals, "not sent: another camera's new address is in use");
+        }
     }
 
     const SendSocket& sender = session.sender();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QCommandLineParser>
@@ -54,6 +55,10 @@ class CameraSession {
         const std::function<void(const std::vector<SearchPacket>&)>& watch = {});
     // Nothing was sent: every named camera is refused with the message.
     int Refuse(std::string_view message);
+    // Nothing was sent: these cameras (by MacKey) are refused with their own
+    // text, every other named one is skipped with `skipped`.
+    int Refuse(const std::unordered_map<std::uint64_t, std::string>& refusals,
+               std::string_view skipped);
     // Writes the document with the rows of the last search, and the extra
     // top-level members in json, and returns the exit code.
     int Finish(const std::vector<CameraResult>& results,
@@ -82,6 +87,12 @@ struct OperationRun {
     std::function<std::optional<OperationOrder>(const std::vector<SearchPacket>& named,
                                                 std::string& refusal)>
         makeOrder;
+    // After the order is made and before anything is sent: by camera
+    // (MacKey), why it is refused; when any is, nothing is sent, those are
+    // refused and the others skipped. Unset or empty: the order goes out.
+    std::function<std::unordered_map<std::uint64_t, std::string>(const OperationOrder& order,
+                                                                 const CameraList& listed)>
+        checkOrder;
     // Search lightly again and again while a camera may still come back
     // restarted and this time has not passed since the request; zero: one
     // search after the rounds, with the command's search timing.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "browser/camera_columns.h"
+#include "cli/address_guard.h"
 #include "cli/camera_command.h"
 #include "cli/command_line.h"
 #include "commands/command_checks.h"
@@ -118,6 +119,9 @@ int RunSetIpCommand(const QStringList& arguments) {
                       QStringLiteral("A.B.C.D")});
     parser.addOption({QStringLiteral("dns2"), QStringLiteral("The second DNS server (one camera)."),
                       QStringLiteral("A.B.C.D")});
+    parser.addOption({QStringLiteral("no-address-check"),
+                      QStringLiteral("Send without first asking the network whether another "
+                                     "device already answers for a new address.")});
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("set-ip"))) {
         return *exit;
     }
@@ -156,6 +160,11 @@ int RunSetIpCommand(const QStringList& arguments) {
         }
         return order;
     };
+    if (!parser.isSet(QStringLiteral("no-address-check"))) {
+        run.checkOrder = [](const OperationOrder& order, const CameraList& listed) {
+            return AddressConflicts(order, listed, std::cerr);
+        };
+    }
     return RunOperationCommand(options, run);
 }
 

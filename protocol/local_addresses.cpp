@@ -30,43 +30,6 @@ std::string CardNameOf(const char* label) {
     return name;
 }
 
-// Every link once, in the system's order, with its IPv4 addresses.
-bool ReadLinks(std::vector<CardLink>& links) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
-        return false;
-    }
-    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
-    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        const std::string name = CardNameOf(entry->ifa_name);
-        auto link = std::find_if(links.begin(), links.end(),
-                                 [&](const CardLink& known) { return known.name == name; });
-        if (link == links.end()) {
-            CardLink added;
-            added.index = if_nametoindex(name.c_str());
-            added.name = name;
-            links.push_back(std::move(added));
-            link = links.end() - 1;
-        }
-        // Every entry of a card, a label's too, carries the card's flags.
-        const unsigned flags = entry->ifa_flags;
-        link->up = (flags & IFF_UP) != 0;
-        link->loopback = (flags & IFF_LOOPBACK) != 0;
-        link->pointToPoint = (flags & IFF_POINTOPOINT) != 0;
-        link->multicast = (flags & IFF_MULTICAST) != 0;
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) {
-            continue;
-        }
-        const Ipv4Subnet subnet{AddressOf(entry->ifa_addr), entry->ifa_netmask != nullptr
-                                                                ? AddressOf(entry->ifa_netmask)
-                                                                : Ipv4Address{255, 255, 255, 255}};
-        if (std::find(link->subnets.begin(), link->subnets.end(), subnet) == link->subnets.end()) {
-            link->subnets.push_back(subnet);
-        }
-    }
-    return true;
-}
-
 // A fixed address is sent from as it is, on the card that carries it.
 LocalCards FixedCards(const std::vector<Ipv4Address>& fixed, const std::vector<CardLink>& links) {
     LocalCards cards;
@@ -105,10 +68,47 @@ LocalCards FixedCards(const std::vector<Ipv4Address>& fixed, const std::vector<C
 
 }  // namespace
 
+bool ReadCardLinks(std::vector<CardLink>& links) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return false;
+    }
+    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        const std::string name = CardNameOf(entry->ifa_name);
+        auto link = std::find_if(links.begin(), links.end(),
+                                 [&](const CardLink& known) { return known.name == name; });
+        if (link == links.end()) {
+            CardLink added;
+            added.index = if_nametoindex(name.c_str());
+            added.name = name;
+            links.push_back(std::move(added));
+            link = links.end() - 1;
+        }
+        // Every entry of a card, a label's too, carries the card's flags.
+        const unsigned flags = entry->ifa_flags;
+        link->up = (flags & IFF_UP) != 0;
+        link->loopback = (flags & IFF_LOOPBACK) != 0;
+        link->pointToPoint = (flags & IFF_POINTOPOINT) != 0;
+        link->multicast = (flags & IFF_MULTICAST) != 0;
+        link->resolves = (flags & IFF_NOARP) == 0;
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) {
+            continue;
+        }
+        const Ipv4Subnet subnet{AddressOf(entry->ifa_addr), entry->ifa_netmask != nullptr
+                                                                ? AddressOf(entry->ifa_netmask)
+                                                                : Ipv4Address{255, 255, 255, 255}};
+        if (std::find(link->subnets.begin(), link->subnets.end(), subnet) == link->subnets.end()) {
+            link->subnets.push_back(subnet);
+        }
+    }
+    return true;
+}
+
 LocalCardsResult LocalAddressSource::ResolveCards() const {
     LocalCardsResult result;
     std::vector<CardLink> links;
-    if (!ReadLinks(links)) {
+    if (!ReadCardLinks(links)) {
         if (m_fixed.empty()) {
             result.error = kHostNameFailed;
             return result;
@@ -143,7 +143,7 @@ LocalSubnetsResult LocalAddressSource::ResolveSubnets() const {
 LocalAddressesResult AllLocalAddresses() {
     LocalAddressesResult result;
     std::vector<CardLink> links;
-    if (!ReadLinks(links)) {
+    if (!ReadCardLinks(links)) {
         result.error = kHostNameFailed;
         return result;
     }

@@ -60,6 +60,10 @@ class LocalAddressSource final {
     std::vector<Ipv4Address> m_fixed;
 };
 
+// Every link once, in the system's order, with its IPv4 addresses; false when
+// the list cannot be read.
+bool ReadCardLinks(std::vector<CardLink>& links);
+
 // Every IPv4 address of this PC, on any card that is up, loopback and tunnels
 // included: the addresses no camera may be given.
 LocalAddressesResult AllLocalAddresses();

@@ -43,6 +43,7 @@ struct CardLink {
     bool loopback = false;
     bool pointToPoint = false;
     bool multicast = false;
+    bool resolves = true;  // resolves addresses by ARP (not NOARP)
     std::vector<Ipv4Subnet> subnets;
 };
 

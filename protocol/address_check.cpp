@@ -1,0 +1,101 @@
+#include "protocol/address_check.h"
+
+#include <algorithm>
+
+#include "protocol/address_text.h"
+
+namespace velmora {
+
+std::string CannotTellText(const AddressFinding& finding) {
+    std::string text = FormatDottedAddress(finding.address) + ": cannot tell from this PC";
+    if (!finding.why.empty()) {
+        text += " (" + finding.why + ")";
+    }
+    return text;
+}
+
+std::optional<CardLink> ProbeCardFor(const Ipv4Address& address, std::span<const CardLink> links) {
+    for (const CardLink& link : links) {
+        if (!link.up || link.loopback || !link.resolves) {
+            continue;
+        }
+        for (const Ipv4Subnet& subnet : link.subnets) {
+            if (subnet.Contains(address)) {
+                return link;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<MacAddress> ArpingReplyFrom(std::string_view output, const Ipv4Address& address) {
+    const std::string from = "reply from " + FormatDottedAddress(address) + " [";
+    for (std::size_t at = output.find(from); at != std::string_view::npos;
+         at = output.find(from, at + 1)) {
+        const std::size_t start = at + from.size();
+        const std::size_t end = output.find(']', start);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        if (auto mac = ParseStrictMac(output.substr(start, end - start))) {
+            return mac;
+        }
+    }
+    return std::nullopt;
+}
+
+AddressFinding JudgeNeighbour(const Ipv4Address& address,
+                              const std::optional<NeighbourEntry>& entry,
+                              std::uint64_t sinceProbeMs) {
+    AddressFinding finding;
+    finding.address = address;
+    if (!entry) {
+        finding.why = "no answer and no neighbour entry";
+        return finding;
+    }
+    if (entry->failed) {
+        finding.state = AddressState::kFree;
+        return finding;
+    }
+    if (entry->mac && entry->confirmedAgoMs <= sinceProbeMs) {
+        finding.state = AddressState::kInUse;
+        finding.holder = entry->mac;
+        return finding;
+    }
+    finding.why = "only an entry older than the probe";
+    return finding;
+}
+
+std::vector<AddressConflict> FindConflicts(std::span<const AddressMove> moves,
+                                           std::span<const AddressFinding> findings,
+                                           std::span<const MacAddress> listed) {
+    std::vector<AddressConflict> conflicts;
+    for (const AddressMove& move : moves) {
+        if (move.to == move.from) {
+            continue;  // keeping its address asks nothing new
+        }
+        const auto finding =
+            std::find_if(findings.begin(), findings.end(),
+                         [&](const AddressFinding& f) { return f.address == move.to; });
+        if (finding == findings.end() || finding->state != AddressState::kInUse ||
+            !finding->holder || *finding->holder == move.camera) {
+            continue;
+        }
+        // Another camera of the same command or plan leaves it.
+        const bool freed = std::any_of(moves.begin(), moves.end(), [&](const AddressMove& other) {
+            return other.camera != move.camera && other.from == move.to && other.to != move.to;
+        });
+        if (freed) {
+            continue;
+        }
+        const bool holderListed =
+            std::find(listed.begin(), listed.end(), *finding->holder) != listed.end();
+        conflicts.push_back({move.camera, move.to, *finding->holder,
+                             FormatDottedAddress(move.to) + " is in use by " +
+                                 FormatMacColumn(*finding->holder) +
+                                 (holderListed ? ", a listed camera" : ", not a listed camera")});
+    }
+    return conflicts;
+}
+
+}  // namespace velmora

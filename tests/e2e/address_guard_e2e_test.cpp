@@ -1,0 +1,156 @@
+// set-ip on the test network (scripts/test-network) beside a "recorder", a
+// device Velmora cannot list: no camera is sent to an address another device
+// answers for, nor to this PC's own or its subnet's edges.
+#include <optional>
+
+#include <QTemporaryDir>
+
+#include "protocol/search_packet.h"
+#include "test_network.h"
+
+namespace velmora::e2e {
+namespace {
+
+const QString kRecorderAddress = QStringLiteral("198.18.0.50");
+const QString kRecorderMac = QStringLiteral("02:11:22:33:44:55");
+
+class AddressGuard : public TestNetworkTest {
+  protected:
+    void SetUp() override {
+        TestNetworkTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        network.emplace(prefix("guard"));
+        ASSERT_EQ(network->up().exitCode, 0) << network->up().err.toStdString();
+        // The recorder hangs on switch A, on card-a's subnet, with a MAC of its own.
+        recorder.emplace(network->ns("rec"));
+        ASSERT_EQ(recorder->added().exitCode, 0);
+        const std::string rec = recorder->name();
+        for (const QStringList& step :
+             {Strings({"-n", network->ns("a"), "link", "add", "rec", "type", "veth", "peer", "name",
+                       "eth0", "netns", rec}),
+              Strings({"-n", network->ns("a"), "link", "set", "rec", "master", "sw", "up"}),
+              Strings(
+                  {"-n", rec, "link", "set", "eth0", "address", kRecorderMac.toStdString(), "up"}),
+              Strings({"-n", rec, "addr", "add", kRecorderAddress.toStdString() + "/18", "dev",
+                       "eth0"})}) {
+            const ProgramResult done = Ip(step);
+            ASSERT_EQ(done.exitCode, 0)
+                << step.join(QLatin1Char(' ')).toStdString() << ": " << done.err.toStdString();
+        }
+        // A veth drops what it is sent until its carrier is up.
+        ASSERT_TRUE(WaitFor([&] {
+            return Ip(Strings({"-n", rec, "link", "show", "eth0"})).out.contains("LOWER_UP");
+        }));
+        ASSERT_TRUE(logs.isValid());
+        const QStringList arguments =
+            Strings({"--interface", "sw", "--first-ip", "198.18.32.1", "--count", "10"});
+        // IP-CHANGE takes only cameras with DHCP off.
+        for (const QJsonObject& camera : GeneratedCameras(arguments)) {
+            if ((camera.value(QStringLiteral("mode_flags")).toInt() & int{MODE_DHCP}) == 0) {
+                macs.push_back(Text(camera, "mac"));
+            }
+        }
+        ASSERT_GE(macs.size(), 3);
+        cameras.emplace(network->ns("a"),
+                        arguments + QStringList{QStringLiteral("--log"), LogPath()});
+        ASSERT_TRUE(cameras->ready()) << cameras->startError();
+    }
+
+    QString LogPath() const { return logs.filePath(QStringLiteral("camsim.jsonl")); }
+    ProgramResult SetIp(const QStringList& arguments) const {
+        return Ip(InNamespace(network->ns("pc"), "velmora-cli",
+                              Strings({"set-ip", "--format", "json", "--requests", "3",
+                                       "--interval-ms", "100", "--grace-ms", "800"}) +
+                                  arguments));
+    }
+    // IP change requests the cameras heard, after they stopped.
+    int IpChangesHeard() {
+        cameras->Stop();
+        int heard = 0;
+        for (const QJsonObject& line : ReadJsonLines(LogPath())) {
+            heard += !line.contains(QStringLiteral("event")) &&
+                             line.value(QStringLiteral("op")).toInt() == PKT_IP_CHANGE
+                         ? 1
+                         : 0;
+        }
+        return heard;
+    }
+
+    std::optional<TestNetwork> network;
+    std::optional<ScopedNamespace> recorder;
+    QTemporaryDir logs;
+    std::optional<NamespaceCamsim> cameras;
+    QStringList macs;
+};
+
+TEST_F(AddressGuard, AnAddressTheRecorderAnswersForIsRefusedAndNothingIsSent) {
+    // Two cameras, the second would take the recorder's address.
+    const ProgramResult refused = SetIp({QStringLiteral("--continuous"), QStringLiteral("--ip"),
+                                         QStringLiteral("198.18.0.49"), QStringLiteral("--mac"),
+                                         macs[0], QStringLiteral("--mac"), macs[1]});
+    EXPECT_EQ(refused.exitCode, 1) << refused.err.toStdString();
+    const CommandDocument document = ParseCommandDocument(refused.out);
+    ASSERT_EQ(document.error, QString()) << refused.out.toStdString();
+    const QString inUse = QStringLiteral("198.18.0.50 is in use by ") + kRecorderMac +
+                          QStringLiteral(", not a listed camera");
+    EXPECT_EQ(Text(document.resultByMac.at(macs[1]), "status"), QStringLiteral("refused"));
+    EXPECT_EQ(Text(document.resultByMac.at(macs[1]), "detail"), inUse);
+    EXPECT_EQ(Text(document.resultByMac.at(macs[0]), "status"), QStringLiteral("skipped"));
+    EXPECT_TRUE(refused.err.contains(inUse.toUtf8())) << refused.err.toStdString();
+
+    // Without the check it goes out, as asked.
+    const ProgramResult unchecked =
+        SetIp({QStringLiteral("--no-address-check"), QStringLiteral("--ip"), kRecorderAddress,
+               QStringLiteral("--mac"), macs[2]});
+    EXPECT_EQ(unchecked.exitCode, 0) << unchecked.err.toStdString();
+    EXPECT_EQ(IpChangesHeard(), 5) << "only the unchecked request went out, five times";
+}
+
+TEST_F(AddressGuard, AFreeAddressIsSentAndWhatCannotBeToldIsAWarning) {
+    const struct {
+        QString ip;
+        QStringList extra;
+        int exitCode;
+        const char* err;  // in stderr
+    } cases[] = {
+        // No one answers: sent and verified.
+        {QStringLiteral("198.18.5.9"), {}, 0, ""},
+        // On no card's subnet: a warning, then sent.
+        {QStringLiteral("198.18.150.5"),
+         {QStringLiteral("--netmask"), QStringLiteral("255.255.255.0")},
+         0,
+         "198.18.150.5: cannot tell from this PC (no card of this PC is on its subnet)"},
+        // Refused outright, before any probe.
+        {QStringLiteral("198.18.0.1"), {}, 1, "198.18.0.1 is an address of this PC"},
+        {QStringLiteral("198.18.63.255"),
+         {QStringLiteral("--netmask"), QStringLiteral("255.255.192.0")},
+         1,
+         "198.18.63.255 is the broadcast address of 198.18.0.0/18"},
+    };
+    int sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ip.toStdString());
+        const ProgramResult result = SetIp(
+            QStringList{QStringLiteral("--ip"), c.ip, QStringLiteral("--mac"), macs[0]} + c.extra);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(c.err)) << result.err.toStdString();
+        sent += c.exitCode == 0 ? 5 : 0;
+    }
+    EXPECT_EQ(IpChangesHeard(), sent);
+}
+
+TEST_F(AddressGuard, AnAddressFreedAMomentBeforeTheProbeIsTaken) {
+    ASSERT_EQ(Ip(Strings({"-n", recorder->name(), "addr", "del",
+                          kRecorderAddress.toStdString() + "/18", "dev", "eth0"}))
+                  .exitCode,
+              0);
+    const ProgramResult taken =
+        SetIp({QStringLiteral("--ip"), kRecorderAddress, QStringLiteral("--mac"), macs[0]});
+    EXPECT_EQ(taken.exitCode, 0) << taken.err.toStdString();
+    EXPECT_EQ(IpChangesHeard(), 5);
+}
+
+}  // namespace
+}  // namespace velmora::e2e

@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include "app/plan_buttons_layout.h"
+#include "plan/plan_address_check.h"
 #include "plan/plan_export.h"
 #include "plan/plan_file.h"
 #include "protocol/qt_text.h"
@@ -90,8 +91,12 @@ void PlanActions::OnPlan() {
     const std::vector<SearchPacket> listed = ListedCameras();
     const std::vector<Ipv4Subnet> subnets =
         m_hooks.localSubnets ? m_hooks.localSubnets() : std::vector<Ipv4Subnet>{};
-    m_session = std::make_unique<PlanSession>(CheckPlan(read.plan, listed, subnets), m_hooks.send,
-                                              m_hooks.journal, m_settings);
+    PlanCheck check = CheckPlan(read.plan, listed, subnets);
+    // Before the dialog shows the plan: an address another device answers for
+    // is an error there, as on the command line.
+    CheckPlannedAddresses(check, listed);
+    m_session =
+        std::make_unique<PlanSession>(std::move(check), m_hooks.send, m_hooks.journal, m_settings);
     connect(m_session.get(), &PlanSession::stateChanged, this, &PlanActions::OnSessionState);
     connect(m_session.get(), &PlanSession::searchWanted, this, [this] {
         m_hooks.lockCommands(false);

@@ -13,6 +13,7 @@
 #include "cli/command_line.h"
 #include "cli/command_results.h"
 #include "cli/search_command.h"
+#include "plan/plan_address_check.h"
 #include "plan/plan_apply.h"
 #include "plan/plan_check.h"
 #include "plan/plan_export.h"
@@ -322,6 +323,11 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
         parser.addOption({QStringLiteral("stats"),
                           QStringLiteral("Write timing figures to stderr at the end.")});
     }
+    if (!exporting) {
+        parser.addOption({QStringLiteral("no-address-check"),
+                          QStringLiteral("Do not ask the network whether another device already "
+                                         "answers for a planned address.")});
+    }
     if (positional.isEmpty()) {
         if (const auto exit = ParseCommandLine(parser, arguments, name)) {
             return *exit;
@@ -380,7 +386,10 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
         WriteExport(std::cout, listed, options.format);
         return kExitDone;
     }
-    const PlanCheck check = CheckPlan(read.plan, listed, session.subnets());
+    PlanCheck check = CheckPlan(read.plan, listed, session.subnets());
+    if (!parser.isSet(QStringLiteral("no-address-check"))) {
+        CheckPlannedAddresses(check, listed);
+    }
     if (action == PlanAction::kCheck) {
         WriteCheck(std::cout, check, options.format);
         if (check.changesNothing() && options.format != OutputFormat::kTable) {

@@ -5,11 +5,11 @@
 #include <map>
 
 #include "browser/camera_columns.h"
-#include "cli/address_guard.h"
 #include "cli/camera_command.h"
 #include "cli/command_line.h"
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
+#include "operations/address_guard.h"
 #include "operations/ip_assignment.h"
 #include "protocol/address_text.h"
 #include "protocol/local_addresses.h"
@@ -162,7 +162,15 @@ int RunSetIpCommand(const QStringList& arguments) {
     };
     if (!parser.isSet(QStringLiteral("no-address-check"))) {
         run.checkOrder = [](const OperationOrder& order, const CameraList& listed) {
-            return AddressConflicts(order, listed, std::cerr);
+            std::vector<MacAddress> macs;
+            for (const CameraRow& row : listed.rows()) {
+                macs.push_back(row.record.macAddress());
+            }
+            AddressGuardResult guard = GuardNewAddresses(MovesOf(order), macs);
+            for (const std::string& warning : guard.warnings) {
+                std::cerr << "velmora-cli: warning: " << warning << '\n';
+            }
+            return std::move(guard.refusals);
         };
     }
     return RunOperationCommand(options, run);

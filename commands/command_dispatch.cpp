@@ -4,6 +4,7 @@
 
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
+#include "operations/address_guard.h"
 #include "protocol/local_addresses.h"
 #include "protocol/qt_text.h"
 
@@ -117,6 +118,26 @@ void CommandDispatch::OnIpChangeButton() {
     if (const auto refusal = IpChangeDialogRefusal(order, AllLocalAddresses().addresses)) {
         // Nothing is sent: the operator sees why and may choose again.
         ShowMessage(*refusal);
+        m_host.EnableCommandButtons(true);
+        return;
+    }
+    // Another device answering for a new address would lose the camera, or
+    // that device: nothing goes out, and the operator is told which.
+    std::vector<MacAddress> listed;
+    for (const CameraRow& row : m_model.cameras().rows()) {
+        listed.push_back(row.record.macAddress());
+    }
+    const AddressGuardResult guard = GuardNewAddresses(MovesOf(order), listed);
+    if (!guard.refusals.empty()) {
+        std::string message;
+        for (const CameraOrder& camera : order.cameras) {
+            const auto refused = guard.refusals.find(MacKey(camera.before.macAddress()));
+            if (refused != guard.refusals.end()) {
+                message += (message.empty() ? "" : "\n") +
+                           FormatMacColumn(camera.before.macAddress()) + ": " + refused->second;
+            }
+        }
+        ShowMessage(message);
         m_host.EnableCommandButtons(true);
         return;
     }

@@ -1,8 +1,11 @@
 // set-ip on the test network (scripts/test-network) beside a "recorder", a
 // device Velmora cannot list: no camera is sent to an address another device
 // answers for, nor to this PC's own or its subnet's edges.
+#include <map>
 #include <optional>
 
+#include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include "protocol/search_packet.h"
@@ -150,6 +153,47 @@ TEST_F(AddressGuard, AnAddressFreedAMomentBeforeTheProbeIsTaken) {
         SetIp({QStringLiteral("--ip"), kRecorderAddress, QStringLiteral("--mac"), macs[0]});
     EXPECT_EQ(taken.exitCode, 0) << taken.err.toStdString();
     EXPECT_EQ(IpChangesHeard(), 5);
+}
+
+TEST_F(AddressGuard, APlanNamesTheRecordersAddressOnItsLineAndLetsTwoCamerasSwap) {
+    const ProgramResult listed =
+        Ip(InNamespace(network->ns("pc"), "velmora-cli",
+                       Strings({"search", "--format", "json", "--requests", "3", "--interval-ms",
+                                "100", "--grace-ms", "800", "--interface", "card-a"})));
+    std::map<QString, QString> addressOf;
+    for (const QJsonValue& row : OnlyList(listed.out, "cameras")) {
+        addressOf[Text(row.toObject(), "mac")] = Text(row.toObject(), "ip");
+    }
+    ASSERT_TRUE(addressOf.contains(macs[0]) && addressOf.contains(macs[1]));
+    // The first two swap their addresses, each answered for by the other
+    // (here by their switch); the third would take the recorder's.
+    const QByteArray plan = "mac,label,ip,netmask,gateway\n" + macs[0].toUtf8() + ",gate," +
+                            addressOf[macs[1]].toUtf8() + ",,\n" + macs[1].toUtf8() + ",yard," +
+                            addressOf[macs[0]].toUtf8() + ",,\n" + macs[2].toUtf8() + ",hall," +
+                            kRecorderAddress.toUtf8() + ",255.255.192.0,198.18.0.1\n";
+    QFile file(logs.filePath(QStringLiteral("plan.csv")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(plan);
+    file.close();
+    const ProgramResult checked =
+        Ip(InNamespace(network->ns("pc"), "velmora-cli",
+                       Strings({"plan", "check", "--format", "json", "--requests", "3",
+                                "--interval-ms", "100", "--grace-ms", "800"}) +
+                           QStringList{file.fileName()}));
+    EXPECT_EQ(checked.exitCode, 1) << checked.err.toStdString();
+    const QString inUse = QStringLiteral("198.18.0.50 is in use by ") + kRecorderMac +
+                          QStringLiteral(", not a listed camera");
+    std::map<int, QStringList> errorsByLine;  // the cameras' own settings may bring others
+    for (const QJsonValue& error :
+         ParseObject(checked.out).value(QStringLiteral("errors")).toArray()) {
+        errorsByLine[error.toObject().value(QStringLiteral("line")).toInt()].append(
+            Text(error.toObject(), "text"));
+    }
+    EXPECT_TRUE(errorsByLine[4].contains(inUse)) << checked.out.toStdString();
+    // Probed and allowed: each takes what the other leaves.
+    EXPECT_TRUE(errorsByLine[2].isEmpty()) << errorsByLine[2].join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(errorsByLine[3].isEmpty()) << errorsByLine[3].join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(IpChangesHeard(), 0) << "a check sends nothing";
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "operations/address_guard.h"
+
+#include <algorithm>
+
+#include "protocol/address_probe.h"
+
+namespace velmora {
+
+AddressGuardResult GuardNewAddresses(std::span<const AddressMove> moves,
+                                     std::span<const MacAddress> listed) {
+    std::vector<Ipv4Address> probed;
+    for (const AddressMove& move : moves) {
+        if (move.to != move.from &&
+            std::find(probed.begin(), probed.end(), move.to) == probed.end()) {
+            probed.push_back(move.to);
+        }
+    }
+    AddressGuardResult result;
+    if (probed.empty()) {
+        return result;
+    }
+    const std::vector<AddressFinding> findings = ProbeAddresses(probed, ProbeKind::kDuplicate);
+    for (const AddressFinding& finding : findings) {
+        if (finding.state == AddressState::kCannotTell) {
+            result.warnings.push_back(CannotTellText(finding));
+        }
+    }
+    for (const AddressConflict& conflict : FindConflicts(moves, findings, listed)) {
+        result.refusals.emplace(MacKey(conflict.camera), conflict.text);
+    }
+    return result;
+}
+
+std::vector<AddressMove> MovesOf(const OperationOrder& order) {
+    std::vector<AddressMove> moves;
+    for (const CameraOrder& camera : order.cameras) {
+        if (camera.asked.ip) {
+            moves.push_back(
+                {camera.before.macAddress(), camera.before.ipAddress(), *camera.asked.ip});
+        }
+    }
+    return moves;
+}
+
+}  // namespace velmora

@@ -261,6 +261,9 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
     });
     CliJournal journal;
     operation.setJournal(journal.sink());
+    if (run.recheck) {
+        operation.setRecheck(run.recheck);
+    }
     QObject::connect(&operation, &RepeatedRequests::messageRaised, &operation,
                      [](const QString& message) { std::cerr << message.toStdString() << '\n'; });
     QEventLoop loop;

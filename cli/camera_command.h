@@ -17,6 +17,7 @@
 #include "cli/search_command.h"
 #include "cli/stop_signals.h"
 #include "operations/operation_orders.h"
+#include "operations/repeated_requests.h"
 #include "protocol/search_packet.h"
 
 namespace velmora::cli {
@@ -93,6 +94,8 @@ struct OperationRun {
     std::function<std::unordered_map<std::uint64_t, std::string>(const OperationOrder& order,
                                                                  const CameraList& listed)>
         checkOrder;
+    // A last look at the verdicts before they are journaled.
+    RepeatedRequests::Recheck recheck;
     // Search lightly again and again while a camera may still come back
     // restarted and this time has not passed since the request; zero: one
     // search after the rounds, with the command's search timing.

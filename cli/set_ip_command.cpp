@@ -173,6 +173,8 @@ int RunSetIpCommand(const QStringList& arguments) {
             return std::move(guard.refusals);
         };
     }
+    // Verified only when no other device answers for the new address.
+    run.recheck = &RecheckNewAddresses;
     return RunOperationCommand(options, run);
 }
 

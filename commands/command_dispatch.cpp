@@ -41,6 +41,8 @@ CommandDispatch::CommandDispatch(CameraTableModel& model, PacketSender send, Com
     connect(&m_operation, &RepeatedRequests::allRoundsSent, this, &CommandDispatch::OnRoundsSent);
     connect(&m_operation, &RepeatedRequests::messageRaised, this,
             [this](const QString& text) { m_prompts.ShowMessage(text); });
+    // An IP change is verified only when no other device answers for the new address.
+    m_operation.setRecheck(&RecheckNewAddresses);
 }
 
 CommandDispatch::~CommandDispatch() {

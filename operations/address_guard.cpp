@@ -31,6 +31,32 @@ AddressGuardResult GuardNewAddresses(std::span<const AddressMove> moves,
     return result;
 }
 
+void RecheckNewAddresses(std::vector<CameraOutcome>& outcomes, const OperationOrder& order) {
+    std::vector<std::size_t> asked;  // index into both
+    std::vector<Ipv4Address> addresses;
+    for (std::size_t i = 0; i < order.cameras.size() && i < outcomes.size(); ++i) {
+        const CameraOrder& camera = order.cameras[i];
+        if (outcomes[i].outcome.verified() && camera.asked.ip &&
+            *camera.asked.ip != camera.before.ipAddress()) {
+            asked.push_back(i);
+            addresses.push_back(*camera.asked.ip);
+        }
+    }
+    if (asked.empty()) {
+        return;
+    }
+    const std::vector<AddressFinding> findings = ProbeAddresses(addresses, ProbeKind::kWhoHas);
+    for (std::size_t k = 0; k < asked.size(); ++k) {
+        const AddressFinding& finding = findings[k];
+        CameraOutcome& outcome = outcomes[asked[k]];
+        if (finding.state == AddressState::kInUse && finding.holder &&
+            *finding.holder != order.cameras[asked[k]].before.macAddress()) {
+            outcome.outcome = {OutcomeStatus::kNotVerified,
+                               "the address answers from another device"};
+        }
+    }
+}
+
 std::vector<AddressMove> MovesOf(const OperationOrder& order) {
     std::vector<AddressMove> moves;
     for (const CameraOrder& camera : order.cameras) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "operations/camera_outcome.h"
 #include "operations/operation_orders.h"
 #include "protocol/address_check.h"
 
@@ -26,6 +27,12 @@ struct AddressGuardResult {
 // holds the MAC of every listed camera.
 AddressGuardResult GuardNewAddresses(std::span<const AddressMove> moves,
                                      std::span<const MacAddress> listed);
+// After a change: each camera verified with a new address on a card that
+// resolves addresses is asked for by ARP from this PC; when another link-layer
+// address answers for it, the camera is not verified, "the address answers
+// from another device".
+void RecheckNewAddresses(std::vector<CameraOutcome>& outcomes, const OperationOrder& order);
+
 // The moves of an IP change order.
 std::vector<AddressMove> MovesOf(const OperationOrder& order);
 

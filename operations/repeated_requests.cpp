@@ -202,6 +202,9 @@ void RepeatedRequests::Finish() {
     for (std::size_t i = 0; i < m_order.cameras.size(); ++i) {
         m_outcomes.push_back(Judge(i));
     }
+    if (m_recheck) {
+        m_recheck(m_outcomes, m_order);
+    }
     End();
 }
 

@@ -55,6 +55,11 @@ class RepeatedRequests final : public QObject {
     ~RepeatedRequests() override;
 
     void setJournal(JournalSink journal) { m_journal = std::move(journal); }
+    // A last look at the verdicts before they are journaled and shown (who
+    // answers for a new address, operations/address_guard).
+    using Recheck =
+        std::function<void(std::vector<CameraOutcome>& outcomes, const OperationOrder& order)>;
+    void setRecheck(Recheck recheck) { m_recheck = std::move(recheck); }
 
     // Starts the order; one still running is cancelled first.
     void Start(OperationOrder order);
@@ -112,6 +117,7 @@ class RepeatedRequests final : public QObject {
     PacketSender m_send;
     RepeatTiming m_timing;
     JournalSink m_journal;
+    Recheck m_recheck;
     QTimer m_timer;
     QElapsedTimer m_clock;  // from the first round
     OperationOrder m_order;

@@ -103,11 +103,15 @@ TEST_F(AddressGuard, AnAddressTheRecorderAnswersForIsRefusedAndNothingIsSent) {
     EXPECT_EQ(Text(document.resultByMac.at(macs[0]), "status"), QStringLiteral("skipped"));
     EXPECT_TRUE(refused.err.contains(inUse.toUtf8())) << refused.err.toStdString();
 
-    // Without the check it goes out, as asked.
+    // Without the check it goes out, as asked, and the camera answers with the
+    // address; but the recorder answers for it, so it is not verified.
     const ProgramResult unchecked =
         SetIp({QStringLiteral("--no-address-check"), QStringLiteral("--ip"), kRecorderAddress,
                QStringLiteral("--mac"), macs[2]});
-    EXPECT_EQ(unchecked.exitCode, 0) << unchecked.err.toStdString();
+    EXPECT_EQ(unchecked.exitCode, 1) << unchecked.err.toStdString();
+    const QJsonObject sent = ParseCommandDocument(unchecked.out).resultByMac.at(macs[2]);
+    EXPECT_EQ(Text(sent, "status"), QStringLiteral("not verified"));
+    EXPECT_EQ(Text(sent, "detail"), QStringLiteral("the address answers from another device"));
     EXPECT_EQ(IpChangesHeard(), 5) << "only the unchecked request went out, five times";
 }
 

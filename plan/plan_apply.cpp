@@ -1,5 +1,6 @@
 #include "plan/plan_apply.h"
 
+#include "operations/address_guard.h"
 #include "plan/plan_requests.h"
 
 namespace velmora {
@@ -27,6 +28,8 @@ PlanApply::PlanApply(PlanSender send, PlanJournalSink journal, PlanApplySettings
                      QObject* parent)
     : QObject(parent), m_operation(std::move(send), {settings.interval, settings.rounds}) {
     m_operation.setJournal(std::move(journal));
+    // A camera is verified at its planned address only when no other device answers for it.
+    m_operation.setRecheck(&RecheckNewAddresses);
     connect(&m_operation, &RepeatedRequests::allRoundsSent, this, &PlanApply::sent);
 }
 

@@ -197,7 +197,25 @@ TEST_F(AddressGuard, APlanNamesTheRecordersAddressOnItsLineAndLetsTwoCamerasSwap
     // Probed and allowed: each takes what the other leaves.
     EXPECT_TRUE(errorsByLine[2].isEmpty()) << errorsByLine[2].join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(errorsByLine[3].isEmpty()) << errorsByLine[3].join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(IpChangesHeard(), 0) << "a check sends nothing";
+
+    // Applied without the probe, the camera takes the recorder's address and
+    // answers with it; the recorder answers for it too, so it is not verified.
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("mac,label,ip,netmask,gateway\n" + macs[2].toUtf8() + ",hall," +
+               kRecorderAddress.toUtf8() + ",255.255.192.0,198.18.0.1\n");
+    file.close();
+    const ProgramResult applied =
+        Ip(InNamespace(network->ns("pc"), "velmora-cli",
+                       Strings({"plan", "apply", "--no-address-check", "--format", "json",
+                                "--requests", "3", "--interval-ms", "100", "--grace-ms", "800"}) +
+                           QStringList{file.fileName()}));
+    EXPECT_EQ(applied.exitCode, 1) << applied.err.toStdString();
+    const CommandDocument document = ParseCommandDocument(applied.out);
+    ASSERT_EQ(document.resultByMac.count(macs[2]), 1U) << applied.out.toStdString();
+    EXPECT_EQ(Text(document.resultByMac.at(macs[2]), "status"), QStringLiteral("not verified"));
+    EXPECT_EQ(Text(document.resultByMac.at(macs[2]), "detail"),
+              QStringLiteral("the address answers from another device"));
+    EXPECT_EQ(IpChangesHeard(), 5) << "the check sent nothing, the apply five rounds";
 }
 
 }  // namespace

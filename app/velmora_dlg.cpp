@@ -379,7 +379,7 @@ void CVelmoraDlg::SendAcknowledgement(const SearchPacket& ack, CardIndex card) {
 }
 
 void CVelmoraDlg::ShowCards() {
-    const LocalCardsResult cards = m_options.source.ResolveCards();
+    const LocalCardsResult& cards = m_sender.Cards();
     m_controls.statusLine()->setStandingDetails(
         QStringLiteral("Cards searched: %1\nLeft out: %2")
             .arg(QString::fromStdString(DescribeChosenCards(cards.cards.chosen)),

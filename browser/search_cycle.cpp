@@ -145,7 +145,9 @@ void SearchCycle::Shutdown() {
 void SearchCycle::RefreshLocalSubnets() {
     // Without them no row is flagged as outside; the search reports the
     // interfaces' trouble itself.
-    m_model.setLocalCards(m_sender.source().ResolveCards().cards);
+    // The sender's reading, which its first request uses too: one interface
+    // list per search, not one for the flags and another for sending.
+    m_model.setLocalCards(m_sender.Cards().cards);
 }
 
 void SearchCycle::SetProgress(int position) {

@@ -1,5 +1,7 @@
 // The cameras of one simulator on a stepped clock: the run time they answer
 // with, their reboots and factory sets, and the faults that withhold evidence.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -53,6 +55,8 @@ class RecordingSender final : public DatagramSender {
 class SimulatorOnAClock : public testing::Test {
   protected:
     static constexpr milliseconds kRebootQuiet{2000};
+
+    void TearDown() override { std::filesystem::remove(m_logPath); }
 
     void Start(CamsimOptions options) {
         options.rebootQuiet = kRebootQuiet;
@@ -137,8 +141,11 @@ class SimulatorOnAClock : public testing::Test {
 
     std::vector<SimCamera> m_cameras;  // as generated: the factory settings
     std::vector<MacAddress> m_macs;    // each camera's MAC now
+    // A file of this test's own: CTest runs the cases side by side.
     std::filesystem::path m_logPath =
-        std::filesystem::path(testing::TempDir()) / "camsim-simulator-test.jsonl";
+        std::filesystem::path(testing::TempDir()) /
+        ("camsim-simulator-test-" + std::to_string(::getpid()) + "-" +
+         testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl");
     EventLog m_log;
     std::optional<CameraSimulator> m_simulator;
     int m_rebootHandlerCalls = 0;

@@ -219,7 +219,20 @@ void CVelmoraDlg::ShowOutcomes(std::string_view operation,
         details.prepend(m_journalWarning);
         m_journalWarning.clear();
     }
+    if (!m_addressWarning.isEmpty()) {
+        message += QStringLiteral("; ") + m_addressWarning;
+        details.prepend(m_addressWarningDetails);
+        m_addressWarning.clear();
+        m_addressWarningDetails.clear();
+    }
     m_controls.statusLine()->Show(message, details.join(QLatin1Char('\n')));
+}
+
+void CVelmoraDlg::ShowStatus(const QString& message, const QString& details) {
+    // Only a warning has details; it stays until the outcome carries it.
+    m_addressWarning = details.isEmpty() ? QString() : message;
+    m_addressWarningDetails = details;
+    m_controls.statusLine()->Show(message, details);
 }
 
 void CVelmoraDlg::OnOperationSearchEnded() {

@@ -84,6 +84,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     QString FirmwarePath() const override;
     void SetFirmwarePath(const QString& path) override;
     bool StartUpdate(const std::vector<std::size_t>& selectedRows, const QString& path) override;
+    void ShowStatus(const QString& message, const QString& details) override;
     bool SearchRunning() const override;
     bool UpdateRunning() const override;
 
@@ -132,6 +133,10 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     SendSocket m_sender;
     JournalWriter m_journal{DefaultJournalPath(), "velmora"};
     QString m_journalWarning;  // not yet shown with an operation's outcome
+    // What the address probe could not decide, carried into the outcome line
+    // that replaces it.
+    QString m_addressWarning;
+    QString m_addressWarningDetails;
     CameraTableModel m_model;
     CameraFilterModel m_shown{m_model};
     SearchCycle m_cycle;

@@ -245,8 +245,13 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
         return session.Refuse("not sent: " + refusal);
     }
     if (run.checkOrder) {
-        if (const auto refusals = run.checkOrder(*order, session.model().cameras());
-            !refusals.empty()) {
+        const auto refusals = run.checkOrder(*order, session.model().cameras(), stop.fd());
+        stop.Poll();
+        if (stop.signal() != 0) {
+            session.Refuse("stopped before anything was sent");
+            return stop.exitCode();
+        }
+        if (!refusals.empty()) {
             for (const auto& [mac, text] : refusals) {
                 std::cerr << "velmora-cli: " << text << "; nothing was sent\n";
             }

@@ -91,8 +91,9 @@ struct OperationRun {
     // After the order is made and before anything is sent: by camera
     // (MacKey), why it is refused; when any is, nothing is sent, those are
     // refused and the others skipped. Unset or empty: the order goes out.
-    std::function<std::unordered_map<std::uint64_t, std::string>(const OperationOrder& order,
-                                                                 const CameraList& listed)>
+    // `stopFd` becomes readable when a stop signal comes meanwhile.
+    std::function<std::unordered_map<std::uint64_t, std::string>(
+        const OperationOrder& order, const CameraList& listed, int stopFd)>
         checkOrder;
     // A last look at the verdicts before they are journaled.
     RepeatedRequests::Recheck recheck;

@@ -161,12 +161,17 @@ int RunSetIpCommand(const QStringList& arguments) {
         return order;
     };
     if (!parser.isSet(QStringLiteral("no-address-check"))) {
-        run.checkOrder = [](const OperationOrder& order, const CameraList& listed) {
+        run.checkOrder = [](const OperationOrder& order, const CameraList& listed, int stopFd) {
             std::vector<MacAddress> macs;
             for (const CameraRow& row : listed.rows()) {
                 macs.push_back(row.record.macAddress());
             }
-            AddressGuardResult guard = GuardNewAddresses(MovesOf(order), macs);
+            // The probe may take up to 1.5 s: say why nothing happens meanwhile.
+            std::cerr << "velmora-cli: checking that no other device answers for the new "
+                         "addresses\n";
+            ProbeOptions probe;
+            probe.stopFd = stopFd;  // a stop signal ends the probe at once
+            AddressGuardResult guard = GuardNewAddresses(MovesOf(order), macs, probe);
             for (const std::string& warning : guard.warnings) {
                 std::cerr << "velmora-cli: warning: " << warning << '\n';
             }

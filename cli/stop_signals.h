@@ -22,6 +22,11 @@ class StopSignals final : public QObject {
 
     // The signal that came, or 0.
     int signal() const { return m_signal; }
+    // Readable once a signal came, before the event loop has seen it: work
+    // that waits outside the loop (the address probe) polls it too.
+    int fd() const { return m_read.get(); }
+    // Takes in a signal that came while the event loop did not run.
+    void Poll() { OnReadable(); }
     // 128 + the signal, the shell's way of saying how the command ended.
     int exitCode() const { return 128 + m_signal; }
 

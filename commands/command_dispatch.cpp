@@ -37,7 +37,10 @@ CommandDispatch::CommandDispatch(CameraTableModel& model, PacketSender send, Com
       m_prompts(prompts),
       m_launcher(launcher),
       m_operations(model, launcher, prompts),
-      m_operation(std::move(send), timing) {
+      m_operation(std::move(send), timing),
+      m_guard([](const std::vector<AddressMove>& moves, const std::vector<MacAddress>& listed) {
+          return GuardNewAddresses(moves, listed);
+      }) {
     connect(&m_operation, &RepeatedRequests::allRoundsSent, this, &CommandDispatch::OnRoundsSent);
     connect(&m_operation, &RepeatedRequests::messageRaised, this,
             [this](const QString& text) { m_prompts.ShowMessage(text); });
@@ -124,12 +127,23 @@ void CommandDispatch::OnIpChangeButton() {
         return;
     }
     // Another device answering for a new address would lose the camera, or
-    // that device: nothing goes out, and the operator is told which.
+    // that device: the new addresses are probed first, off the window's
+    // thread, and nothing goes out before the answer.
     std::vector<MacAddress> listed;
     for (const CameraRow& row : m_model.cameras().rows()) {
         listed.push_back(row.record.macAddress());
     }
-    const AddressGuardResult guard = GuardNewAddresses(MovesOf(order), listed);
+    m_host.EnableCommandButtons(false);
+    m_host.ShowStatus(QString::fromUtf8(kCheckingAddressesMessage), {});
+    m_guardWork.Start(
+        [guard = m_guard, moves = MovesOf(order), listed = std::move(listed)] {
+            return guard(moves, listed);
+        },
+        [this, order](const AddressGuardResult& guard) { OnAddressesChecked(order, guard); });
+}
+
+void CommandDispatch::OnAddressesChecked(const OperationOrder& order,
+                                         const AddressGuardResult& guard) {
     if (!guard.refusals.empty()) {
         std::string message;
         for (const CameraOrder& camera : order.cameras) {
@@ -139,11 +153,25 @@ void CommandDispatch::OnIpChangeButton() {
                            FormatMacColumn(camera.before.macAddress()) + ": " + refused->second;
             }
         }
+        m_host.ShowStatus({}, {});
         ShowMessage(message);
         m_host.EnableCommandButtons(true);
         return;
     }
-    m_host.EnableCommandButtons(false);
+    // What the probe could not decide is said, never a reason to hold back.
+    if (guard.warnings.empty()) {
+        m_host.ShowStatus({}, {});
+    } else {
+        QStringList details;
+        for (const std::string& warning : guard.warnings) {
+            details << QString::fromStdString(warning);
+        }
+        m_host.ShowStatus(details.size() == 1 ? details.front()
+                                              : QStringLiteral("%1 new addresses: cannot tell "
+                                                               "from this PC")
+                                                    .arg(details.size()),
+                          details.join(QLatin1Char('\n')));
+    }
     m_operation.Start(order);
 }
 

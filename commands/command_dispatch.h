@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "commands/list_operation.h"
 #include "commands/menu_entries.h"
 #include "journal/journal_entry.h"
+#include "operations/address_guard.h"
+#include "operations/background_work.h"
 #include "operations/repeated_requests.h"
 
 namespace velmora {
@@ -35,10 +38,20 @@ class CommandDispatch final : public QObject {
     Q_OBJECT
 
   public:
+    // Probes the new addresses of an IP change (operations/address_guard);
+    // it runs off the window's thread, so it holds values only.
+    using AddressGuard = std::function<AddressGuardResult(const std::vector<AddressMove>& moves,
+                                                          const std::vector<MacAddress>& listed)>;
+
     CommandDispatch(CameraTableModel& model, PacketSender send, CommandHost& host,
                     CommandPrompts& prompts, Launcher& launcher, RepeatTiming timing = {},
                     QObject* parent = nullptr);
     ~CommandDispatch() override;
+
+    // Tests put a guard of their own in place of the probe.
+    void setAddressGuard(AddressGuard guard) { m_guard = std::move(guard); }
+    // True while an IP change waits for the probe of its new addresses.
+    bool checkingAddresses() const { return m_guardWork.busy(); }
 
     // One line per camera when an operation starts, and one with its outcome.
     void setJournal(JournalSink journal) { m_operation.setJournal(std::move(journal)); }
@@ -73,6 +86,7 @@ class CommandDispatch final : public QObject {
     void OnSelectButton(SelectMode mode);
     void OnRebootOrFactory(OperationKind kind);
     void OnMacButton();
+    void OnAddressesChecked(const OperationOrder& order, const AddressGuardResult& guard);
     void OnRoundsSent();
     void ShowMessage(std::string_view text);
     std::vector<SearchPacket> RecordsOf(const std::vector<std::size_t>& rows) const;
@@ -84,6 +98,8 @@ class CommandDispatch final : public QObject {
     ListOperations m_operations;
     RepeatedRequests m_operation;
     QString m_updateFilePath;
+    AddressGuard m_guard;
+    BackgroundWork m_guardWork{this};
 };
 
 }  // namespace velmora

@@ -23,6 +23,12 @@ class CommandHost {
     virtual void SetFirmwarePath(const QString& path) = 0;
     // The update orchestration, after UPDATE's checks.
     virtual bool StartUpdate(const std::vector<std::size_t>& selectedRows, const QString& path) = 0;
+    // A line in the window's status line, e.g. while the new addresses are
+    // probed; details go to its tooltip.
+    virtual void ShowStatus(const QString& message, const QString& details) {
+        static_cast<void>(message);
+        static_cast<void>(details);
+    }
     virtual bool SearchRunning() const = 0;
     virtual bool UpdateRunning() const = 0;
 };

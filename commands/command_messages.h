@@ -10,5 +10,8 @@ inline constexpr std::string_view kNoUpdatePathMessage = " Not Found Update File
 inline constexpr std::string_view kRepeatedAddressMessage = "Please Check Same IP or MAC";
 inline constexpr std::string_view kMacOneSelectedMessage =
     "MAC Change is possible just One Selected.";
+// While an IP change's new addresses are probed, before anything is sent.
+inline constexpr std::string_view kCheckingAddressesMessage =
+    "Checking that no other device answers for the new addresses...";
 
 }  // namespace velmora

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "protocol/address_probe.h"
-
 namespace velmora {
 
 AddressGuardResult GuardNewAddresses(std::span<const AddressMove> moves,
-                                     std::span<const MacAddress> listed) {
+                                     std::span<const MacAddress> listed,
+                                     const ProbeOptions& options) {
     std::vector<Ipv4Address> probed;
     for (const AddressMove& move : moves) {
         if (move.to != move.from &&
@@ -19,7 +18,8 @@ AddressGuardResult GuardNewAddresses(std::span<const AddressMove> moves,
     if (probed.empty()) {
         return result;
     }
-    const std::vector<AddressFinding> findings = ProbeAddresses(probed, ProbeKind::kDuplicate);
+    const std::vector<AddressFinding> findings =
+        ProbeAddresses(probed, ProbeKind::kDuplicate, options);
     for (const AddressFinding& finding : findings) {
         if (finding.state == AddressState::kCannotTell) {
             result.warnings.push_back(CannotTellText(finding));

@@ -9,6 +9,7 @@
 #include "operations/camera_outcome.h"
 #include "operations/operation_orders.h"
 #include "protocol/address_check.h"
+#include "protocol/address_probe.h"
 
 namespace velmora {
 
@@ -26,7 +27,8 @@ struct AddressGuardResult {
 // (FindConflicts), for the IP change dialog, set-ip and plans alike. `listed`
 // holds the MAC of every listed camera.
 AddressGuardResult GuardNewAddresses(std::span<const AddressMove> moves,
-                                     std::span<const MacAddress> listed);
+                                     std::span<const MacAddress> listed,
+                                     const ProbeOptions& options = {});
 // After a change: each camera verified with a new address on a card that
 // resolves addresses is asked for by ARP from this PC; when another link-layer
 // address answers for it, the camera is not verified, "the address answers

@@ -53,16 +53,18 @@ AddressFinding JudgeNeighbour(const Ipv4Address& address,
         finding.why = "no answer and no neighbour entry";
         return finding;
     }
-    if (entry->failed) {
+    if (entry->failed || (entry->incomplete && !entry->mac && sinceProbeMs >= kNeighbourAnswerMs)) {
         finding.state = AddressState::kFree;
         return finding;
     }
-    if (entry->mac && entry->confirmedAgoMs <= sinceProbeMs) {
+    // The table counts in clock ticks: a reply a moment after the nudge may
+    // read as a tick or two before it.
+    if (entry->mac && entry->confirmedAgoMs <= sinceProbeMs + kNeighbourClockSlackMs) {
         finding.state = AddressState::kInUse;
         finding.holder = entry->mac;
         return finding;
     }
-    finding.why = "only an entry older than the probe";
+    finding.why = entry->mac ? "only an entry older than the probe" : "no answer within the probe";
     return finding;
 }
 

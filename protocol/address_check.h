@@ -46,11 +46,16 @@ struct NeighbourEntry {
     std::optional<MacAddress> mac;
     bool failed = false;               // asked, and no one answered (NUD_FAILED)
     std::uint64_t confirmedAgoMs = 0;  // since a reply last confirmed it
+    bool incomplete = false;           // asked, no answer yet (NUD_INCOMPLETE)
 };
 
 // The neighbour table's word on an address, read `sinceProbeMs` after the
 // probe's datagram went out: only an entry confirmed after that counts, since
-// an older one may belong to a device that left a moment ago.
+// an older one may belong to a device that left a moment ago. One still
+// waiting for an answer after kNeighbourAnswerMs is free: on a LAN a device
+// answers within milliseconds (the kernel gives up only after three seconds).
+inline constexpr std::uint64_t kNeighbourAnswerMs = 200;
+inline constexpr std::uint64_t kNeighbourClockSlackMs = 20;
 AddressFinding JudgeNeighbour(const Ipv4Address& address,
                               const std::optional<NeighbourEntry>& entry,
                               std::uint64_t sinceProbeMs);

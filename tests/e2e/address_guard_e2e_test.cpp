@@ -1,14 +1,23 @@
 // set-ip on the test network (scripts/test-network) beside a "recorder", a
 // device Velmora cannot list: no camera is sent to an address another device
 // answers for, nor to this PC's own or its subnet's edges.
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+
 #include <map>
 #include <optional>
+#include <thread>
 
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include "protocol/address_probe.h"
+#include "protocol/address_text.h"
 #include "protocol/search_packet.h"
+#include "protocol/unique_fd.h"
 #include "test_network.h"
 
 namespace velmora::e2e {
@@ -81,6 +90,21 @@ class AddressGuard : public TestNetworkTest {
         return heard;
     }
 
+    // The probe as this PC runs it, from a thread moved into its namespace.
+    std::vector<AddressFinding> ProbeFromThePc(const std::vector<Ipv4Address>& addresses,
+                                               const ProbeOptions& options) const {
+        std::vector<AddressFinding> findings;
+        std::thread pc([&] {
+            const UniqueFd ns(
+                ::open(("/run/netns/" + network->ns("pc")).c_str(), O_RDONLY | O_CLOEXEC));
+            if (ns.valid() && ::setns(ns.get(), CLONE_NEWNET) == 0) {
+                findings = ProbeAddresses(addresses, ProbeKind::kDuplicate, options);
+            }
+        });
+        pc.join();
+        return findings;
+    }
+
     std::optional<TestNetwork> network;
     std::optional<ScopedNamespace> recorder;
     QTemporaryDir logs;
@@ -146,6 +170,65 @@ TEST_F(AddressGuard, AFreeAddressIsSentAndWhatCannotBeToldIsAWarning) {
         sent += c.exitCode == 0 ? 5 : 0;
     }
     EXPECT_EQ(IpChangesHeard(), sent);
+}
+
+TEST_F(AddressGuard, WithoutArpingTheNeighbourTableStillFindsTheRecorder) {
+    const Ipv4Address recorderAddress = ParseDottedAddress(kRecorderAddress.toStdString());
+    const Ipv4Address freeAddress = {198, 18, 5, 9};
+    const std::optional<MacAddress> recorderMac = ParseStrictMac(kRecorderMac.toStdString());
+    // arping missing, and an arping that cannot send (it says nothing).
+    for (const char* arping : {"/nonexistent/arping", "/bin/false"}) {
+        SCOPED_TRACE(arping);
+        // As on a PC that has not yet talked to them: an older entry would
+        // not count.
+        ASSERT_EQ(
+            Ip(Strings({"-n", network->ns("pc"), "neigh", "flush", "dev", "card-a"})).exitCode, 0);
+        ProbeOptions options;
+        options.arping = arping;
+        const std::vector<AddressFinding> findings =
+            ProbeFromThePc({recorderAddress, freeAddress}, options);
+        ASSERT_EQ(findings.size(), 2U);
+        EXPECT_EQ(findings[0].state, AddressState::kInUse) << findings[0].why;
+        EXPECT_EQ(findings[0].holder, recorderMac);
+        EXPECT_EQ(findings[1].state, AddressState::kFree) << findings[1].why;
+    }
+    // The recorder leaves; the table still holds what it said a moment ago,
+    // which no longer counts.
+    ASSERT_EQ(Ip(Strings({"-n", recorder->name(), "addr", "del",
+                          kRecorderAddress.toStdString() + "/18", "dev", "eth0"}))
+                  .exitCode,
+              0);
+    ProbeOptions options;
+    options.arping = "/nonexistent/arping";
+    const std::vector<AddressFinding> after = ProbeFromThePc({recorderAddress}, options);
+    ASSERT_EQ(after.size(), 1U);
+    EXPECT_EQ(after[0].state, AddressState::kCannotTell);
+    EXPECT_EQ(CannotTellText(after[0]),
+              "198.18.0.50: cannot tell from this PC (only an entry older than the probe)");
+}
+
+TEST_F(AddressGuard, AStopSignalDuringTheProbeSendsNothing) {
+    QProcess cli;
+    cli.start(QStringLiteral("ip"),
+              InNamespace(network->ns("pc"), "velmora-cli",
+                          Strings({"set-ip", "--format", "json", "--ip", "198.18.5.9", "--mac",
+                                   macs[0].toStdString()})));
+    ASSERT_TRUE(cli.waitForStarted());
+    QByteArray err;
+    ASSERT_TRUE(WaitFor([&] {
+        cli.waitForReadyRead(50);
+        err += cli.readAllStandardError();
+        return err.contains("checking that no other device answers");
+    })) << err.toStdString();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    ASSERT_TRUE(cli.waitForFinished(20000));
+    EXPECT_EQ(cli.exitCode(), 130) << err.toStdString();
+    const CommandDocument document = ParseCommandDocument(cli.readAllStandardOutput());
+    ASSERT_EQ(document.error, QString());
+    const QJsonObject result = document.resultByMac.at(macs[0]);
+    EXPECT_EQ(Text(result, "status"), QStringLiteral("refused"));
+    EXPECT_EQ(Text(result, "detail"), QStringLiteral("stopped before anything was sent"));
+    EXPECT_EQ(IpChangesHeard(), 0);
 }
 
 TEST_F(AddressGuard, AnAddressFreedAMomentBeforeTheProbeIsTaken) {

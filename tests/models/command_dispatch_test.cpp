@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <future>
 #include <set>
 
 #include <QAbstractItemModelTester>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,9 @@ class FakeHost final : public CommandHost {
         updates.push_back({rows, file});
         return !rows.empty();
     }
+    void ShowStatus(const QString& message, const QString& details) override {
+        statuses.emplace_back(message, details);
+    }
     bool SearchRunning() const override { return searching; }
     bool UpdateRunning() const override { return updating; }
 
@@ -73,6 +78,7 @@ class FakeHost final : public CommandHost {
     std::vector<std::pair<std::vector<std::size_t>, QString>> updates;
     bool searching = false;
     bool updating = false;
+    std::vector<std::pair<QString, QString>> statuses;
 
   private:
     CameraTableModel& m_model;
@@ -100,6 +106,18 @@ class DispatchTest : public testing::Test {
             answers.push_back(Answer(id, id == 4 ? MODE_DHCP | MODE_AUTO_IP : 0));
         }
         model.OnPacketsReceived(answers);
+        // The probe of new addresses, answered by the test: by default every
+        // address is free.
+        dispatch.setAddressGuard(
+            [this](const std::vector<AddressMove>& moves, const std::vector<MacAddress>&) {
+                guardedMoves = moves;  // read by the test only after the wait
+                return guardAnswer;
+            });
+    }
+
+    // An IP change sends only once the probe of its new addresses answered.
+    void AwaitAddressCheck() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !dispatch.checkingAddresses(); }));
     }
 
     // Everything sent, in order; a failing send is reported and the walk goes on.
@@ -132,6 +150,8 @@ class DispatchTest : public testing::Test {
     std::vector<SearchPacket> sent;
     std::vector<std::string> events;
     int failSends = 0;
+    AddressGuardResult guardAnswer;
+    std::vector<AddressMove> guardedMoves;
     CameraTableModel model{false, [](const SearchPacket&, CardIndex) {}};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     FakeHost host{model};
@@ -280,6 +300,7 @@ TEST_F(DispatchTest, IpChangeOfOneCameraSendsTheEditedCopy) {
         return std::optional(IpChangeAnswer{edited, false});
     };
     dispatch.OnCommand(Command::kIpChange);
+    AwaitAddressCheck();
     ASSERT_EQ(prompts.askedRecords.size(), 1u);
     EXPECT_EQ(prompts.askedRecords[0], stored);
     Tick(kIpChangeTimerId, 5);
@@ -314,6 +335,7 @@ TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
             return std::optional(IpChangeAnswer{edited, c.continuous});
         };
         dispatch.OnCommand(Command::kIpChange);
+        AwaitAddressCheck();
         Tick(kIpChangeTimerId, 5);
         ASSERT_EQ(sent.size(), 15u);
         for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -328,6 +350,76 @@ TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
         Tick(kIpChangeTimerId, 1);
     }
     EXPECT_EQ(host.startActions, 2);
+}
+
+TEST_F(DispatchTest, AnIpChangeSendsNothingUntilTheProbeOfItsNewAddressesAnswers) {
+    host.Select({1, 2});
+    prompts.ipChange = [](int, const SearchPacket& record) {
+        SearchPacket edited = record;
+        edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 40, 1});
+        return std::optional(IpChangeAnswer{edited, true});
+    };
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    dispatch.setAddressGuard(
+        [this, answered](const std::vector<AddressMove>& moves, const std::vector<MacAddress>&) {
+            answered.wait();
+            guardedMoves = moves;
+            return guardAnswer;
+        });
+    dispatch.OnCommand(Command::kIpChange);
+    EXPECT_TRUE(dispatch.checkingAddresses());
+    EXPECT_EQ(host.buttonsEnabled, std::vector<bool>{false});
+    ASSERT_FALSE(host.statuses.empty());
+    EXPECT_EQ(host.statuses.back().first,
+              QString::fromUtf8(kCheckingAddressesMessage.data(),
+                                static_cast<qsizetype>(kCheckingAddressesMessage.size())));
+    Tick(kIpChangeTimerId, 5);
+    EXPECT_TRUE(sent.empty()) << "nothing goes out while the probe runs";
+
+    answer.set_value();
+    AwaitAddressCheck();
+    ASSERT_EQ(guardedMoves.size(), 2u);
+    EXPECT_EQ(guardedMoves[0].camera, MacOf(1));
+    EXPECT_EQ(guardedMoves[0].from, (Ipv4Address{127, 0, 10, 1}));
+    EXPECT_EQ(guardedMoves[0].to, (Ipv4Address{127, 0, 40, 1}));
+    EXPECT_EQ(guardedMoves[1].to, (Ipv4Address{127, 0, 40, 2}));
+    Tick(kIpChangeTimerId, 5);
+    EXPECT_EQ(sent.size(), 10u);
+}
+
+TEST_F(DispatchTest, AnAddressInUseIsNamedAndNothingIsSentWhileCannotTellOnlyWarns) {
+    host.Select({1, 2});
+    prompts.ipChange = [](int, const SearchPacket& record) {
+        SearchPacket edited = record;
+        edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 40, 1});
+        return std::optional(IpChangeAnswer{edited, true});
+    };
+    guardAnswer.refusals.emplace(MacKey(MacOf(2)),
+                                 "127.0.40.2 is in use by 02:11:22:33:44:55, not a listed camera");
+    dispatch.OnCommand(Command::kIpChange);
+    AwaitAddressCheck();
+    EXPECT_EQ(prompts.messages,
+              QStringList{QStringLiteral(
+                  "02:CA:00:00:00:02: 127.0.40.2 is in use by 02:11:22:33:44:55, not a listed "
+                  "camera")});
+    Tick(kIpChangeTimerId, 5);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(host.buttonsEnabled, (std::vector<bool>{false, true}));
+
+    guardAnswer.refusals.clear();
+    guardAnswer.warnings = {"127.0.40.1: cannot tell from this PC (it is on loopback)",
+                            "127.0.40.2: cannot tell from this PC (it is on loopback)"};
+    dispatch.OnCommand(Command::kIpChange);
+    AwaitAddressCheck();
+    ASSERT_FALSE(host.statuses.empty());
+    EXPECT_EQ(host.statuses.back().first,
+              QStringLiteral("2 new addresses: cannot tell from this PC"));
+    EXPECT_EQ(host.statuses.back().second,
+              QStringLiteral("127.0.40.1: cannot tell from this PC (it is on loopback)\n"
+                             "127.0.40.2: cannot tell from this PC (it is on loopback)"));
+    Tick(kIpChangeTimerId, 5);
+    EXPECT_EQ(sent.size(), 10u) << "a warning never holds the change back";
 }
 
 TEST_F(DispatchTest, MacChangeNeedsExactlyOneCameraAndFlushesTheCacheFirst) {
@@ -379,6 +471,7 @@ TEST_F(DispatchTest, ANewOperationCancelsTheRunningOne) {
         return std::optional(IpChangeAnswer{edited, false});
     };
     dispatch.OnCommand(Command::kIpChange);  // from the menu, while MAC change runs
+    AwaitAddressCheck();
     EXPECT_FALSE(dispatch.repeating(kMacChangeTimerId));
     Tick(kMacChangeTimerId, 3);  // its timer no longer runs anything
     Tick(kIpChangeTimerId, 6);
@@ -544,6 +637,7 @@ TEST_F(DispatchTest, MenuEntriesRunTheButtonsCode) {
         return std::optional(IpChangeAnswer{record, false});
     };
     dispatch.OnRightClick();
+    AwaitAddressCheck();
     EXPECT_TRUE(dispatch.repeating(kIpChangeTimerId));
 
     // Not offered in normal mode, so not run.

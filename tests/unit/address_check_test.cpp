@@ -57,18 +57,27 @@ TEST(AddressCheck, TheNeighbourTableCountsOnlyWhatWasConfirmedAfterTheProbeBegan
     const struct {
         const char* what;
         std::optional<NeighbourEntry> entry;
+        std::uint64_t sinceProbeMs;
         AddressState state;
     } cases[] = {
-        {"no entry", std::nullopt, AddressState::kCannotTell},
-        {"confirmed since", NeighbourEntry{address, kRecorder, false, 120}, AddressState::kInUse},
+        {"no entry", std::nullopt, 500, AddressState::kCannotTell},
+        {"confirmed since", NeighbourEntry{address, kRecorder, false, 120}, 500,
+         AddressState::kInUse},
+        {"confirmed a clock tick before the nudge: the table's rounding",
+         NeighbourEntry{address, kRecorder, false, 510}, 500, AddressState::kInUse},
         {"confirmed before: maybe a device that left",
-         NeighbourEntry{address, kRecorder, false, 60000}, AddressState::kCannotTell},
-        {"asked, no answer", NeighbourEntry{address, std::nullopt, true, 0}, AddressState::kFree},
-        {"still asking", NeighbourEntry{address, std::nullopt, false, 0},
+         NeighbourEntry{address, kRecorder, false, 60000}, 500, AddressState::kCannotTell},
+        {"asked, no answer", NeighbourEntry{address, std::nullopt, true, 0}, 500,
+         AddressState::kFree},
+        {"neither answered nor failed", NeighbourEntry{address, std::nullopt, false, 0}, 500,
+         AddressState::kCannotTell},
+        {"still asking, long enough", NeighbourEntry{address, std::nullopt, false, 0, true}, 500,
+         AddressState::kFree},
+        {"still asking, just asked", NeighbourEntry{address, std::nullopt, false, 0, true}, 20,
          AddressState::kCannotTell},
     };
     for (const auto& c : cases) {
-        const AddressFinding finding = JudgeNeighbour(address, c.entry, 500);
+        const AddressFinding finding = JudgeNeighbour(address, c.entry, c.sinceProbeMs);
         EXPECT_EQ(finding.state, c.state) << c.what;
         if (c.state == AddressState::kInUse) {
             EXPECT_EQ(finding.holder, kRecorder);

@@ -40,8 +40,10 @@ PlanActions::PlanActions(QWidget& window, CameraTableModel& model, Prompter& pro
 }
 
 void PlanActions::setButtonsEnabled(bool enabled) {
-    // A plan on its way keeps them locked until its verdicts are in.
-    const bool usable = enabled && !running();
+    m_buttonsWanted = enabled;
+    // A plan on its way keeps them locked until its verdicts are in, and one
+    // being checked until its dialog opens.
+    const bool usable = enabled && !running() && !checkingAddresses();
     m_export->setEnabled(usable);
     m_plan->setEnabled(usable);
 }
@@ -73,7 +75,7 @@ void PlanActions::OnExport() {
 }
 
 void PlanActions::OnPlan() {
-    if (running()) {
+    if (running() || checkingAddresses()) {
         return;
     }
     const QString path = m_prompter.PickPlanToOpen();
@@ -88,13 +90,34 @@ void PlanActions::OnPlan() {
                 .arg(path, QString::fromStdString(FormatPlanIssue(*read.failure))));
         return;
     }
-    const std::vector<SearchPacket> listed = ListedCameras();
+    std::vector<SearchPacket> listed = ListedCameras();
     const std::vector<Ipv4Subnet> subnets =
         m_hooks.localSubnets ? m_hooks.localSubnets() : std::vector<Ipv4Subnet>{};
     PlanCheck check = CheckPlan(read.plan, listed, subnets);
     // Before the dialog shows the plan: an address another device answers for
-    // is an error there, as on the command line.
-    CheckPlannedAddresses(check, listed);
+    // is an error there, as on the command line. The probe runs off the
+    // window's thread; the buttons wait for it.
+    const bool wanted = m_buttonsWanted;
+    setButtonsEnabled(false);
+    m_buttonsWanted = wanted;
+    if (m_hooks.showStatus) {
+        m_hooks.showStatus(
+            QStringLiteral("Checking that no other device answers for the "
+                           "plan's new addresses..."));
+    }
+    m_addressWork.Start(
+        [check = std::move(check), listed = std::move(listed)]() mutable {
+            CheckPlannedAddresses(check, listed);
+            return std::move(check);
+        },
+        [this](PlanCheck checked) { ShowCheckedPlan(std::move(checked)); });
+}
+
+void PlanActions::ShowCheckedPlan(PlanCheck check) {
+    if (m_hooks.showStatus) {
+        m_hooks.showStatus({});
+    }
+    setButtonsEnabled(m_buttonsWanted);
     m_session =
         std::make_unique<PlanSession>(std::move(check), m_hooks.send, m_hooks.journal, m_settings);
     connect(m_session.get(), &PlanSession::stateChanged, this, &PlanActions::OnSessionState);

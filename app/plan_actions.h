@@ -9,6 +9,7 @@
 
 #include "app/prompter.h"
 #include "browser/camera_table_model.h"
+#include "operations/background_work.h"
 #include "plan/plan_session.h"
 #include "protocol/ipv4_subnet.h"
 
@@ -26,6 +27,9 @@ struct PlanWindowHooks {
     std::function<void()> startSearch;
     // Every planned camera's outcome once the plan is judged.
     std::function<void(const std::vector<CameraOutcome>&)> showOutcomes;
+    // A line in the status line while the plan's new addresses are probed;
+    // empty clears it.
+    std::function<void(const QString&)> showStatus;
 };
 
 // The EXPORT and PLAN buttons and what they do: the list saved as a plan, and
@@ -52,10 +56,13 @@ class PlanActions final : public QObject {
     // The last plan shown, if any; tests step its rounds.
     PlanSession* session() const { return m_session.get(); }
     bool running() const { return m_session && m_session->running(); }
+    // True while a plan's new addresses are probed, before its dialog opens.
+    bool checkingAddresses() const { return m_addressWork.busy(); }
     void Shutdown();
 
   private:
     std::vector<SearchPacket> ListedCameras() const;
+    void ShowCheckedPlan(PlanCheck check);
     void OnSessionState();
 
     CameraTableModel& m_model;
@@ -65,6 +72,8 @@ class PlanActions final : public QObject {
     QPushButton* m_export = nullptr;
     QPushButton* m_plan = nullptr;
     std::unique_ptr<PlanSession> m_session;
+    bool m_buttonsWanted = false;  // what the window last asked for
+    BackgroundWork m_addressWork{this};
 };
 
 }  // namespace velmora

@@ -64,7 +64,8 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
            },
            [this](const std::vector<CameraOutcome>& outcomes) {
                ShowOutcomes(DisplayNameOf(OperationKind::kPlan), outcomes);
-           }},
+           },
+           [this](const QString& message) { m_controls.statusLine()->Show(message); }},
           m_options.plan) {
     const auto journal = [this](const JournalEntry& entry) { WriteJournal(entry); };
     m_dispatch.setJournal(journal);
@@ -189,10 +190,12 @@ void CVelmoraDlg::ConnectControls() {
 void CVelmoraDlg::ClearOutcomes() {
     m_model.setRowMarks({});
     // An operation clears the line as it starts, after its first journal lines.
-    if (m_journalWarning.isEmpty()) {
-        m_controls.statusLine()->Show({});
-    } else {
+    if (!m_journalWarning.isEmpty()) {
         ShowJournalWarning();
+    } else if (!m_addressWarning.isEmpty()) {
+        m_controls.statusLine()->Show(m_addressWarning, m_addressWarningDetails);
+    } else {
+        m_controls.statusLine()->Show({});
     }
 }
 

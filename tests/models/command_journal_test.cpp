@@ -2,6 +2,8 @@
 // camera when the command is decided, however many rounds repeat it.
 #include <set>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "browser/camera_columns.h"
@@ -115,6 +117,8 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
         dispatch.setJournal([&lines](const JournalEntry& entry) { lines.push_back(entry); });
 
         dispatch.OnCommand(c.command);
+        // An IP change goes out once its new addresses are probed.
+        ASSERT_TRUE(QTest::qWaitFor([&dispatch] { return !dispatch.checkingAddresses(); }));
         for (int round = 0; round < 6 && c.timerId != 0; ++round) {
             dispatch.OnRepeatTimer(c.timerId);
         }

@@ -392,6 +392,53 @@ TEST_F(CommandWindowTest, WebWithoutABrowserShowsTheAddressToCopy) {
 // After the search that follows a command, each camera's row carries its
 // outcome (tint and tooltip) and the bottom row counts them, until the next
 // command. The answers reach the window as datagrams, as a camera's do.
+TEST_F(CommandWindowTest, WhatTheAddressProbeCannotTellIsCarriedIntoTheOutcome) {
+    Open();
+    List({Camera(1)});
+    SelectRows({0});
+    prompter.ipChange = [](int, const SearchPacket& record) {
+        SearchPacket edited = record;
+        edited.setAddress(Ipv4Field::kNewIpAddress, {192, 168, 0, 101});
+        return std::optional(IpChangeAnswer{edited, false});
+    };
+    Click("ipChangeButton");
+    // The private network has loopback only: no card is on the camera's subnet.
+    const StatusLine* status = window->controls().statusLine();
+    EXPECT_TRUE(status->message().startsWith(QStringLiteral("Checking that no other device")));
+    ExpectCommandButtons(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->commands().checkingAddresses(); }));
+    const QString warning = QStringLiteral(
+        "192.168.0.101: cannot tell from this PC (no card of this PC is on its subnet)");
+    EXPECT_EQ(status->message(), warning);
+    ASSERT_TRUE(window->commands().repeating(300)) << "a warning never holds the change back";
+    for (int tick = 1; tick <= 6; ++tick) {
+        window->OnTimer(300);
+    }
+    ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
+
+    SearchPacket moved = Camera(1);
+    moved.setAddress(Ipv4Field::kIpAddress, {192, 168, 0, 101});
+    QUdpSocket camera;
+    camera.writeDatagram(reinterpret_cast<const char*>(moved.bytes().data()),
+                         static_cast<qint64>(moved.bytes().size()),
+                         QHostAddress(QHostAddress::LocalHost), kUiAnswerPort);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->model().rowCount() == 1 &&
+                   window->model().cameras().row(0).record.ipAddress() ==
+                       Ipv4Address{192, 168, 0, 101};
+        },
+        5000));
+    for (int tick = 0; tick < timing.requests; ++tick) {
+        window->OnTimer(100);
+    }
+    window->OnTimer(200);
+    ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
+    EXPECT_TRUE(status->message().endsWith(QStringLiteral("1 of 1 verified; ") + warning))
+        << status->message().toStdString();
+    EXPECT_TRUE(status->details().startsWith(warning)) << status->details().toStdString();
+}
+
 TEST_F(CommandWindowTest, EachCameraShowsItsOutcomeAfterTheSearch) {
     Open();
     List({Camera(1), Camera(2), Camera(3)});

@@ -12,6 +12,7 @@
 #include "plan/plan_dlg.h"
 #include "plan/plan_export.h"
 #include "plan/plan_file.h"
+#include "ui/status_line.h"
 #include "upload_fixtures.h"
 #include "window_fixture.h"
 
@@ -55,6 +56,12 @@ class PlanWindowTest : public WindowTest {
             dialog = std::make_unique<CPlanDlg>(session);
             dialog->show();
         };
+    }
+
+    // PLAN, and the probe of the plan's new addresses that comes before its dialog.
+    void OpenPlan() {
+        Click("planButton");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->plans().checkingAddresses(); }));
     }
 
     // Lists the cameras as the end of a search does.
@@ -175,7 +182,7 @@ TEST_F(PlanWindowTest, PlanWithAnErrorListsItsLineAndCannotBeApplied) {
                                     "mac,label,ip\n"
                                     "02:00:00:00:00:01,Gate,192.168.0.50\n"
                                     "02:00:00:00:00:02,Yard,300.1.1.1\n");
-    Click("planButton");
+    OpenPlan();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(Apply()->isEnabled());
     const QStringList issues = Issues(*dialog);
@@ -193,7 +200,7 @@ TEST_F(PlanWindowTest, PlanWithAnErrorListsItsLineAndCannotBeApplied) {
     dialog.reset();
     prompter.asked.clear();
     prompter.planToOpen = WritePlan("quoted.csv", "mac,ip\n\"02:00:00:00:00:01,1.2.3.4\n");
-    Click("planButton");
+    OpenPlan();
     EXPECT_TRUE(prompter.asked.isEmpty());
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("line 2")))
@@ -208,7 +215,7 @@ TEST_F(PlanWindowTest, AJunkPlanListsTheFirstErrorsAndCountsTheRest) {
         plan += "junk" + QByteArray::number(k) + "\n";
     }
     prompter.planToOpen = WritePlan("junk.csv", plan);
-    Click("planButton");
+    OpenPlan();
     ASSERT_NE(dialog, nullptr);
     const QStringList issues = Issues(*dialog);
     QStringList errors;
@@ -223,6 +230,23 @@ TEST_F(PlanWindowTest, AJunkPlanListsTheFirstErrorsAndCountsTheRest) {
     EXPECT_FALSE(Apply()->isEnabled());
 }
 
+TEST_F(PlanWindowTest, TheDialogOpensOnceThePlansNewAddressesAreProbed) {
+    Open();
+    List({Camera(1)});
+    prompter.planToOpen = WritePlan("site.csv", "mac,ip\n02:00:00:00:00:01,192.168.0.101\n");
+    Click("planButton");
+    // The probe runs off the window's thread: the window shows why it waits.
+    EXPECT_TRUE(window->plans().checkingAddresses());
+    EXPECT_EQ(dialog, nullptr);
+    EXPECT_FALSE(Button("planButton")->isEnabled());
+    EXPECT_FALSE(Button("exportButton")->isEnabled());
+    EXPECT_TRUE(window->findChild<StatusLine*>()->message().startsWith(
+        QStringLiteral("Checking that no other device answers")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return dialog != nullptr; }));
+    EXPECT_TRUE(Button("planButton")->isEnabled());
+    EXPECT_TRUE(window->findChild<StatusLine*>()->message().isEmpty());
+}
+
 TEST_F(PlanWindowTest, ApplySendsFiveRoundsThenVerifiesWithTheNextSearch) {
     Open();
     SearchPacket yard = Camera(2);
@@ -232,7 +256,7 @@ TEST_F(PlanWindowTest, ApplySendsFiveRoundsThenVerifiesWithTheNextSearch) {
                                     "02:00:00:00:00:01,Gate,192.168.0.101\n"
                                     "02:00:00:00:00:02,Yard,192.168.0.2\n"
                                     "02:00:00:00:00:09,Gone,192.168.0.109\n");
-    Click("planButton");
+    OpenPlan();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(
         ColumnOf(*PlanTable(), PlanDialogColumn::kStatus),
@@ -286,7 +310,7 @@ TEST_F(PlanWindowTest, ACameraThatKeptItsAddressIsNotVerified) {
     Open();
     List({Camera(1)});
     prompter.planToOpen = WritePlan("site.csv", "mac,ip\n02:00:00:00:00:01,192.168.0.101\n");
-    Click("planButton");
+    OpenPlan();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(Apply(), Qt::LeftButton);
     PlanSession* session = window->plans().session();

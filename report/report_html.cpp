@@ -1,5 +1,7 @@
 #include "report/report_html.h"
 
+#include <vector>
+
 #include "browser/display_width.h"
 #include "report/report_content.h"
 
@@ -21,7 +23,7 @@ constexpr std::string_view kStyle =
     "thead{display:table-header-group}tr{page-break-inside:avoid}"
     "table.facts th,table.facts td{border:none}"
     "table.signatures td{height:28pt;width:25%}"
-    "h2.break{page-break-before:always}";
+    "h2.break{page-break-before:always}td.whole{white-space:nowrap}";
 
 class Html {
   public:
@@ -52,7 +54,10 @@ class Html {
         return Text(name) << "</th>";
     }
     // A table whose header row the pages repeat.
-    void ListStart(std::initializer_list<std::string_view> titles) {
+    // `whole` names the columns whose texts never wrap (addresses, times).
+    void ListStart(std::initializer_list<std::string_view> titles, std::vector<bool> whole = {},
+                   std::vector<int> widths = {}) {
+        m_whole = std::move(whole);
         if (printed()) {
             *this << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
                      "style=\"font-family: 'DejaVu Sans Condensed'; font-size: 7pt; "
@@ -61,8 +66,18 @@ class Html {
             *this << "<table class=\"list\">";
         }
         *this << "<thead><tr>";
+        std::size_t column = 0;
         for (const std::string_view title : titles) {
-            *this << (printed() ? "<th bgcolor=\"#e4e4e4\">" : "<th>");
+            // A share of the width for the columns that wrap, so that they stay readable.
+            const int width = column < widths.size() ? widths[column] : 0;
+            ++column;
+            *this << (printed() ? "<th bgcolor=\"#e4e4e4\"" : "<th");
+            if (width > 0) {
+                *this << (printed() ? " width=\"" : " style=\"width:") << std::to_string(width)
+                      << "%\">";
+            } else {
+                *this << ">";
+            }
             Text(title) << "</th>";
         }
         *this << "</tr></thead>\n<tbody>\n";
@@ -70,8 +85,9 @@ class Html {
     void ListEnd() { *this << "</tbody></table>\n"; }
     void Row(std::initializer_list<std::string_view> cells) {
         *this << "<tr>";
+        std::size_t column = 0;
         for (const std::string_view cell : cells) {
-            *this << "<td>";
+            CellStart(column++);
             Text(cell) << "</td>";
         }
         *this << "</tr>\n";
@@ -79,8 +95,9 @@ class Html {
     // Two texts in one cell, one a line.
     void RowWithPairs(std::initializer_list<std::pair<std::string_view, std::string_view>> cells) {
         *this << "<tr>";
+        std::size_t column = 0;
         for (const auto& [first, second] : cells) {
-            *this << "<td>";
+            CellStart(column++);
             Text(first);
             if (!second.empty()) {
                 *this << "<br>";
@@ -93,8 +110,17 @@ class Html {
     std::string Take() { return std::move(m_text); }
 
   private:
+    void CellStart(std::size_t column) {
+        if (column >= m_whole.size() || !m_whole[column]) {
+            *this << "<td>";
+        } else {
+            *this << (printed() ? "<td style=\"white-space: nowrap\">" : "<td class=\"whole\">");
+        }
+    }
+
     ReportHtmlKind m_kind;
     std::string m_text;
+    std::vector<bool> m_whole;
 };
 
 std::string Count(std::size_t value) {
@@ -160,7 +186,8 @@ void FirstPage(Html& html, const Report& report) {
 void CameraTable(Html& html, const Report& report) {
     html.Heading("Cameras", true);
     html.ListStart({"Label", "MAC", "IP", "Net mask", "Gateway", "DNS", "DHCP", "Firmware",
-                    "Run time", "Flags", "Last change"});
+                    "Run time", "Flags", "Last change"},
+                   {false, true, true, true, true, true, true, false, true, false, false});
     for (const ReportRow& row : report.rows) {
         html.RowWithPairs({{row.label, {}},
                            {row.mac, {}},
@@ -222,7 +249,7 @@ void Journal(Html& html, const Report& report) {
         html.Text("No change of these cameras in the journal.") << "</p>\n";
         return;
     }
-    html.ListStart({"Time (UTC)", "Camera", "Change", "Outcome"});
+    html.ListStart({"Time (UTC)", "Camera", "Change", "Outcome"}, {true, false, false, false});
     for (const ReportChange& change : report.changes) {
         const std::string outcome =
             change.detail.empty() ? change.outcome : change.outcome + ": " + change.detail;
@@ -280,7 +307,7 @@ std::string ReportHtml(const Report& report, ReportHtmlKind kind, std::string_vi
         html << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
         html.Text(ReportTitle(report)) << "</title>\n<style>" << kStyle
                                        << "@page{size:" << (paper == "letter" ? "letter" : "A4")
-                                       << ";margin:15mm}</style>\n</head>\n<body>\n";
+                                       << " landscape;margin:12mm}</style>\n</head>\n<body>\n";
     }
     FirstPage(html, report);
     CameraTable(html, report);

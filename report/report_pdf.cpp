@@ -46,6 +46,8 @@ int WriteReportPdf(const Report& report, QPageSize::PageSizeId paper, QIODevice&
     QPdfWriter writer(&out);
     writer.setResolution(kResolution);
     writer.setPageSize(QPageSize(paper));
+    // Eleven columns of addresses fit whole across, not down.
+    writer.setPageOrientation(QPageLayout::Landscape);
     writer.setPageMargins(QMarginsF(15, 10, 15, 10), QPageLayout::Millimeter);
     const QString title = QStringFromUtf8(ReportTitle(report));
     writer.setTitle(title);

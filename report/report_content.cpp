@@ -1,7 +1,6 @@
 #include "report/report_content.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -78,13 +77,15 @@ struct JournalPart {
     std::string lines;  // since the date
 };
 
-// Each request is paired with the first later outcome line of the same camera
-// and command; an outcome with no request open is the journal's only.
+// Each request is paired with the next outcome line of the same camera and
+// command. A request that a newer one of the same kind follows before any
+// outcome never got one (its program ended first): the outcome that comes is
+// the newer request's. An outcome with no request open is the journal's only.
 JournalPart ReadJournalPart(const std::vector<ReportJournalLine>& journal,
                             const std::set<MacAddress>& reported, const Labels& labels,
                             const std::string& since) {
     JournalPart part;
-    std::map<std::pair<std::string, std::string>, std::deque<std::size_t>> open;
+    std::map<std::pair<std::string, std::string>, std::size_t> open;
     const JournalFilter sinceFilter{since, std::nullopt};
     for (const ReportJournalLine& line : journal) {
         const JournalEntry& entry = line.entry;
@@ -108,19 +109,19 @@ JournalPart ReadJournalPart(const std::vector<ReportJournalLine>& journal,
             change.command = entry.command;
             change.asked = SettingsText(entry.asked);
             change.outcome = kNoOutcome;
-            open[key].push_back(part.changes.size());
+            open[key] = part.changes.size();
             for (const MacAddress& mac : macs) {
                 part.lastChangeOf[mac] = part.changes.size();
             }
             part.changes.push_back(std::move(change));
             continue;
         }
-        auto waiting = open.find(key);
-        if (waiting == open.end() || waiting->second.empty()) {
+        const auto waiting = open.find(key);
+        if (waiting == open.end()) {
             continue;
         }
-        ReportChange& change = part.changes[waiting->second.front()];
-        waiting->second.pop_front();
+        ReportChange& change = part.changes[waiting->second];
+        open.erase(waiting);
         change.outcome = entry.result;
         change.detail = entry.detail;
     }

@@ -128,6 +128,19 @@ TEST(ReportContent, JournalKeepsOnlyTheReportedCamerasSinceTheDay) {
     EXPECT_EQ(report.rows[1].lastOutcome, kNoOutcome);
 }
 
+TEST(ReportContent, AnOutcomeBelongsToTheNewestRequestOpen) {
+    ReportInput input;
+    input.cameras = {Camera(kMacA, {10, 0, 0, 1})};
+    // The first request's program ended before its outcome.
+    input.journal = {Line("2026-12-10T08:00:00.000Z", kMacA, "dhcp"),
+                     Line("2026-12-11T08:00:00.000Z", kMacA, "dhcp"),
+                     Line("2026-12-11T08:00:01.000Z", kMacA, "dhcp", "verified")};
+    const Report report = BuildReport(std::move(input));
+    ASSERT_EQ(report.changes.size(), 2u);
+    EXPECT_EQ(report.changes[0].outcome, kNoOutcome);
+    EXPECT_EQ(report.changes[1].outcome, "verified");
+}
+
 TEST(ReportContent, AMacChangeBelongsToTheCameraItNamed) {
     ReportInput input;
     input.cameras = {Camera(kMacB, {10, 0, 0, 2})};

@@ -158,11 +158,14 @@ void FirstPage(Html& html, const Report& report) {
         html.Text(value) << "</td></tr>\n";
     };
     countRow("Cameras", Count(counts.cameras));
+    // One line for every version, so that a site of many keeps its first page.
+    std::string versions;
     for (const FirmwareCount& firmware : counts.byFirmware) {
-        countRow(
-            "Firmware " + (firmware.version.empty() ? std::string("(none)") : firmware.version),
-            Count(firmware.cameras));
+        versions += (versions.empty() ? "" : "; ") +
+                    (firmware.version.empty() ? std::string("(none)") : firmware.version) + ": " +
+                    Count(firmware.cameras);
     }
+    countRow("By firmware", versions);
     countRow("Flagged", Count(counts.flagged));
     countRow("Changes " + SinceText(facts), Count(counts.changes));
     countRow("Of them verified", Count(counts.verified));

@@ -28,6 +28,8 @@ enum ControlId : int {
     // The site plan buttons, beside the firmware path.
     IDC_EXPORT = 1018,
     IDC_PLAN = 1019,
+    // The handover report, beside them.
+    IDC_REPORT = 1020,
 };
 
 struct ControlName {

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include "commands/command_dialogs.h"
@@ -118,6 +119,37 @@ QString MessageBoxPrompter::PickPlanToOpen() {
 void MessageBoxPrompter::ShowPlan(PlanSession& session) {
     CPlanDlg dialog(session, m_window.data());
     dialog.exec();
+}
+
+}  // namespace velmora
+
+namespace velmora {
+
+std::optional<QString> MessageBoxPrompter::AskReportSite(const QString& suggested) {
+    QInputDialog dialog(m_window.data());
+    dialog.setWindowTitle(kTitle);
+    dialog.setLabelText(QStringLiteral("Site name for the report:"));
+    dialog.setTextValue(suggested);
+    ApplyDarkPrompt(dialog);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue().trimmed();
+}
+
+QString MessageBoxPrompter::PickReportToSave() {
+    QFileDialog dialog(m_window.data());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(
+        {QStringLiteral("Report (*.pdf)"), QStringLiteral("Report as HTML (*.html)")});
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    ApplyDarkPrompt(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 }  // namespace velmora

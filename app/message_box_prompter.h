@@ -9,8 +9,8 @@ namespace velmora {
 
 // The operator's prompts as the real thing: message boxes, the file dialog, the
 // command dialogs (202, 204, 205), the update confirmation (203) and the
-// table's pop-up menu at the mouse pointer, and the site plans' file dialogs
-// and plan dialog.
+// table's pop-up menu at the mouse pointer, the site plans' file dialogs
+// and plan dialog, and the report's site name and file.
 class MessageBoxPrompter final : public Prompter {
   public:
     // The window the prompts are modal to; may be set after construction,
@@ -31,6 +31,8 @@ class MessageBoxPrompter final : public Prompter {
     QString PickPlanToSave() override;
     QString PickPlanToOpen() override;
     void ShowPlan(PlanSession& session) override;
+    std::optional<QString> AskReportSite(const QString& suggested) override;
+    QString PickReportToSave() override;
 
   private:
     QPointer<QWidget> m_window;

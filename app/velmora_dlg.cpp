@@ -66,7 +66,13 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
                ShowOutcomes(DisplayNameOf(OperationKind::kPlan), outcomes);
            },
            [this](const QString& message) { m_controls.statusLine()->Show(message); }},
-          m_options.plan) {
+          m_options.plan),
+      m_report(*this, m_model, m_prompter,
+               {[this] { return DescribeChosenCards(m_sender.Cards().cards.chosen); },
+                [this]() -> const PlanCheck* {
+                    return m_plans.session() != nullptr ? &m_plans.session()->check() : nullptr;
+                },
+                m_journal.path()}) {
     const auto journal = [this](const JournalEntry& entry) { WriteJournal(entry); };
     m_dispatch.setJournal(journal);
     m_update.setJournal(journal);
@@ -289,6 +295,7 @@ void CVelmoraDlg::EnableCommandButtons(bool enable) {
         m_controls.button(id)->setEnabled(enable);
     }
     m_plans.setButtonsEnabled(enable);
+    m_report.setButtonEnabled(enable);
 }
 
 void CVelmoraDlg::BringToFront() {
@@ -303,6 +310,7 @@ void CVelmoraDlg::LockUpdateControls(bool locked) {
         m_controls.button(id)->setEnabled(!locked);
     }
     m_plans.setButtonsEnabled(!locked);
+    m_report.setButtonEnabled(!locked);
 }
 
 std::vector<Ipv4Subnet> CVelmoraDlg::LocalSubnets() const {

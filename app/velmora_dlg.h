@@ -10,6 +10,7 @@
 #include "app/main_window_controls.h"
 #include "app/plan_actions.h"
 #include "app/prompter.h"
+#include "app/report_action.h"
 #include "browser/camera_filter_model.h"
 #include "browser/camera_table_model.h"
 #include "browser/find_bar.h"
@@ -75,6 +76,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     CommandDispatch& commands() { return m_dispatch; }
     UpdateOrchestration& firmwareUpdate() { return m_update; }
     PlanActions& plans() { return m_plans; }
+    ReportAction& report() { return m_report; }
 
     // Selected rows in list order, top row first; only rows the find lets
     // through can be selected.
@@ -146,6 +148,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     MainWindowControls m_controls;
     FindBar m_find{*this, m_shown};
     PlanActions m_plans;
+    ReportAction m_report;
 };
 
 }  // namespace velmora

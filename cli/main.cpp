@@ -1,10 +1,12 @@
 #include <iostream>
+#include <memory>
 
 #include <QCoreApplication>
 
 #include "cli/camera_command.h"
 #include "cli/journal_command.h"
 #include "cli/plan_command.h"
+#include "cli/report_command.h"
 #include "cli/search_command.h"
 #include "cli/set_ip_command.h"
 #include "cli/update_command.h"
@@ -24,6 +26,7 @@ constexpr const char* kUsage =
     "  factory-reset   reset cameras named by MAC to their factory settings\n"
     "  plan export|check|apply  export the cameras as a plan, check a plan, apply it\n"
     "  journal         print the journal of requests that changed cameras\n"
+    "  report          write a handover report of the cameras (PDF or HTML)\n"
     "Each command's --help lists its options. Every command but search checks what it\n"
     "asked for with a search afterwards.\n"
     "Exit status: 0 every camera done and verified; 1 a check refused the command\n"
@@ -34,7 +37,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = velmora::cli::MakeApplication(argc, argv);
     // A rollout to a whole site holds a connection per camera at once.
     velmora::RaiseDescriptorLimit();
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
@@ -71,6 +74,9 @@ int main(int argc, char** argv) {
     }
     if (command == QStringLiteral("journal")) {
         return velmora::cli::RunJournalCommand(arguments);
+    }
+    if (command == QStringLiteral("report")) {
+        return velmora::cli::RunReportCommand(arguments);
     }
     if (command == QStringLiteral("--help") || command == QStringLiteral("-h")) {
         std::cout << kUsage;

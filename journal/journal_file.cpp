@@ -86,7 +86,8 @@ std::optional<std::string> JournalWriter::Append(JournalEntry entry) {
     return std::nullopt;
 }
 
-JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter) {
+JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter,
+                              JournalTexts texts) {
     JournalReadResult result;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -108,6 +109,9 @@ JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFi
         }
         if (MatchesJournalFilter(*entry, filter)) {
             result.entries.push_back(std::move(*entry));
+            if (texts == JournalTexts::kKeep) {
+                result.texts.push_back(line);
+            }
         }
     }
     return result;

@@ -42,8 +42,11 @@ struct JournalReadResult {
     std::vector<JournalEntry> entries;  // in file order
     std::size_t malformedLines = 0;     // skipped
     std::string error;                  // the file could not be opened; a missing file is empty
+    std::vector<std::string> texts;     // each entry's line as stored, with JournalTexts::kKeep
 };
 
-JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter);
+enum class JournalTexts { kDrop, kKeep };
+JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter,
+                              JournalTexts texts = JournalTexts::kDrop);
 
 }  // namespace velmora

@@ -9,20 +9,24 @@
 
 #include "commands/command_prompts.h"
 #include "plan/plan_prompts.h"
+#include "report/report_prompts.h"
 #include "update/update_prompts.h"
 
 namespace velmora::test {
 
-// The three seams in one, as the window's prompter joins them: the update's
+// The seams in one, as the window's prompter joins them: the update's
 // messages are messages like any other.
-class AllPrompts : public CommandPrompts, public UpdatePrompts, public PlanPrompts {
+class AllPrompts : public CommandPrompts,
+                   public UpdatePrompts,
+                   public PlanPrompts,
+                   public ReportPrompts {
   public:
     void ShowUpdateMessage(const QString& text) final { ShowMessage(text); }
 };
 
 // Answers every question as the test arranged and records each one in order
 // ("ip-change 2", "dhcp 1", "auto-ip 1", "mac 1", "update 3", "cancel update",
-// "plan"). A question without an answer set is declined. The models' tests use
+// "plan", "report site"). A question without an answer set is declined. The models' tests use
 // it as it is; the window's tests over its Prompter (FakePromptsOf<Prompter>).
 template <class Interfaces>
 class FakePromptsOf final : public Interfaces {
@@ -59,6 +63,12 @@ class FakePromptsOf final : public Interfaces {
         asked << QStringLiteral("cancel update");
         return cancelUpdate;
     }
+    std::optional<QString> AskReportSite(const QString& suggested) override {
+        asked << QStringLiteral("report site");
+        suggestedSites << suggested;
+        return siteToGive;
+    }
+    QString PickReportToSave() override { return reportToSave; }
     QString PickPlanToSave() override { return planToSave; }
     QString PickPlanToOpen() override { return planToOpen; }
     void ShowPlan(PlanSession& session) override {
@@ -95,6 +105,9 @@ class FakePromptsOf final : public Interfaces {
     QString planToSave;
     QString planToOpen;
     std::function<void(PlanSession&)> showPlan;
+    std::optional<QString> siteToGive;  // nothing: the site question is cancelled
+    QString reportToSave;
+    QStringList suggestedSites;
 };
 
 using FakePrompts = FakePromptsOf<AllPrompts>;

@@ -22,6 +22,8 @@ class StderrPrompter final : public Prompter {
     bool ConfirmUpdate(int) override { return false; }
     bool ConfirmCancelUpdate() override { return true; }
     QString PickPlanToSave() override { return {}; }
+    std::optional<QString> AskReportSite(const QString&) override { return {}; }
+    QString PickReportToSave() override { return {}; }
     QString PickPlanToOpen() override { return {}; }
     void ShowPlan(PlanSession&) override {}
 };

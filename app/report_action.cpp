@@ -1,0 +1,67 @@
+#include "app/report_action.h"
+
+#include <QApplication>
+#include <QDateTime>
+
+#include "app/report_button_layout.h"
+#include "protocol/qt_text.h"
+#include "report/report_file.h"
+#include "report/report_fonts.h"
+#include "report/report_sources.h"
+
+namespace velmora {
+
+ReportAction::ReportAction(QWidget& window, CameraTableModel& model, Prompter& prompter,
+                           ReportWindowHooks hooks)
+    : QObject(&window), m_model(model), m_prompter(prompter), m_hooks(std::move(hooks)) {
+    const ControlPlacement& placement = kReportButtonLayout;
+    m_button = new QPushButton(QStringFromLatin1(placement.text), &window);
+    m_button->setObjectName(QStringFromLatin1(kReportButtonName));
+    m_button->setGeometry(placement.rect.left, placement.rect.top, placement.rect.width,
+                          placement.rect.height);
+    m_button->setAutoDefault(false);
+    connect(m_button, &QPushButton::clicked, this, &ReportAction::OnReport);
+    // Like the command buttons, it waits for a finished search.
+    setButtonEnabled(false);
+}
+
+void ReportAction::OnReport() {
+    const std::optional<QString> site = m_prompter.AskReportSite(m_site);
+    if (!site) {
+        return;
+    }
+    m_site = *site;
+    const QString path = m_prompter.PickReportToSave();
+    if (path.isEmpty()) {
+        return;
+    }
+    ReportJournal journal = ReadReportJournal(m_hooks.journalPath);
+    if (!journal.error.empty()) {
+        // Without the journal the report would show no change at all.
+        m_prompter.ShowMessage(QStringLiteral("Cannot read the journal: %1")
+                                   .arg(QString::fromStdString(journal.error)));
+        return;
+    }
+    LoadReportFonts();
+    ReportInput input;
+    input.facts = MakeReportFacts(m_site.toStdString(),
+                                  m_hooks.cardsSearched ? m_hooks.cardsSearched() : std::string(),
+                                  {}, QDateTime::currentDateTime());
+    input.cameras = ReportCamerasOf(m_model.cameras());
+    if (const PlanCheck* plan = m_hooks.plan ? m_hooks.plan() : nullptr) {
+        input.plan = *plan;
+    }
+    input.journal = std::move(journal.lines);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ReportWritten written =
+        WriteReportFile(BuildReport(std::move(input)), path, ReportPaper::kA4);
+    QApplication::restoreOverrideCursor();
+    if (written.error) {
+        // "cannot write PATH: REASON", as a sentence.
+        QString message = QString::fromStdString(*written.error);
+        message[0] = message[0].toUpper();
+        m_prompter.ShowMessage(message);
+    }
+}
+
+}  // namespace velmora

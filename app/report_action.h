@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <QPushButton>
+#include <QWidget>
+
+#include "app/prompter.h"
+#include "browser/camera_table_model.h"
+#include "plan/plan_check.h"
+
+namespace velmora {
+
+// What REPORT needs of the window it sits in.
+struct ReportWindowHooks {
+    // The cards the last search went out of, as the first page names them.
+    std::function<std::string()> cardsSearched;
+    // The plan last opened, whose labels name the cameras; nothing without one.
+    std::function<const PlanCheck*()> plan;
+    std::filesystem::path journalPath;
+};
+
+// The REPORT button and what it does: asks for the site's name and a file,
+// then writes the handover report of the cameras listed now (their labels and
+// differences from the plan last opened, their changes from the journal).
+class ReportAction final : public QObject {
+    Q_OBJECT
+
+  public:
+    ReportAction(QWidget& window, CameraTableModel& model, Prompter& prompter,
+                 ReportWindowHooks hooks);
+
+    QPushButton* button() const { return m_button; }
+    void setButtonEnabled(bool enabled) { m_button->setEnabled(enabled); }
+
+    void OnReport();
+
+  private:
+    CameraTableModel& m_model;
+    Prompter& m_prompter;
+    ReportWindowHooks m_hooks;
+    QPushButton* m_button = nullptr;
+    QString m_site;  // offered again next time
+};
+
+}  // namespace velmora

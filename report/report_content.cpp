@@ -1,0 +1,287 @@
+#include "report/report_content.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include "browser/camera_columns.h"
+#include "protocol/address_text.h"
+#include "report/report_csv.h"
+#include "verify/outcome.h"
+
+namespace velmora {
+namespace {
+
+std::string SettingsText(const JournalSettings& settings) {
+    std::string text;
+    for (const auto& [key, value] : settings) {
+        text += (text.empty() ? "" : " ") + key + "=" + value;
+    }
+    return text;
+}
+
+std::string FlagsText(const RowFlags& flags) {
+    std::string text;
+    for (const std::string_view name : RowFlagNames(flags)) {
+        text += (text.empty() ? "" : ", ") + std::string(name);
+    }
+    return text;
+}
+
+// "2026-12-16T05:16:01.123Z" as "2026-12-16 05:16"; anything else as written.
+std::string ShortTime(const std::string& time) {
+    if (time.size() >= 16 && time[10] == 'T') {
+        return time.substr(0, 10) + " " + time.substr(11, 5);
+    }
+    return time;
+}
+
+// The cameras a line may be about: its own MAC, and for a MAC change the MAC it asked for.
+std::vector<MacAddress> CamerasOfLine(const JournalEntry& entry) {
+    std::vector<MacAddress> macs;
+    if (const auto mac = ParseStrictMac(entry.mac)) {
+        macs.push_back(*mac);
+    }
+    if (const auto asked = entry.asked.find("mac"); asked != entry.asked.end()) {
+        if (const auto mac = ParseStrictMac(asked->second)) {
+            macs.push_back(*mac);
+        }
+    }
+    return macs;
+}
+
+struct Labels {
+    std::map<MacAddress, std::string> byMac;
+
+    std::string Of(const MacAddress& mac) const {
+        const auto found = byMac.find(mac);
+        return found == byMac.end() ? std::string() : found->second;
+    }
+};
+
+Labels LabelsOf(const std::optional<PlanCheck>& plan) {
+    Labels labels;
+    if (plan) {
+        for (const PlannedCamera& camera : plan->cameras) {
+            labels.byMac.emplace(camera.mac, camera.label);  // the first line of a MAC
+        }
+    }
+    return labels;
+}
+
+struct JournalPart {
+    std::vector<ReportChange> changes;  // every day
+    std::map<MacAddress, std::size_t> lastChangeOf;
+    std::string lines;  // since the date
+};
+
+// Each request is paired with the next outcome line of the same camera and
+// command. A request that a newer one of the same kind follows before any
+// outcome never got one (its program ended first): the outcome that comes is
+// the newer request's. An outcome with no request open is the journal's only.
+JournalPart ReadJournalPart(const std::vector<ReportJournalLine>& journal,
+                            const std::set<MacAddress>& reported, const Labels& labels,
+                            const std::string& since) {
+    JournalPart part;
+    std::map<std::pair<std::string, std::string>, std::size_t> open;
+    const JournalFilter sinceFilter{since, std::nullopt};
+    for (const ReportJournalLine& line : journal) {
+        const JournalEntry& entry = line.entry;
+        const std::vector<MacAddress> macs = CamerasOfLine(entry);
+        const auto ours = std::find_if(macs.begin(), macs.end(), [&](const MacAddress& mac) {
+            return reported.contains(mac);
+        });
+        if (ours == macs.end()) {
+            continue;
+        }
+        if (MatchesJournalFilter(entry, sinceFilter)) {
+            part.lines += line.text;
+            part.lines += '\n';
+        }
+        const auto key = std::pair(entry.mac, entry.command);
+        if (entry.result.empty()) {
+            ReportChange change;
+            change.time = entry.time;
+            change.mac = entry.mac;
+            change.label = entry.label.empty() ? labels.Of(*ours) : entry.label;
+            change.command = entry.command;
+            change.asked = SettingsText(entry.asked);
+            change.outcome = kNoOutcome;
+            open[key] = part.changes.size();
+            for (const MacAddress& mac : macs) {
+                part.lastChangeOf[mac] = part.changes.size();
+            }
+            part.changes.push_back(std::move(change));
+            continue;
+        }
+        const auto waiting = open.find(key);
+        if (waiting == open.end()) {
+            continue;
+        }
+        ReportChange& change = part.changes[waiting->second];
+        open.erase(waiting);
+        change.outcome = entry.result;
+        change.detail = entry.detail;
+    }
+    return part;
+}
+
+ReportDifferences DifferencesOf(const PlanCheck& plan, const std::vector<ReportCamera>& cameras) {
+    ReportDifferences differences;
+    std::set<MacAddress> planned;
+    for (const PlannedCamera& camera : plan.cameras) {
+        planned.insert(camera.mac);
+        const std::string mac = FormatMacColumn(camera.mac);
+        if (camera.status == PlanStatus::kMissing) {
+            differences.missing.push_back({camera.line, mac, camera.label});
+            continue;
+        }
+        for (const FieldChange& change : camera.changes) {
+            differences.fields.push_back({camera.line, mac, camera.label,
+                                          std::string(PlanFieldName(change.field)), change.now,
+                                          change.planned});
+        }
+    }
+    for (const ReportCamera& camera : cameras) {
+        if (!planned.contains(camera.record.macAddress())) {
+            differences.unplanned.push_back({FormatMacColumn(camera.record.macAddress()),
+                                             FormatDottedAddress(camera.record.ipAddress())});
+        }
+    }
+    return differences;
+}
+
+}  // namespace
+
+bool NaturalLess(std::string_view a, std::string_view b) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            std::size_t endA = i;
+            std::size_t endB = j;
+            while (endA < a.size() && digit(a[endA])) {
+                ++endA;
+            }
+            while (endB < b.size() && digit(b[endB])) {
+                ++endB;
+            }
+            // Leading zeros do not make a number larger.
+            std::string_view numberA = a.substr(i, endA - i);
+            std::string_view numberB = b.substr(j, endB - j);
+            numberA.remove_prefix(std::min(numberA.find_first_not_of('0'), numberA.size()));
+            numberB.remove_prefix(std::min(numberB.find_first_not_of('0'), numberB.size()));
+            if (numberA.size() != numberB.size()) {
+                return numberA.size() < numberB.size();
+            }
+            if (numberA != numberB) {
+                return numberA < numberB;
+            }
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j]) {
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        }
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+Report BuildReport(ReportInput input) {
+    Report report;
+    report.facts = std::move(input.facts);
+    const Labels labels = LabelsOf(input.plan);
+
+    std::set<MacAddress> reported;
+    for (const ReportCamera& camera : input.cameras) {
+        reported.insert(camera.record.macAddress());
+    }
+    JournalPart journal = ReadJournalPart(input.journal, reported, labels, report.facts.since);
+
+    // Labelled cameras first, by label, then by address; the MAC settles the rest.
+    std::vector<std::size_t> order(input.cameras.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::vector<std::string> labelOf(input.cameras.size());
+    for (std::size_t k = 0; k < input.cameras.size(); ++k) {
+        labelOf[k] = labels.Of(input.cameras[k].record.macAddress());
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const std::string& labelX = labelOf[x];
+        const std::string& labelY = labelOf[y];
+        if (labelX.empty() != labelY.empty()) {
+            return labelY.empty();
+        }
+        if (NaturalLess(labelX, labelY)) {
+            return true;
+        }
+        if (NaturalLess(labelY, labelX)) {
+            return false;
+        }
+        const SearchPacket& recordX = input.cameras[x].record;
+        const SearchPacket& recordY = input.cameras[y].record;
+        return std::tuple(recordX.ipAddress(), recordX.macAddress()) <
+               std::tuple(recordY.ipAddress(), recordY.macAddress());
+    });
+
+    std::map<std::string, std::size_t, bool (*)(const std::string&, const std::string&)> firmware(
+        [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+    report.rows.reserve(order.size());
+    for (const std::size_t k : order) {
+        const ReportCamera& camera = input.cameras[k];
+        const SearchPacket& record = camera.record;
+        ReportRow row;
+        row.label = labelOf[k];
+        row.mac = FormatMacColumn(record.macAddress());
+        row.ip = FormatDottedAddress(record.ipAddress());
+        row.netMask = FormatDottedAddress(record.netMask());
+        row.gateway = FormatDottedAddress(record.gateway());
+        row.dns1 = FormatDottedAddress(record.dns1());
+        row.dns2 = FormatDottedAddress(record.dns2());
+        row.dhcp = std::string(FormatModeFlag(record, MODE_DHCP));
+        row.firmware = record.firmwareVersion();
+        row.runTime = FormatRunTimeCell(record.runTime());
+        row.flags = FlagsText(camera.flags);
+        if (const auto last = journal.lastChangeOf.find(record.macAddress());
+            last != journal.lastChangeOf.end()) {
+            const ReportChange& change = journal.changes[last->second];
+            row.lastChange = ShortTime(change.time) + " " + change.command;
+            row.lastOutcome = change.outcome;
+        }
+        ++firmware[row.firmware];
+        report.counts.flagged += row.flags.empty() ? 0U : 1U;
+        report.rows.push_back(std::move(row));
+    }
+    report.counts.cameras = report.rows.size();
+    for (const auto& [version, count] : firmware) {
+        report.counts.byFirmware.push_back({version, count});
+    }
+
+    const JournalFilter since{report.facts.since, std::nullopt};
+    for (ReportChange& change : journal.changes) {
+        JournalEntry dated;
+        dated.time = change.time;
+        if (!MatchesJournalFilter(dated, since)) {
+            continue;
+        }
+        report.counts.verified +=
+            change.outcome == OutcomeStatusText(OutcomeStatus::kVerified) ? 1U : 0U;
+        report.changes.push_back(std::move(change));
+    }
+    report.counts.changes = report.changes.size();
+    if (input.plan) {
+        report.differences = DifferencesOf(*input.plan, input.cameras);
+    }
+    report.journalJsonl = std::move(journal.lines);
+    report.camerasCsv = ReportCamerasCsv(report.rows);
+    return report;
+}
+
+}  // namespace velmora

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/camera_list.h"
+#include "journal/journal_entry.h"
+#include "plan/plan_check.h"
+#include "protocol/search_packet.h"
+
+namespace velmora {
+
+// What the report says of the moment and the PC it was made on. The core has
+// no clock: the caller gives the times as text.
+struct ReportFacts {
+    std::string site;
+    std::string date;       // the pages' header, local: "2026-12-16"
+    std::string localTime;  // "2026-12-16 06:16:01 CET"
+    std::string utcTime;    // "2026-12-16 05:16:01 UTC"
+    std::string hostName;
+    std::string cardsSearched;
+    std::string version;
+    std::string since;  // "YYYY-MM-DD" (a UTC day, as the journal's), or empty for every day
+};
+
+// One camera of the search, with the flags the list gave it.
+struct ReportCamera {
+    SearchPacket record;
+    RowFlags flags;
+};
+
+// A journal line as it is stored (without its line feed) and as read.
+struct ReportJournalLine {
+    JournalEntry entry;
+    std::string text;
+};
+
+struct ReportInput {
+    ReportFacts facts;
+    std::vector<ReportCamera> cameras;
+    std::optional<PlanCheck> plan;           // labels and the differences, with --plan
+    std::vector<ReportJournalLine> journal;  // the whole journal, in file order
+};
+
+// One camera's row, every text as it is shown (not yet escaped).
+struct ReportRow {
+    std::string label;
+    std::string mac;
+    std::string ip;
+    std::string netMask;
+    std::string gateway;
+    std::string dns1;
+    std::string dns2;
+    std::string dhcp;
+    std::string firmware;  // the camera's own version text
+    std::string runTime;
+    std::string flags;
+    std::string lastChange;  // "2026-12-16 05:16 ip_change", or empty
+    std::string lastOutcome;
+};
+
+// A request that changed a camera, with the outcome that followed it.
+struct ReportChange {
+    std::string time;
+    std::string mac;
+    std::string label;
+    std::string command;
+    std::string asked;    // "ip=10.0.0.7 netmask=255.255.255.0"
+    std::string outcome;  // "verified", ...; kNoOutcome when none was written
+    std::string detail;
+};
+inline constexpr const char* kNoOutcome = "no outcome recorded";
+
+struct FirmwareCount {
+    std::string version;
+    std::size_t cameras = 0;
+};
+
+struct ReportCounts {
+    std::size_t cameras = 0;
+    std::vector<FirmwareCount> byFirmware;  // by version text
+    std::size_t flagged = 0;
+    std::size_t changes = 0;  // since the date
+    std::size_t verified = 0;
+};
+
+struct MissingCamera {
+    std::size_t line = 0;
+    std::string mac;
+    std::string label;
+};
+struct UnplannedCamera {
+    std::string mac;
+    std::string ip;
+};
+struct DifferingField {
+    std::size_t line = 0;
+    std::string mac;
+    std::string label;
+    std::string field;
+    std::string site;
+    std::string plan;
+};
+struct ReportDifferences {
+    std::vector<MissingCamera> missing;      // planned, did not answer
+    std::vector<UnplannedCamera> unplanned;  // answered, not in the plan
+    std::vector<DifferingField> fields;      // a camera as it is against its line
+};
+
+struct Report {
+    ReportFacts facts;
+    ReportCounts counts;
+    std::vector<ReportRow> rows;  // by label (cameras without one last), then IP
+    std::optional<ReportDifferences> differences;
+    std::vector<ReportChange> changes;  // since the date, in journal order
+    // The attachments: the journal's lines of the reported cameras since the
+    // date, byte for byte, and the rows as CSV.
+    std::string journalJsonl;
+    std::string camerasCsv;
+};
+
+// Everything the report shows, from the search, the plan and the journal.
+// A journal line belongs to a camera by its MAC (a MAC change also by the MAC
+// it asked for); lines of any other camera are left out everywhere.
+Report BuildReport(ReportInput input);
+
+// "Door 2" before "Door 10": runs of digits compare by their value.
+bool NaturalLess(std::string_view a, std::string_view b);
+
+}  // namespace velmora

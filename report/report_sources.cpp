@@ -1,0 +1,54 @@
+#include "report/report_sources.h"
+
+#include <QSysInfo>
+#include <QTimeZone>
+
+#include "journal/journal_file.h"
+
+namespace velmora {
+
+std::vector<ReportCamera> ReportCamerasOf(const CameraList& cameras) {
+    std::vector<ReportCamera> listed;
+    listed.reserve(cameras.size());
+    for (std::size_t k = 0; k < cameras.size(); ++k) {
+        listed.push_back({cameras.row(k).record, cameras.flags(k)});
+    }
+    return listed;
+}
+
+ReportJournal ReadReportJournal(const std::filesystem::path& path) {
+    ReportJournal journal;
+    if (path.empty()) {
+        return journal;
+    }
+    JournalReadResult read = ReadJournal(path, {}, JournalTexts::kKeep);
+    journal.error = std::move(read.error);
+    journal.malformedLines = read.malformedLines;
+    journal.lines.reserve(read.entries.size());
+    for (std::size_t k = 0; k < read.entries.size(); ++k) {
+        journal.lines.push_back({std::move(read.entries[k]), std::move(read.texts[k])});
+    }
+    return journal;
+}
+
+ReportFacts MakeReportFacts(const std::string& site, const std::string& cardsSearched,
+                            const std::string& since, const QDateTime& now) {
+    ReportFacts facts;
+    facts.site = site;
+    facts.date = now.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    const QString offset = now.timeZone().displayName(now, QTimeZone::OffsetName);
+    QString local =
+        now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + now.timeZoneAbbreviation();
+    if (!offset.isEmpty()) {
+        local += QStringLiteral(" (") + offset + QLatin1Char(')');
+    }
+    facts.localTime = local.toStdString();
+    facts.utcTime = now.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")).toStdString();
+    facts.hostName = QSysInfo::machineHostName().toStdString();
+    facts.cardsSearched = cardsSearched;
+    facts.version = VELMORA_VERSION_TEXT;
+    facts.since = since;
+    return facts;
+}
+
+}  // namespace velmora

@@ -1,0 +1,134 @@
+// REPORT as the window wires it: beside EXPORT and PLAN in their look, it asks
+// for the site and a file, then writes the report of the cameras listed now,
+// named by the plan last opened; a cancel or a place that cannot be written
+// leaves no file.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "e2e_support.h"
+#include "journal/journal_entry.h"
+#include "window_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+// pdftotext's reading of a PDF (Debian's poppler-utils).
+QString PdfText(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << path.toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+class ReportWindowTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        if (const auto problem = e2e::NetworkIsolationProblem()) {
+            GTEST_SKIP() << "not isolated from the network: " << *problem;
+        }
+        ASSERT_TRUE(files.isValid());
+        qputenv("XDG_STATE_HOME", files.path().toLocal8Bit());
+        prompter.showPlan = [](PlanSession&) {};
+    }
+
+    void List(const std::vector<SearchPacket>& cameras) {
+        window->model().OnPacketsReceived(std::vector<SearchPacket>(cameras));
+        window->EnableCommandButtons(true);
+    }
+
+    QString Write(const char* name, const QByteArray& text) {
+        const QString path = files.filePath(QString::fromLatin1(name));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    QTemporaryDir files;
+};
+
+TEST_F(ReportWindowTest, SitsBesideExportAndPlanInTheirLook) {
+    Open();
+    const QPushButton* report = Button("reportButton");
+    const QPushButton* plan = Button("planButton");
+    const QPushButton* exportButton = Button("exportButton");
+    ASSERT_TRUE(report && plan && exportButton);
+    EXPECT_EQ(report->text(), QStringLiteral("REPORT"));
+    EXPECT_EQ(report->geometry().top(), plan->geometry().top());
+    EXPECT_EQ(report->size(), plan->size());
+    EXPECT_GT(report->geometry().left(), plan->geometry().right());
+    EXPECT_EQ(report->font(), exportButton->font());
+    EXPECT_EQ(report->palette(), exportButton->palette());
+    for (const char* other :
+         {"ipChangeButton", "updateButton", "allClearButton", "firmwarePathEdit"}) {
+        EXPECT_FALSE(report->geometry().intersects(Find(other)->geometry())) << other;
+    }
+    EXPECT_FALSE(report->isEnabled()) << "before any search";
+    List({Camera(1)});
+    EXPECT_TRUE(report->isEnabled());
+    window->EnableCommandButtons(false);
+    EXPECT_FALSE(report->isEnabled());
+}
+
+TEST_F(ReportWindowTest, WritesTheListWithThePlansLabelsAndOnlyItsCamerasChanges) {
+    Open();
+    List({Camera(1), Camera(2)});
+    // The journal is the PC's: a line of another site's camera must stay out.
+    JournalEntry ours{"2026-12-16T05:16:01.000Z", "velmora", "dhcp", "02:00:00:00:00:01", "", {},
+                      {{"dhcp", "on"}},           "",        ""};
+    JournalEntry theirs = ours;
+    theirs.mac = "02:00:00:00:00:77";
+    Write("velmora/journal.jsonl",
+          QByteArray::fromStdString(FormatJournalLine(ours) + FormatJournalLine(theirs)));
+    prompter.planToOpen = Write("site.csv",
+                                "mac,label\n02:00:00:00:00:01,Gate north\n"
+                                "02:00:00:00:00:02,Loading bay\n");
+    Click("planButton");
+    ASSERT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(u'\n').toStdString();
+
+    prompter.siteToGive = QStringLiteral("North yard");
+    prompter.reportToSave = files.filePath(QStringLiteral("handover.pdf"));
+    Click("reportButton");
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(u'\n').toStdString();
+    ASSERT_TRUE(QFile::exists(prompter.reportToSave));
+    const QString text = PdfText(prompter.reportToSave);
+    for (const char* expected : {"North yard", "Gate north", "Loading bay", "02:00:00:00:00:01",
+                                 "02:00:00:00:00:02", "page 1 of"}) {
+        EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected;
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("02:00:00:00:00:77")));
+
+    // The site is offered again next time.
+    prompter.siteToGive.reset();
+    Click("reportButton");
+    EXPECT_EQ(prompter.suggestedSites.last(), QStringLiteral("North yard"));
+}
+
+TEST_F(ReportWindowTest, ACancelOrAPlaceThatCannotBeWrittenLeavesNoFile) {
+    Open();
+    List({Camera(1)});
+    prompter.reportToSave = files.filePath(QStringLiteral("cancelled.pdf"));
+    Click("reportButton");  // the site question is cancelled
+    EXPECT_FALSE(QFile::exists(prompter.reportToSave));
+
+    prompter.siteToGive = QString();
+    prompter.reportToSave.clear();  // the file question is cancelled
+    Click("reportButton");
+    EXPECT_TRUE(QDir(files.path()).entryList(QDir::Files).isEmpty());
+
+    prompter.reportToSave = files.filePath(QStringLiteral("no-such-folder/site.pdf"));
+    Click("reportButton");
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("Cannot write")))
+        << prompter.messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(prompter.reportToSave));
+}
+
+}  // namespace
+}  // namespace velmora::test

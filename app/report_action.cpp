@@ -1,6 +1,5 @@
 #include "app/report_action.h"
 
-#include <QApplication>
 #include <QDateTime>
 
 #include "app/report_button_layout.h"
@@ -52,16 +51,32 @@ void ReportAction::OnReport() {
         input.plan = *plan;
     }
     input.journal = std::move(journal.lines);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ReportWritten written =
-        WriteReportFile(BuildReport(std::move(input)), path, ReportPaper::kA4);
-    QApplication::restoreOverrideCursor();
-    if (written.error) {
-        // "cannot write PATH: REASON", as a sentence.
-        QString message = QString::fromStdString(*written.error);
-        message[0] = message[0].toUpper();
-        m_prompter.ShowMessage(message);
+    // A thousand cameras take Qt many seconds to lay out: the window stays
+    // live meanwhile, and the button waits for the file.
+    m_button->setEnabled(false);
+    if (m_hooks.showStatus) {
+        m_hooks.showStatus(QStringLiteral("Writing the report %1...").arg(path));
     }
+    m_work.Start(
+        [input = std::move(input), path]() mutable {
+            return WriteReportFile(BuildReport(std::move(input)), path, ReportPaper::kA4);
+        },
+        [this, path](const ReportWritten& written) {
+            setButtonEnabled(m_buttonWanted);
+            if (!written.error) {
+                if (m_hooks.showStatus) {
+                    m_hooks.showStatus(QStringLiteral("Report written: %1").arg(path));
+                }
+                return;
+            }
+            if (m_hooks.showStatus) {
+                m_hooks.showStatus({});
+            }
+            // "cannot write PATH: REASON", as a sentence.
+            QString message = QString::fromStdString(*written.error);
+            message[0] = message[0].toUpper();
+            m_prompter.ShowMessage(message);
+        });
 }
 
 }  // namespace velmora

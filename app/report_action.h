@@ -9,6 +9,7 @@
 
 #include "app/prompter.h"
 #include "browser/camera_table_model.h"
+#include "operations/background_work.h"
 #include "plan/plan_check.h"
 
 namespace velmora {
@@ -20,6 +21,9 @@ struct ReportWindowHooks {
     // The plan last opened, whose labels name the cameras; nothing without one.
     std::function<const PlanCheck*()> plan;
     std::filesystem::path journalPath;
+    // A line in the status line while the report is written, and what came
+    // of it; empty clears it.
+    std::function<void(const QString&)> showStatus;
 };
 
 // The REPORT button and what it does: asks for the site's name and a file,
@@ -33,7 +37,13 @@ class ReportAction final : public QObject {
                  ReportWindowHooks hooks);
 
     QPushButton* button() const { return m_button; }
-    void setButtonEnabled(bool enabled) { m_button->setEnabled(enabled); }
+    // A report being written keeps the button off until it is done.
+    void setButtonEnabled(bool enabled) {
+        m_buttonWanted = enabled;
+        m_button->setEnabled(enabled && !writing());
+    }
+    // True while a report is laid out and written, off the window's thread.
+    bool writing() const { return m_work.busy(); }
 
     void OnReport();
 
@@ -42,7 +52,9 @@ class ReportAction final : public QObject {
     Prompter& m_prompter;
     ReportWindowHooks m_hooks;
     QPushButton* m_button = nullptr;
-    QString m_site;  // offered again next time
+    QString m_site;               // offered again next time
+    bool m_buttonWanted = false;  // what the window last asked for
+    BackgroundWork m_work{this};
 };
 
 }  // namespace velmora

@@ -72,7 +72,8 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
                 [this]() -> const PlanCheck* {
                     return m_plans.session() != nullptr ? &m_plans.session()->check() : nullptr;
                 },
-                m_journal.path()}) {
+                m_journal.path(),
+                [this](const QString& message) { m_controls.statusLine()->Show(message); }}) {
     const auto journal = [this](const JournalEntry& entry) { WriteJournal(entry); };
     m_dispatch.setJournal(journal);
     m_update.setJournal(journal);

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "e2e_support.h"
 #include "journal/journal_entry.h"
+#include "ui/status_line.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
@@ -90,11 +92,21 @@ TEST_F(ReportWindowTest, WritesTheListWithThePlansLabelsAndOnlyItsCamerasChanges
                                 "mac,label\n02:00:00:00:00:01,Gate north\n"
                                 "02:00:00:00:00:02,Loading bay\n");
     Click("planButton");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->plans().checkingAddresses(); }));
     ASSERT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(u'\n').toStdString();
 
     prompter.siteToGive = QStringLiteral("North yard");
     prompter.reportToSave = files.filePath(QStringLiteral("handover.pdf"));
     Click("reportButton");
+    // Written off the window's thread: the button waits, the status line says why.
+    EXPECT_TRUE(window->report().writing());
+    EXPECT_FALSE(Button("reportButton")->isEnabled());
+    EXPECT_TRUE(window->controls().statusLine()->message().startsWith(
+        QStringLiteral("Writing the report")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->report().writing(); }, 60000));
+    EXPECT_TRUE(Button("reportButton")->isEnabled());
+    EXPECT_EQ(window->controls().statusLine()->message(),
+              QStringLiteral("Report written: ") + prompter.reportToSave);
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(u'\n').toStdString();
     ASSERT_TRUE(QFile::exists(prompter.reportToSave));
     const QString text = PdfText(prompter.reportToSave);
@@ -124,6 +136,7 @@ TEST_F(ReportWindowTest, ACancelOrAPlaceThatCannotBeWrittenLeavesNoFile) {
 
     prompter.reportToSave = files.filePath(QStringLiteral("no-such-folder/site.pdf"));
     Click("reportButton");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->report().writing(); }, 60000));
     ASSERT_EQ(prompter.messages.size(), 1);
     EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("Cannot write")))
         << prompter.messages[0].toStdString();

@@ -199,8 +199,8 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, CardIndex card, Clock n
             changed.changes = ShownChanges(before, packet);
         }
         if (restarted.value_or(false)) {
-            changed.changes.push_back({"run_time_s", std::to_string(before.runTime()),
-                                       std::to_string(packet.runTime())});
+            changed.changes.push_back(
+                {"run_time_s", std::to_string(before.runTime()), std::to_string(packet.runTime())});
         }
         if (!changed.changes.empty()) {
             out.push_back(std::move(changed));
@@ -315,9 +315,9 @@ void CameraWatch::Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchE
         if (was.*member == now.*member) {
             continue;
         }
-        WatchEvent event = EventOf(
-            now.*member ? WatchEventKind::kConflict : WatchEventKind::kConflictCleared,
-            camera.record);
+        WatchEvent event =
+            EventOf(now.*member ? WatchEventKind::kConflict : WatchEventKind::kConflictCleared,
+                    camera.record);
         event.flag = name;
         event.flags = now;
         if (member == &RowFlags::sameIp && now.sameIp) {

@@ -43,7 +43,7 @@ struct FieldChange {
 struct WatchEvent {
     WatchEventKind kind = WatchEventKind::kAppeared;
     MacAddress mac{};
-    SearchPacket record;  // the camera's latest answer
+    SearchPacket record;   // the camera's latest answer
     CameraRowTexts texts;  // appeared: the row as a search would list it
     CardIndex card = 0;
     RowFlags flags;
@@ -52,8 +52,8 @@ struct WatchEvent {
     std::chrono::milliseconds silent{0};
     // back: whether the run time shows a restart; unknown when an answer carried none.
     std::optional<bool> restarted;
-    std::string_view flag;          // "same_ip", "other_subnet" or "two_cards"
-    std::vector<MacAddress> with;   // same_ip: the other cameras with that address
+    std::string_view flag;         // "same_ip", "other_subnet" or "two_cards"
+    std::vector<MacAddress> with;  // same_ip: the other cameras with that address
 };
 
 // The cameras of a site as a watch follows them, keyed by MAC, from a stream

@@ -58,9 +58,8 @@ bool EventWriter::Finish(std::chrono::milliseconds within) {
         std::unique_lock lock(m_mutex);
         m_finishing = true;
         m_wake.notify_one();
-        drained = m_drained.wait_for(lock, within, [this] {
-            return (m_queue.empty() && !m_writing) || m_failed.load();
-        });
+        drained = m_drained.wait_for(
+            lock, within, [this] { return (m_queue.empty() && !m_writing) || m_failed.load(); });
     }
     m_abandon.store(true);
     m_wake.notify_one();
@@ -75,9 +74,8 @@ void EventWriter::WriteLoop() {
             std::unique_lock lock(m_mutex);
             m_writing = false;
             m_drained.notify_all();
-            m_wake.wait(lock, [this] {
-                return !m_queue.empty() || m_finishing || m_abandon.load();
-            });
+            m_wake.wait(lock,
+                        [this] { return !m_queue.empty() || m_finishing || m_abandon.load(); });
             if (m_abandon.load() || (m_queue.empty() && m_finishing) || m_failed.load()) {
                 return;
             }

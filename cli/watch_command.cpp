@@ -125,8 +125,8 @@ class EventStream final {
                 ++m_counts[static_cast<std::size_t>(WatchEventKind::kOverflow)];
                 m_dropped = 0;
             }
-            if (m_writer.Push(WatchEventLine(event, m_watch, m_settings.adminMode,
-                                             m_settings.format, now))) {
+            if (m_writer.Push(
+                    WatchEventLine(event, m_watch, m_settings.adminMode, m_settings.format, now))) {
                 ++m_counts[static_cast<std::size_t>(event.kind)];
             } else {
                 ++m_dropped;
@@ -239,7 +239,8 @@ int RunWatchCommand(const QStringList& arguments) {
     QTimer requests;
     requests.setInterval(settings.interval);
     const auto search = [&] {
-        if (const auto error = sender.SendPacket(SearchPacket::MakeSearchRequest(MillisecondTicks()))) {
+        if (const auto error =
+                sender.SendPacket(SearchPacket::MakeSearchRequest(MillisecondTicks()))) {
             std::cerr << *error << '\n';
         }
         // Cards come and go while a watch runs; the flags follow them.

@@ -109,9 +109,10 @@ std::string TableWords(const WatchEvent& event, const CameraWatch& watch) {
     switch (event.kind) {
         case WatchEventKind::kAppeared: {
             const std::string_view card = watch.CardName(event.card);
-            std::string words = "ip " + ip + "  fw " + event.record.firmwareVersion() +
-                                "  http " + event.texts[static_cast<std::size_t>(CameraColumn::kHttp)] +
-                                "  dhcp " + event.texts[static_cast<std::size_t>(CameraColumn::kDhcp)];
+            std::string words = "ip " + ip + "  fw " + event.record.firmwareVersion() + "  http " +
+                                event.texts[static_cast<std::size_t>(CameraColumn::kHttp)] +
+                                "  dhcp " +
+                                event.texts[static_cast<std::size_t>(CameraColumn::kDhcp)];
             if (!card.empty()) {
                 words += "  iface " + std::string(card);
             }

@@ -30,8 +30,8 @@ bool OnlyOurs(const std::string& directory) {
 bool PeerIsUs(int fd) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           size == sizeof peer && peer.uid == ::geteuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
 }
 
 std::optional<sockaddr_un> AddressOf(const std::string& path) {
@@ -136,7 +136,7 @@ ShareSend SendToFollower(int follower, std::span<const std::uint8_t> batch) {
         return ShareSend::kSent;
     }
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS ? ShareSend::kDropped
-                                                                      : ShareSend::kGone;
+                                                                       : ShareSend::kGone;
 }
 
 UniqueFd ConnectToHolder(const std::string& path) {

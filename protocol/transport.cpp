@@ -314,16 +314,17 @@ bool Receiver::HoldPort() {
         if (waits[1].revents != 0) {
             break;
         }
+        // A follower sends nothing: anything readable is its end. Judged
+        // before a new one joins, while the waits still match the followers.
+        for (std::size_t i = followers.size(); i-- > 0;) {
+            if (waits[3 + i].revents != 0) {
+                followers.erase(followers.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
         if (waits[2].revents != 0) {
             if (UniqueFd follower = AcceptFollower(listening.get());
                 follower.valid() && followers.size() < kMaxFollowers) {
                 followers.push_back(std::move(follower));
-            }
-        }
-        // A follower sends nothing: anything readable is its end.
-        for (std::size_t i = followers.size(); i-- > 0;) {
-            if (waits[3 + i].revents != 0) {
-                followers.erase(followers.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
         if (waits[0].revents == 0) {

@@ -2,10 +2,10 @@
 // makes of a site.
 #include "browser/camera_watch.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "protocol/address_text.h"
 #include "tests/support/sample_answer.h"
@@ -161,8 +161,8 @@ TEST_F(CameraWatchTest, AnAddressOutsideItsCardsSubnetsIsAConflict) {
     m_watch.SetLocalCards(cards, events);
     std::vector<WatchEvent> taken;
     m_watch.TakeAnswer(Answer(kA, {10, 0, 0, 5}), 7, milliseconds(0), taken);
-    EXPECT_EQ(Texts(taken), (Events{"appeared 02:00:00:00:00:01",
-                                    "conflict 02:00:00:00:00:01 other_subnet"}));
+    EXPECT_EQ(Texts(taken),
+              (Events{"appeared 02:00:00:00:00:01", "conflict 02:00:00:00:00:01 other_subnet"}));
     EXPECT_EQ(m_watch.CardName(7), "card-a");
     taken.clear();
     m_watch.TakeAnswer(Answer(kA, kIpA), 7, milliseconds(100), taken);

@@ -150,6 +150,7 @@ const CliCommand kCliCommands[] = {
     {{QStringLiteral("plan"), QStringLiteral("check")}, true},
     {{QStringLiteral("plan"), QStringLiteral("apply")}, true},
     {{QStringLiteral("journal")}, false},
+    {{QStringLiteral("watch")}, false},
 };
 
 const QString kEveryCommand = QStringLiteral("Every command");

@@ -16,9 +16,9 @@ namespace {
 
 // Short times, so a camera leaves within a test: requests every 100 ms, gone
 // after 1.5 s of silence.
-const QStringList kWatchTiming = {QStringLiteral("--interface"), QStringLiteral("lo"),
+const QStringList kWatchTiming = {QStringLiteral("--interface"),   QStringLiteral("lo"),
                                   QStringLiteral("--interval-ms"), QStringLiteral("100"),
-                                  QStringLiteral("--left-after"), QStringLiteral("1500")};
+                                  QStringLiteral("--left-after"),  QStringLiteral("1500")};
 
 // A watch for the length of a test, its lines read as they come.
 class Watch final {
@@ -145,8 +145,8 @@ class WatchCommand : public E2eTest {
 };
 
 TEST_F(WatchCommand, CamerasPluggedInChangedRebootedAndPulledGiveTheirEventsInOrder) {
-    const QStringList site = Cameras(3, "127.0.10.1", {QStringLiteral("--reboot-quiet-ms"),
-                                                       QStringLiteral("2500")});
+    const QStringList site =
+        Cameras(3, "127.0.10.1", {QStringLiteral("--reboot-quiet-ms"), QStringLiteral("2500")});
     const QStringList later = Cameras(1, "127.0.20.1");
     const QString rebooted = MacOf(site, 0);
     const QString untouched = MacOf(site, 1);
@@ -166,10 +166,10 @@ TEST_F(WatchCommand, CamerasPluggedInChangedRebootedAndPulledGiveTheirEventsInOr
     EXPECT_EQ(Text(watch.Last(pulled, "appeared"), "ip"), QStringLiteral("127.0.20.1"));
 
     // set-ip in a second terminal: it takes its answers from the watch.
-    const ProgramResult setIp = Command(
-        {QStringLiteral("set-ip"), QStringLiteral("--ip"), QStringLiteral("127.0.40.9"),
-         QStringLiteral("--no-address-check")},
-        moved);
+    const ProgramResult setIp =
+        Command({QStringLiteral("set-ip"), QStringLiteral("--ip"), QStringLiteral("127.0.40.9"),
+                 QStringLiteral("--no-address-check")},
+                moved);
     ASSERT_EQ(setIp.exitCode, 0) << setIp.out.toStdString() << setIp.err.toStdString();
     ASSERT_TRUE(watch.WaitForKinds(moved, {QStringLiteral("appeared"), QStringLiteral("changed")}));
     const QJsonObject ip = watch.Last(moved, "changed").value(QStringLiteral("ip")).toObject();
@@ -179,8 +179,8 @@ TEST_F(WatchCommand, CamerasPluggedInChangedRebootedAndPulledGiveTheirEventsInOr
     // Silent longer than --left-after while it reboots, then back counting from 0.
     const ProgramResult reboot = Command({QStringLiteral("reboot")}, rebooted);
     ASSERT_EQ(reboot.exitCode, 0) << reboot.out.toStdString() << reboot.err.toStdString();
-    ASSERT_TRUE(watch.WaitForKinds(rebooted, {QStringLiteral("appeared"), QStringLiteral("left"),
-                                              QStringLiteral("back")}));
+    ASSERT_TRUE(watch.WaitForKinds(
+        rebooted, {QStringLiteral("appeared"), QStringLiteral("left"), QStringLiteral("back")}));
     EXPECT_EQ(watch.Last(rebooted, "back").value(QStringLiteral("restarted")), QJsonValue(true));
     EXPECT_GE(watch.Last(rebooted, "back").value(QStringLiteral("gone_ms")).toInt(), 1500);
 
@@ -203,10 +203,10 @@ TEST_F(WatchCommand, CamerasPluggedInChangedRebootedAndPulledGiveTheirEventsInOr
 TEST_F(WatchCommand, ACameraMissingFewerAnswersThanLeftAfterNeverLeaves) {
     // Both answer every K-th request: one is silent 0.5 s at a time, the
     // other 2.5 s, past --left-after's 1.5 s.
-    const QStringList steady = Cameras(1, "127.0.10.1", {QStringLiteral("--answer-every"),
-                                                         QStringLiteral("5")});
-    const QStringList flaky = Cameras(1, "127.0.20.1", {QStringLiteral("--answer-every"),
-                                                        QStringLiteral("25")});
+    const QStringList steady =
+        Cameras(1, "127.0.10.1", {QStringLiteral("--answer-every"), QStringLiteral("5")});
+    const QStringList flaky =
+        Cameras(1, "127.0.20.1", {QStringLiteral("--answer-every"), QStringLiteral("25")});
     Camsim first(steady);
     Camsim second(flaky);
     ASSERT_TRUE(first.ready() && second.ready());
@@ -245,7 +245,8 @@ TEST_F(WatchCommand, WhenTheHolderEndsTheNextBindsThePortAndSharesIt) {
     ASSERT_TRUE(WaitFor([&] { return holder.Events().size() == 2; }));
     Watch follower;
     ASSERT_TRUE(WaitFor([&] { return follower.Events().size() == 2; }));
-    EXPECT_TRUE(follower.Err().contains("taking the answers it shares")) << follower.Err().toStdString();
+    EXPECT_TRUE(follower.Err().contains("taking the answers it shares"))
+        << follower.Err().toStdString();
 
     EXPECT_EQ(holder.Stop(SIGTERM), 0);
     // Answers still reach the follower: it holds the port now.
@@ -253,11 +254,11 @@ TEST_F(WatchCommand, WhenTheHolderEndsTheNextBindsThePortAndSharesIt) {
     Camsim plugged(later);
     ASSERT_TRUE(plugged.ready());
     ASSERT_TRUE(follower.WaitForKinds(MacOf(later, 0), {QStringLiteral("appeared")}));
-    const ProgramResult search = RunProgram(
-        ProgramPath("velmora-cli"),
-        {QStringLiteral("search"), QStringLiteral("--interface"), QStringLiteral("lo"),
-         QStringLiteral("--requests"), QStringLiteral("3"), QStringLiteral("--grace-ms"),
-         QStringLiteral("500"), QStringLiteral("--format"), QStringLiteral("json")});
+    const ProgramResult search =
+        RunProgram(ProgramPath("velmora-cli"),
+                   {QStringLiteral("search"), QStringLiteral("--interface"), QStringLiteral("lo"),
+                    QStringLiteral("--requests"), QStringLiteral("3"), QStringLiteral("--grace-ms"),
+                    QStringLiteral("500"), QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(search.exitCode, 0) << search.err.toStdString();
     EXPECT_EQ(OnlyList(search.out, "cameras").size(), 3);
     EXPECT_EQ(follower.Stop(SIGINT), 0);

@@ -12,6 +12,7 @@
 #include "browser/camera_columns.h"
 #include "browser/camera_requests.h"
 #include "browser/camera_table_view.h"
+#include "browser/search_diff.h"
 #include "browser/sort_header.h"
 #include "browser/window_labels.h"
 #include "protocol/address_text.h"
@@ -414,6 +415,7 @@ void CVelmoraDlg::ShowCards() {
 void CVelmoraDlg::OnSearchStarted() {
     ShowCards();
     m_dispatch.operation().OnSearchStarted();
+    m_model.setNewSinceLastSearch({});
     m_controls.button(IDC_START)->setText(QStringLiteral("STOP"));
     EnableCommandButtons(false);
     m_controls.table()->horizontalHeader()->setEnabled(false);
@@ -423,10 +425,22 @@ void CVelmoraDlg::OnStopRequested() {
     m_controls.button(IDC_START)->setEnabled(false);
 }
 
+void CVelmoraDlg::ShowSearchDiff() {
+    const CameraList& cameras = m_model.cameras();
+    if (m_previousSearch) {
+        SearchDiff diff = DiffSearches(*m_previousSearch, cameras);
+        m_controls.statusLine()->Show(QStringFromLatin1(SearchDiffText(diff)),
+                                      QStringFromLatin1(GoneDetails(diff)));
+        m_model.setNewSinceLastSearch(std::move(diff.newMacs));
+    }
+    m_previousSearch = MacKeysOf(cameras);
+}
+
 void CVelmoraDlg::OnSearchEnded() {
     QPushButton* start = m_controls.button(IDC_START);
     start->setEnabled(true);
     start->setText(QStringLiteral("START"));
+    ShowSearchDiff();
     // A plan or a command waiting for this search is verified before the buttons come back.
     m_plans.OnSearchEnded();
     OnOperationSearchEnded();

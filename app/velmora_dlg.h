@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -108,6 +109,8 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     void ShowCards();
     void OnStopRequested();
     void OnSearchEnded();
+    // "2 new, 1 gone" against the previous search, the gone ones in the tooltip.
+    void ShowSearchDiff();
     void LockUpdateControls(bool locked);
     // Stops the repetitions, the uploads and the search: nothing that sends or
     // reports outlives the window.
@@ -140,6 +143,8 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     QString m_addressWarning;
     QString m_addressWarningDetails;
     CameraTableModel m_model;
+    // The MACs of the previous search, once one has ended.
+    std::optional<std::vector<std::uint64_t>> m_previousSearch;
     CameraFilterModel m_shown{m_model};
     SearchCycle m_cycle;
     UpdateOrchestration m_update;

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "browser/camera_table_model.h"
+#include "browser/camera_watch.h"
 #include "protocol/transport.h"
 
 namespace velmora {
@@ -70,6 +71,67 @@ void BM_ModelIntake(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ModelIntake)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The watch's intake beside the table's, on the same answers in the same
+// batches: N cameras appear, then every answer comes again.
+void BM_WatchIntake(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<SearchPacket> answers = Answers(count);
+    std::vector<WatchEvent> events;
+    for (auto _ : state) {
+        CameraWatch watch(std::chrono::milliseconds(10'000));
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t first = 0; first < count; first += 64) {
+                events.clear();
+                const std::size_t last = std::min(count, first + 64);
+                for (std::size_t i = first; i < last; ++i) {
+                    watch.TakeAnswer(answers[i], 1, std::chrono::milliseconds(pass * 1000), events);
+                }
+                benchmark::DoNotOptimize(events.data());
+            }
+        }
+        if (watch.seen() != count) {
+            state.SkipWithError("cameras lost");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count) * 2);
+    state.counters["ns_per_answer"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count) * 2,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WatchIntake)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A watch's steady state: every camera known and present, a round of repeats
+// a second apart with run times counting on, and the sweep after each round.
+void BM_WatchRepeats(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<SearchPacket> answers = Answers(count);
+    std::vector<WatchEvent> events;
+    CameraWatch watch(std::chrono::milliseconds(10'000));
+    for (const SearchPacket& answer : answers) {
+        watch.TakeAnswer(answer, 1, std::chrono::milliseconds(0), events);
+    }
+    std::int64_t second = 0;
+    for (auto _ : state) {
+        ++second;
+        for (SearchPacket& answer : answers) {
+            answer.setRunTime(answer.runTime() + 1);
+        }
+        events.clear();
+        for (const SearchPacket& answer : answers) {
+            watch.TakeAnswer(answer, 1, std::chrono::milliseconds(second * 1000), events);
+        }
+        watch.Sweep(std::chrono::milliseconds(second * 1000), events);
+        if (!events.empty()) {
+            state.SkipWithError("a repeat made an event");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+    state.counters["ns_per_answer"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WatchRepeats)->Arg(5'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // Datagrams from a sender thread on loopback through the receive thread and the
 // queued hand-over into the model, until every camera is listed.

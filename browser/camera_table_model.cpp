@@ -7,6 +7,7 @@
 #include "browser/sorting.h"
 #include "protocol/qt_text.h"
 #include "ui/colours.h"
+#include "ui/item_roles.h"
 
 namespace velmora {
 namespace {
@@ -99,6 +100,10 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::ToolTipRole) {
         return ToolTip(index);
+    }
+    if (role == kBoldTextRole) {
+        return columnAt(index.column()) == CameraColumn::kMac &&
+               m_newMacs.contains(MacKey(m_cameras.row(rowIndex).record.macAddress()));
     }
     if (role != Qt::DisplayRole) {
         return {};
@@ -352,6 +357,13 @@ void CameraTableModel::setUpdateText(std::size_t row, const std::string& text,
 void CameraTableModel::setHeaderTitle(int section, const QString& title) {
     m_titles[section] = title;
     emit headerDataChanged(Qt::Horizontal, section, section);
+}
+
+void CameraTableModel::setNewSinceLastSearch(std::unordered_set<std::uint64_t> macs) {
+    m_newMacs = std::move(macs);
+    if (rowCount() > 0) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {kBoldTextRole});
+    }
 }
 
 void CameraTableModel::setRowMarks(std::unordered_map<std::uint64_t, RowMark> marks) {

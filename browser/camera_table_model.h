@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -69,6 +70,9 @@ class CameraTableModel final : public QAbstractTableModel {
     // A mark stays with its camera when rows move, go, or come back in a new
     // search; the caller clears the marks at the next command.
     void setRowMarks(std::unordered_map<std::uint64_t, RowMark> marks);
+    // The cameras new since the previous search, by MacKey: their MAC cell is
+    // drawn bold (kBoldTextRole) until the next search replaces them.
+    void setNewSinceLastSearch(std::unordered_set<std::uint64_t> macs);
     // The mark of a row, or null.
     const RowMark* rowMark(std::size_t row) const;
 
@@ -86,6 +90,7 @@ class CameraTableModel final : public QAbstractTableModel {
     QStringList m_titles;
     // By camera, so that the reason stays with its camera when rows move.
     std::unordered_map<std::uint64_t, QString> m_updateReasons;
+    std::unordered_set<std::uint64_t> m_newMacs;
     std::unordered_map<std::uint64_t, RowMark> m_marks;        // by MacKey, listed or not
     std::unordered_map<std::uint64_t, CardIndex> m_cardByMac;  // of the latest listing
 };

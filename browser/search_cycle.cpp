@@ -53,7 +53,18 @@ void SearchCycle::StartAction() {
                         },
                         Qt::QueuedConnection);
                 },
-                m_timing.answerPort)) {
+                m_timing.answerPort,
+                [self = QPointer<SearchCycle>(this)](const std::string& message) {
+                    // The holder of the port ended and it could not be taken over.
+                    QMetaObject::invokeMethod(
+                        self.data(),
+                        [self, text = QString::fromStdString(message)] {
+                            if (self) {
+                                emit self->messageRaised(text);
+                            }
+                        },
+                        Qt::QueuedConnection);
+                })) {
             emit messageRaised(QString::fromStdString(*error));
             return;
         }

@@ -40,6 +40,7 @@ CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOpt
       m_start(start),
       m_scope(scope),
       m_rebootFaults(options.rebootFaults),
+      m_answerEvery(std::max<std::size_t>(options.answerEvery, 1)),
       m_buffers(2 * kSendRound) {
     m_byMac.reserve(m_cameras.size());
     m_startup.reserve(m_cameras.size());
@@ -135,6 +136,9 @@ void CameraSimulator::OnSearch(const SearchPacket& request, const Ipv4Address& r
     ++m_stats.searches;
     if (!m_scope.Allows(requester)) {
         ++m_stats.foreignRequests;
+        return;
+    }
+    if (m_searchesAllowed++ % m_answerEvery != 0) {
         return;
     }
     for (std::size_t i = 0; i < m_cameras.size(); ++i) {

@@ -75,6 +75,8 @@ class CameraSimulator final {
     SimClock::time_point m_start;
     AddressScope m_scope;
     RebootFaults m_rebootFaults;
+    std::size_t m_answerEvery;
+    std::uint64_t m_searchesAllowed = 0;
     SimStats m_stats;
     std::function<bool(const SimCamera&)> m_onReboot;
 

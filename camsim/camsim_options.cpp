@@ -14,7 +14,7 @@ namespace velmora::camsim {
 const char* const kUsage =
     "usage: velmora-camsim --count N [--first-ip 127.0.10.1] [--interface lo]...\n"
     "                      [--short-every K] [--bad-every K] [--ignore-requests-every K]\n"
-    "                      [--jitter-ms J]\n"
+    "                      [--jitter-ms J] [--answer-every K]\n"
     "                      [--ack-quiet-ms MS] [--reboot-quiet-ms MS] [--log FILE]\n"
     "                      [--never-back I,..] [--same-version I,..]\n"
     "                      [--ignore-factory I,..] [--ignore-reboot I,..] [--no-run-time I,..]\n"
@@ -35,6 +35,7 @@ const char* const kUsage =
     "  --ignore-requests-every K  every K-th camera ignores every configuration request\n"
     "                     (IP change, DHCP, Auto IP, reboot, factory set, MAC change)\n"
     "  --jitter-ms J      each answer waits a random 0..J ms\n"
+    "  --answer-every K   the cameras answer only every K-th search request heard\n"
     "  --ack-quiet-ms MS  an acknowledged camera stays silent for MS ms\n"
     "  --reboot-quiet-ms MS  a rebooted camera stays silent for MS ms (3000)\n"
     "A camera's run time counts on in seconds from its start; a reboot or a factory\n"
@@ -80,6 +81,7 @@ constexpr std::string_view kValueOptions[] = {
     "--seed",
     "--reboot-quiet-ms",
     "--ignore-requests-every",
+    "--answer-every",
     "--never-back",
     "--same-version",
     "--ignore-factory",
@@ -209,6 +211,12 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
             (name == "--short-every" ? options.shortEvery
              : name == "--bad-every" ? options.badEvery
                                      : options.ignoreEvery) = *every;
+        } else if (name == "--answer-every") {
+            const auto every = number(kMaxCameraCount);
+            if (!every || *every == 0) {
+                return badNumber(1, kMaxCameraCount);
+            }
+            options.answerEvery = *every;
         } else if (name == "--jitter-ms" || name == "--ack-quiet-ms" ||
                    name == "--reboot-quiet-ms") {
             const auto ms = number(kMaxMs);

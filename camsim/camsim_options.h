@@ -38,6 +38,9 @@ struct CamsimOptions {
     std::size_t badEvery = 0;     // every K-th camera also sends a corrupt answer; 0: none
     std::size_t ignoreEvery = 0;  // every K-th camera ignores configuration requests; 0: none
     std::chrono::milliseconds jitter{0};
+    // The cameras answer only every K-th search request (1: every one), so a
+    // watch sees them miss answers without leaving.
+    std::size_t answerEvery = 1;
     std::chrono::milliseconds ackQuiet{0};
     std::chrono::milliseconds rebootQuiet{3000};  // a rebooted camera's silence
     std::optional<std::string> logPath;

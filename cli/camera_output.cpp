@@ -82,32 +82,37 @@ std::string InterfaceOf(const CameraList& cameras, std::size_t index) {
     return std::string(cameras.CardName(cameras.row(index).card));
 }
 
+nlohmann::ordered_json RowJson(const SearchPacket& record, const CameraRowTexts& texts,
+                               bool adminMode, std::string_view interface,
+                               const std::vector<std::string>& interfaces, const RowFlags& flags) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const ColumnSpec& entry : VisibleColumns(adminMode)) {
+        object[std::string(entry.jsonKey)] = texts[static_cast<std::size_t>(entry.column)];
+    }
+    AddTypedValues(object, record, adminMode);
+    object["interface"] =
+        interface.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(interface);
+    object["interfaces"] = interfaces;
+    nlohmann::ordered_json names = nlohmann::ordered_json::array();
+    for (const std::string_view name : RowFlagNames(flags)) {
+        names.push_back(std::string(name));
+    }
+    object["flags"] = std::move(names);
+    return object;
+}
+
 nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode) {
-    const auto columns = VisibleColumns(adminMode);
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         const CameraRow& row = cameras.row(i);
-        nlohmann::ordered_json object = nlohmann::ordered_json::object();
-        for (const ColumnSpec& entry : columns) {
-            object[std::string(entry.jsonKey)] = row.text(entry.column);
-        }
-        AddTypedValues(object, row.record, adminMode);
-        const std::string card = InterfaceOf(cameras, i);
-        object["interface"] =
-            card.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(card);
-        nlohmann::ordered_json cards = nlohmann::ordered_json::array();
+        std::vector<std::string> cards;
         for (const CardIndex index : cameras.CardsOf(i)) {
             if (const std::string_view name = cameras.CardName(index); !name.empty()) {
-                cards.push_back(std::string(name));
+                cards.emplace_back(name);
             }
         }
-        object["interfaces"] = std::move(cards);
-        nlohmann::ordered_json flags = nlohmann::ordered_json::array();
-        for (const std::string_view name : RowFlagNames(cameras.flags(i))) {
-            flags.push_back(std::string(name));
-        }
-        object["flags"] = std::move(flags);
-        rows.push_back(std::move(object));
+        rows.push_back(RowJson(row.record, row.texts, adminMode, InterfaceOf(cameras, i), cards,
+                               cameras.flags(i)));
     }
     return rows;
 }

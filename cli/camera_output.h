@@ -22,6 +22,10 @@ bool ParseOutputFormat(std::string_view text, OutputFormat& format);
 // not known) and every card it answered on ("interfaces"), and the flags, in
 // list order.
 nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode);
+// One such row, from its parts: a watch has no CameraList.
+nlohmann::ordered_json RowJson(const SearchPacket& record, const CameraRowTexts& texts,
+                               bool adminMode, std::string_view interface,
+                               const std::vector<std::string>& interfaces, const RowFlags& flags);
 // The name of the card a row's camera answered on first; empty when not known.
 std::string InterfaceOf(const CameraList& cameras, std::size_t index);
 // Text from the wire is not always UTF-8: such bytes are replaced, not thrown on.

@@ -10,6 +10,7 @@
 #include "cli/search_command.h"
 #include "cli/set_ip_command.h"
 #include "cli/update_command.h"
+#include "cli/watch_command.h"
 #include "protocol/descriptor_limit.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr const char* kUsage =
     "  plan export|check|apply  export the cameras as a plan, check a plan, apply it\n"
     "  journal         print the journal of requests that changed cameras\n"
     "  report          write a handover report of the cameras (PDF or HTML)\n"
+    "  watch           search until stopped; print cameras that appear, change and leave\n"
     "Each command's --help lists its options. Every command but search checks what it\n"
     "asked for with a search afterwards.\n"
     "Exit status: 0 every camera done and verified; 1 a check refused the command\n"
@@ -77,6 +79,9 @@ int main(int argc, char** argv) {
     }
     if (command == QStringLiteral("report")) {
         return velmora::cli::RunReportCommand(arguments);
+    }
+    if (command == QStringLiteral("watch")) {
+        return velmora::cli::RunWatchCommand(arguments);
     }
     if (command == QStringLiteral("--help") || command == QStringLiteral("-h")) {
         std::cout << kUsage;

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "protocol/transport_messages.h"
@@ -129,13 +130,20 @@ const LocalCardsResult& SendSocket::Cards() const {
     return m_cards;
 }
 
-TransportError Receiver::StartReceiver(Handler handler, std::uint16_t port) {
-    if (m_running.load()) {
-        return std::nullopt;
-    }
+namespace {
+
+// A holder that ends hands the port over within milliseconds; this long covers
+// a busy machine, and past it a follower says so instead of waiting silently.
+constexpr auto kTakeOverTime = std::chrono::seconds(3);
+// A holder that has bound the port but not yet opened its share.
+constexpr auto kHolderStartTime = std::chrono::milliseconds(250);
+constexpr int kRetryMs = 10;
+constexpr std::size_t kMaxFollowers = 32;
+
+// The answer socket bound to the port, or the message why not.
+TransportError BindAnswerPort(std::uint16_t port, UniqueFd& bound) {
     UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!socket.valid() || !wake.valid()) {
+    if (!socket.valid()) {
         return std::string(kRecvSocketCreateFailed);
     }
     AskForLargeBuffer(socket.get());
@@ -146,9 +154,63 @@ TransportError Receiver::StartReceiver(Handler handler, std::uint16_t port) {
     if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         return std::string(kRecvSocketBindFailed);
     }
-    m_socket = std::move(socket);
+    bound = std::move(socket);
+    return std::nullopt;
+}
+
+// Waits on the stop event alone for a moment; true when a stop came.
+bool StopCameWithin(int wake, int milliseconds) {
+    pollfd wait{wake, POLLIN, 0};
+    return ::poll(&wait, 1, milliseconds) > 0;
+}
+
+}  // namespace
+
+TransportError Receiver::BindOrFollow() {
+    UniqueFd bound;
+    TransportError error = BindAnswerPort(m_port, bound);
+    if (!error) {
+        m_socket = std::move(bound);
+        m_holder.reset();
+        m_following.store(false);
+        return std::nullopt;
+    }
+    if (*error == kRecvSocketBindFailed && m_sharePath) {
+        if (UniqueFd holder = ConnectToHolder(*m_sharePath); holder.valid()) {
+            m_holder = std::move(holder);
+            m_following.store(true);
+            return std::nullopt;
+        }
+    }
+    return error;
+}
+
+TransportError Receiver::StartReceiver(Handler handler, std::uint16_t port, Failure failure) {
+    if (m_running.load()) {
+        return std::nullopt;
+    }
+    if (m_thread.joinable()) {
+        m_thread.join();  // one that ended by itself when its answers stopped
+    }
+    UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake.valid()) {
+        return std::string(kRecvSocketCreateFailed);
+    }
+    m_port = port;
+    m_sharePath = AnswerSharePath(port);
+    const auto deadline = std::chrono::steady_clock::now() + kHolderStartTime;
+    TransportError error = BindOrFollow();
+    while (error && *error == kRecvSocketBindFailed && m_sharePath &&
+           std::chrono::steady_clock::now() < deadline) {
+        StopCameWithin(wake.get(), kRetryMs);
+        error = BindOrFollow();
+    }
+    if (error) {
+        return error;
+    }
     m_wake = std::move(wake);
     m_handler = std::move(handler);
+    m_failure = std::move(failure);
     m_running.store(true);
     m_thread = std::thread([this] { ReceiveLoop(); });
     return std::nullopt;
@@ -163,18 +225,86 @@ void Receiver::StopReceiver() {
     [[maybe_unused]] const auto written = ::write(m_wake.get(), &one, sizeof one);
     m_thread.join();
     m_socket.reset();
+    m_holder.reset();
+    m_following.store(false);
     m_wake.reset();
     m_handler = nullptr;
+    m_failure = nullptr;
 }
 
 void Receiver::ReceiveLoop() {
+    while (m_running.load()) {
+        const bool stopped = m_socket.valid() ? HoldPort() : FollowHolder();
+        if (stopped) {
+            break;
+        }
+        // The holder ended: bind the port, or follow whoever did first.
+        if (!TakeOver()) {
+            if (m_running.exchange(false) && m_failure) {
+                m_failure(std::string(kRecvSocketBindFailed));
+            }
+            break;
+        }
+    }
+}
+
+bool Receiver::TakeOver() {
+    const auto deadline = std::chrono::steady_clock::now() + kTakeOverTime;
+    while (m_running.load()) {
+        if (!BindOrFollow()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline ||
+            StopCameWithin(m_wake.get(), kRetryMs)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool Receiver::FollowHolder() {
+    std::array<pollfd, 2> waits = {{{m_holder.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}}};
+    ReceivedAnswers batch;
+    while (m_running.load()) {
+        if (::poll(waits.data(), waits.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return true;
+        }
+        if (waits[1].revents != 0) {
+            return true;
+        }
+        ShareRead read = ShareRead::kNothing;
+        while ((read = ReadFromHolder(m_holder.get(), batch)) == ShareRead::kAnswers) {
+            m_handler(std::move(batch));
+            batch = {};
+        }
+        if (read == ShareRead::kEnded) {
+            m_holder.reset();
+            m_following.store(false);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Receiver::HoldPort() {
     using Control = std::array<char, CMSG_SPACE(sizeof(in_pktinfo))>;
     std::array<std::array<std::uint8_t, kDatagramRoom>, kBatch> buffers;
     std::array<Control, kBatch> controls;
     std::array<iovec, kBatch> vectors;
     std::array<mmsghdr, kBatch> messages;
-    std::array<pollfd, 2> waits = {{{m_socket.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}}};
+    UniqueFd listening = m_sharePath ? ListenForFollowers(*m_sharePath) : UniqueFd();
+    std::vector<UniqueFd> followers;
+    std::vector<pollfd> waits;
     while (m_running.load()) {
+        waits.assign({{m_socket.get(), POLLIN, 0},
+                      {m_wake.get(), POLLIN, 0},
+                      {listening.valid() ? listening.get() : -1, POLLIN, 0}});
+        for (const UniqueFd& follower : followers) {
+            waits.push_back({follower.get(), POLLIN, 0});
+        }
         if (::poll(waits.data(), waits.size(), -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -183,6 +313,22 @@ void Receiver::ReceiveLoop() {
         }
         if (waits[1].revents != 0) {
             break;
+        }
+        // A follower sends nothing: anything readable is its end. Judged
+        // before a new one joins, while the waits still match the followers.
+        for (std::size_t i = followers.size(); i-- > 0;) {
+            if (waits[3 + i].revents != 0) {
+                followers.erase(followers.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        if (waits[2].revents != 0) {
+            if (UniqueFd follower = AcceptFollower(listening.get());
+                follower.valid() && followers.size() < kMaxFollowers) {
+                followers.push_back(std::move(follower));
+            }
+        }
+        if (waits[0].revents == 0) {
+            continue;
         }
         // Drain everything that is queued before waiting again.
         while (m_running.load()) {
@@ -215,6 +361,12 @@ void Receiver::ReceiveLoop() {
                 }
             }
             if (!batch.packets.empty()) {
+                if (!followers.empty()) {
+                    const std::vector<std::uint8_t> shared = EncodeAnswers(batch);
+                    std::erase_if(followers, [&](const UniqueFd& follower) {
+                        return SendToFollower(follower.get(), shared) == ShareSend::kGone;
+                    });
+                }
                 m_handler(std::move(batch));
             }
             if (static_cast<std::size_t>(count) < kBatch) {
@@ -222,6 +374,12 @@ void Receiver::ReceiveLoop() {
             }
         }
     }
+    // The path goes while this process still holds the port, so it never
+    // removes the share of a holder that came after it.
+    if (listening.valid()) {
+        ::unlink(m_sharePath->c_str());
+    }
+    return true;
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/answer_share.h"
 #include "protocol/local_addresses.h"
 #include "protocol/search_packet.h"
 #include "protocol/unique_fd.h"
@@ -55,38 +56,54 @@ class SendSocket final {
     mutable std::optional<std::pair<CardIndex, Ipv4Address>> m_interfaceSet;
 };
 
-// Answers as they arrived, each with the card it came on (0 where the system
-// did not say): cards[i] belongs to packets[i].
-struct ReceivedAnswers {
-    std::vector<SearchPacket> packets;
-    std::vector<CardIndex> cards;
-};
-
 // The receive half: lives as long as one search. A thread of its own drains the
 // socket and hands over every 235- or 231-byte datagram as a 235-byte record,
 // in arrival order, in batches, each with the card it arrived on.
+// Only one process can bind the answer port: the receiver that holds it shares
+// every batch with this user's other receivers (answer_share.h), and one that
+// finds the port taken takes its answers from the holder instead. When the
+// holder ends, its followers bind the port themselves, one of them holding it
+// for the rest.
 class Receiver final {
   public:
     using Handler = std::function<void(ReceivedAnswers&&)>;
+    // The operator's message when the answers stopped for good: the holder
+    // ended and the port could be neither bound nor followed again.
+    using Failure = std::function<void(const std::string&)>;
 
     Receiver() = default;
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
     ~Receiver() { StopReceiver(); }
 
-    // The handler runs on the receive thread.
-    TransportError StartReceiver(Handler handler, std::uint16_t port = kAnswerPort);
+    // The handler and the failure run on the receive thread.
+    TransportError StartReceiver(Handler handler, std::uint16_t port = kAnswerPort,
+                                 Failure failure = {});
     // Ends the thread at once, even while no datagram arrives.
     void StopReceiver();
     bool running() const { return m_running.load(); }
+    // Whether the answers come from another process that holds the port.
+    bool following() const { return m_following.load(); }
 
   private:
     void ReceiveLoop();
+    // Each returns when asked to stop (true) or, following, when the holder ended.
+    bool HoldPort();
+    bool FollowHolder();
+    // Binds the port or connects to whoever holds it now, within a time-out;
+    // false when neither worked or a stop came.
+    bool TakeOver();
+    TransportError BindOrFollow();
 
     std::atomic<bool> m_running{false};
-    UniqueFd m_socket;
+    std::atomic<bool> m_following{false};
+    std::uint16_t m_port = kAnswerPort;
+    std::optional<std::string> m_sharePath;
+    UniqueFd m_socket;  // the answer port, while held
+    UniqueFd m_holder;  // the holder's share socket, while following
     UniqueFd m_wake;
     Handler m_handler;
+    Failure m_failure;
     std::thread m_thread;
 };
 

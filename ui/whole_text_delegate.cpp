@@ -4,12 +4,17 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
+#include "ui/item_roles.h"
+
 namespace velmora {
 
 void WholeTextDelegate::initStyleOption(QStyleOptionViewItem* option,
                                         const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     option->state &= ~QStyle::State_HasFocus;
+    if (index.data(kBoldTextRole).toBool()) {
+        option->font.setBold(true);
+    }
 }
 
 bool WholeTextDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -151,6 +151,7 @@ const CliCommand kCliCommands[] = {
     {{QStringLiteral("plan"), QStringLiteral("apply")}, true},
     {{QStringLiteral("journal")}, false},
     {{QStringLiteral("report")}, true},
+    {{QStringLiteral("watch")}, false},
 };
 
 const QString kEveryCommand = QStringLiteral("Every command");

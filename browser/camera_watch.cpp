@@ -1,0 +1,340 @@
+#include "browser/camera_watch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace velmora {
+namespace {
+
+// A camera's clock may lag ours by up to a second (whole seconds) plus the
+// answer's way; two seconds behind is a restart, not a late answer.
+constexpr std::chrono::milliseconds kRestartSlack{2000};
+
+// The columns whose text an answer may change; the MAC is the key, the number
+// is the watch's own, the run time counts on and the UPDATE cell is the window's.
+constexpr std::array kComparedColumns = {
+    CameraColumn::kFirmware, CameraColumn::kIp,   CameraColumn::kGateway, CameraColumn::kNetMask,
+    CameraColumn::kDns1,     CameraColumn::kDns2, CameraColumn::kHttp,    CameraColumn::kRtsp,
+    CameraColumn::kAuto,     CameraColumn::kDhcp,
+};
+
+std::string_view JsonKeyOf(CameraColumn column) {
+    for (const ColumnSpec& spec : VisibleColumns(true)) {
+        if (spec.column == column) {
+            return spec.jsonKey;
+        }
+    }
+    return {};
+}
+
+// Everything after the tag up to the run time: what the camera says of
+// itself. The op and tag belong to the exchange, the run time always moves.
+bool SameSettings(const SearchPacket& a, const SearchPacket& b) {
+    constexpr std::size_t kFrom = packet_offset::kMagic;
+    return std::memcmp(a.bytes().data() + kFrom, b.bytes().data() + kFrom,
+                       packet_offset::kRunTime - kFrom) == 0;
+}
+
+std::vector<FieldChange> ShownChanges(const SearchPacket& before, const SearchPacket& after) {
+    std::vector<FieldChange> changes;
+    const CameraRowTexts was = MakeRowTexts(before, 0);
+    const CameraRowTexts now = MakeRowTexts(after, 0);
+    for (const CameraColumn column : kComparedColumns) {
+        const auto index = static_cast<std::size_t>(column);
+        if (was[index] != now[index]) {
+            changes.push_back({JsonKeyOf(column), was[index], now[index]});
+        }
+    }
+    // "4.1.9" and "4.1.10" show the same FW Ver. cell: the text tells them apart.
+    if (before.firmwareVersion() != after.firmwareVersion()) {
+        changes.push_back({"version_text", before.firmwareVersion(), after.firmwareVersion()});
+    }
+    return changes;
+}
+
+std::uint32_t AddressKey(const Ipv4Address& address) {
+    return AddressValue(address);
+}
+
+WatchEvent EventOf(WatchEventKind kind, const SearchPacket& record) {
+    WatchEvent event;
+    event.kind = kind;
+    event.mac = record.macAddress();
+    event.record = record;
+    return event;
+}
+
+}  // namespace
+
+std::string_view WatchEventName(WatchEventKind kind) {
+    switch (kind) {
+        case WatchEventKind::kAppeared:
+            return "appeared";
+        case WatchEventKind::kChanged:
+            return "changed";
+        case WatchEventKind::kLeft:
+            return "left";
+        case WatchEventKind::kBack:
+            return "back";
+        case WatchEventKind::kConflict:
+            return "conflict";
+        case WatchEventKind::kConflictCleared:
+            return "conflict_cleared";
+        case WatchEventKind::kOverflow:
+            return "overflow";
+    }
+    return {};
+}
+
+std::optional<bool> RunTimeRestarted(const SearchPacket& before, const SearchPacket& after,
+                                     std::chrono::milliseconds elapsed) {
+    if (!before.carriesRunTime() || !after.carriesRunTime()) {
+        return std::nullopt;
+    }
+    using std::chrono::seconds;
+    const auto expected = seconds(before.runTime()) + elapsed;
+    return seconds(after.runTime()) + kRestartSlack < expected;
+}
+
+void CameraWatch::SetLocalCards(LocalCards cards, std::vector<WatchEvent>& out) {
+    m_localSubnets = AllSubnets(cards.chosen);
+    m_cards = std::move(cards);
+    for (auto& [key, camera] : m_cameras) {
+        if (camera.present) {
+            Rejudge(key, camera, out);
+        }
+    }
+}
+
+std::string_view CameraWatch::CardName(CardIndex card) const {
+    if (card == 0) {
+        return {};
+    }
+    for (const LocalCard& chosen : m_cards.chosen) {
+        if (chosen.index == card) {
+            return chosen.name;
+        }
+    }
+    for (const LeftOutCard& other : m_cards.leftOut) {
+        if (other.index == card) {
+            return other.name;
+        }
+    }
+    return {};
+}
+
+void CameraWatch::TakeAnswer(const SearchPacket& packet, CardIndex card, Clock now,
+                             std::vector<WatchEvent>& out) {
+    // The intake's own rules: op 2, the magic, no "Ufi" version.
+    if (!packet.isValidAnswer() || packet.firmwareVersion().starts_with("Ufi")) {
+        return;
+    }
+    const std::uint64_t key = MacKey(packet.macAddress());
+    const auto [found, isNew] = m_cameras.try_emplace(key);
+    Watched& camera = found->second;
+    if (isNew) {
+        camera.record = packet;
+        camera.number = m_cameras.size() - 1;
+        camera.card = card;
+        camera.cards.push_back({card, now});
+        camera.lastHeard = now;
+        ++m_present;
+        JoinIpGroup(key, packet.ipAddress());
+        WatchEvent event = EventOf(WatchEventKind::kAppeared, packet);
+        event.texts = MakeRowTexts(packet, camera.number);
+        event.card = card;
+        out.push_back(std::move(event));
+        const std::size_t appeared = out.size() - 1;
+        Rejudge(key, camera, out);
+        out[appeared].flags = camera.flags;
+        RejudgeIpGroup(packet.ipAddress(), out);
+        return;
+    }
+
+    const SearchPacket before = camera.record;
+    const Clock silent = now - camera.lastHeard;
+    camera.lastHeard = now;
+    if (!camera.present) {
+        camera.present = true;
+        camera.card = card;
+        camera.cards.assign(1, {card, now});
+        ++m_present;
+        WatchEvent event = EventOf(WatchEventKind::kBack, packet);
+        event.card = card;
+        event.silent = silent;
+        event.restarted = RunTimeRestarted(before, packet, silent);
+        out.push_back(std::move(event));
+        camera.record = packet;
+        if (!SameSettings(before, packet)) {
+            if (auto changes = ShownChanges(before, packet); !changes.empty()) {
+                WatchEvent changed = EventOf(WatchEventKind::kChanged, packet);
+                changed.changes = std::move(changes);
+                out.push_back(std::move(changed));
+            }
+        }
+        JoinIpGroup(key, packet.ipAddress());
+        Rejudge(key, camera, out);
+        RejudgeIpGroup(packet.ipAddress(), out);
+        return;
+    }
+
+    // Present: the common case, thousands a second, so nothing is formatted
+    // unless something changed.
+    bool newCard = false;
+    if (auto heard = std::find_if(camera.cards.begin(), camera.cards.end(),
+                                  [card](const HeardCard& h) { return h.card == card; });
+        heard != camera.cards.end()) {
+        heard->last = now;
+    } else {
+        camera.cards.push_back({card, now});
+        newCard = true;
+    }
+    const bool sameSettings = SameSettings(before, packet);
+    const std::optional<bool> restarted = RunTimeRestarted(before, packet, silent);
+    camera.record = packet;
+    if (!sameSettings || restarted.value_or(false)) {
+        WatchEvent changed = EventOf(WatchEventKind::kChanged, packet);
+        if (!sameSettings) {
+            changed.changes = ShownChanges(before, packet);
+        }
+        if (restarted.value_or(false)) {
+            changed.changes.push_back(
+                {"run_time_s", std::to_string(before.runTime()), std::to_string(packet.runTime())});
+        }
+        if (!changed.changes.empty()) {
+            out.push_back(std::move(changed));
+        }
+    }
+    if (before.ipAddress() != packet.ipAddress()) {
+        LeaveIpGroup(key, before.ipAddress());
+        JoinIpGroup(key, packet.ipAddress());
+        Rejudge(key, camera, out);
+        RejudgeIpGroup(before.ipAddress(), out);
+        RejudgeIpGroup(packet.ipAddress(), out);
+    } else if (newCard) {
+        Rejudge(key, camera, out);
+    }
+}
+
+void CameraWatch::Sweep(Clock now, std::vector<WatchEvent>& out) {
+    std::vector<Ipv4Address> groupsLeft;
+    for (auto& [key, camera] : m_cameras) {
+        if (!camera.present) {
+            continue;
+        }
+        if (now - camera.lastHeard >= m_leftAfter) {
+            camera.present = false;
+            --m_present;
+            camera.cards.clear();
+            WatchEvent event = EventOf(WatchEventKind::kLeft, camera.record);
+            event.silent = now - camera.lastHeard;
+            out.push_back(std::move(event));
+            // A camera that left takes its conflicts with it.
+            Rejudge(key, camera, out);
+            LeaveIpGroup(key, camera.record.ipAddress());
+            groupsLeft.push_back(camera.record.ipAddress());
+            continue;
+        }
+        if (camera.cards.size() > 1) {
+            const auto before = camera.cards.size();
+            std::erase_if(camera.cards,
+                          [&](const HeardCard& h) { return now - h.last >= m_leftAfter; });
+            if (camera.cards.size() != before) {
+                Rejudge(key, camera, out);
+            }
+        }
+    }
+    for (const Ipv4Address& address : groupsLeft) {
+        RejudgeIpGroup(address, out);
+    }
+}
+
+void CameraWatch::JoinIpGroup(std::uint64_t key, const Ipv4Address& address) {
+    m_byAddress[AddressKey(address)].push_back(key);
+}
+
+void CameraWatch::LeaveIpGroup(std::uint64_t key, const Ipv4Address& address) {
+    const auto group = m_byAddress.find(AddressKey(address));
+    if (group == m_byAddress.end()) {
+        return;
+    }
+    std::erase(group->second, key);
+    if (group->second.empty()) {
+        m_byAddress.erase(group);
+    }
+}
+
+std::vector<MacAddress> CameraWatch::SameIpPartners(std::uint64_t key,
+                                                    const Ipv4Address& address) const {
+    std::vector<MacAddress> partners;
+    if (const auto group = m_byAddress.find(AddressKey(address)); group != m_byAddress.end()) {
+        for (const std::uint64_t other : group->second) {
+            if (other != key) {
+                partners.push_back(m_cameras.at(other).record.macAddress());
+            }
+        }
+    }
+    std::sort(partners.begin(), partners.end());
+    return partners;
+}
+
+bool CameraWatch::OutsideLocalSubnets(const Ipv4Address& address, CardIndex card) const {
+    if (m_localSubnets.empty()) {
+        return false;
+    }
+    // As the search judges it: by the subnets of the card the camera answered
+    // on, by all of this PC's when that card is not one searched.
+    const std::vector<Ipv4Subnet>* subnets = &m_localSubnets;
+    for (const LocalCard& chosen : m_cards.chosen) {
+        if (card != 0 && chosen.index == card) {
+            subnets = &chosen.subnets;
+        }
+    }
+    return std::none_of(subnets->begin(), subnets->end(),
+                        [&](const Ipv4Subnet& subnet) { return subnet.Contains(address); });
+}
+
+void CameraWatch::Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchEvent>& out) {
+    RowFlags now;
+    if (camera.present) {
+        const Ipv4Address address = camera.record.ipAddress();
+        const auto group = m_byAddress.find(AddressKey(address));
+        now.sameIp = group != m_byAddress.end() && group->second.size() > 1;
+        now.otherSubnet = OutsideLocalSubnets(address, camera.card);
+        now.twoCards = camera.cards.size() > 1;
+    }
+    const RowFlags was = camera.flags;
+    camera.flags = now;
+    const std::array<std::pair<bool RowFlags::*, std::string_view>, 3> flags = {{
+        {&RowFlags::sameIp, "same_ip"},
+        {&RowFlags::otherSubnet, "other_subnet"},
+        {&RowFlags::twoCards, "two_cards"},
+    }};
+    for (const auto& [member, name] : flags) {
+        if (was.*member == now.*member) {
+            continue;
+        }
+        WatchEvent event =
+            EventOf(now.*member ? WatchEventKind::kConflict : WatchEventKind::kConflictCleared,
+                    camera.record);
+        event.flag = name;
+        event.flags = now;
+        if (member == &RowFlags::sameIp && now.sameIp) {
+            event.with = SameIpPartners(key, camera.record.ipAddress());
+        }
+        out.push_back(std::move(event));
+    }
+}
+
+void CameraWatch::RejudgeIpGroup(const Ipv4Address& address, std::vector<WatchEvent>& out) {
+    const auto group = m_byAddress.find(AddressKey(address));
+    if (group == m_byAddress.end()) {
+        return;
+    }
+    for (const std::uint64_t key : group->second) {
+        Rejudge(key, m_cameras.at(key), out);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,291 @@
+#include "cli/watch_command.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <iostream>
+#include <tuple>
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "browser/camera_watch.h"
+#include "cli/command_line.h"
+#include "cli/event_writer.h"
+#include "cli/stop_signals.h"
+#include "cli/watch_output.h"
+#include "protocol/transport.h"
+
+namespace velmora::cli {
+namespace {
+
+// Events waiting for a slow reader: a whole site appearing at once fits.
+constexpr std::size_t kQueuedEvents = 20'000;
+// What is still queued when the watch ends gets this long to be read.
+constexpr std::chrono::milliseconds kFinishTime{2000};
+// How often silence is judged: often enough that a camera is reported gone
+// soon after --left-after, seldom enough to cost nothing.
+constexpr std::chrono::milliseconds kLongestSweep{250};
+
+struct WatchSettings {
+    LocalAddressSource source = LocalAddressSource::AllInterfaces();
+    std::chrono::milliseconds interval{1000};
+    std::chrono::milliseconds leftAfter{10'000};
+    std::optional<std::chrono::milliseconds> runFor;
+    WatchFormat format = WatchFormat::kJsonLines;
+    bool adminMode = false;
+};
+
+void AddWatchOptions(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("interface"),
+                      QStringLiteral("Search only on this network card (may be given several "
+                                     "times; loopback and tunnels only when named)."),
+                      QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("interval-ms"),
+                      QStringLiteral("Milliseconds between requests, 1 to 60000."),
+                      QStringLiteral("MS"), QStringLiteral("1000")});
+    parser.addOption({QStringLiteral("left-after"),
+                      QStringLiteral("A camera silent this many milliseconds has left; longer "
+                                     "than --interval-ms, up to 86400000."),
+                      QStringLiteral("MS"), QStringLiteral("10000")});
+    parser.addOption({QStringLiteral("format"),
+                      QStringLiteral("jsonl (one JSON object a line) or table."),
+                      QStringLiteral("FORMAT"), QStringLiteral("jsonl")});
+    parser.addOption({QStringLiteral("for"),
+                      QStringLiteral("End after this many milliseconds, 1 to 86400000."),
+                      QStringLiteral("MS")});
+    parser.addOption({QStringLiteral("admin"), QStringLiteral("Include the AUTO column.")});
+}
+
+std::optional<std::string> ReadWatchSettings(const QCommandLineParser& parser,
+                                             WatchSettings& settings) {
+    if (auto stray = StrayWords(parser, 0)) {
+        return stray;
+    }
+    std::int64_t interval = 0;
+    std::int64_t leftAfter = 0;
+    for (const auto& [name, low, high, value] :
+         {std::tuple{"interval-ms", 1, 60'000, &interval},
+          std::tuple{"left-after", 2, static_cast<int>(kMaxTimeoutMs), &leftAfter}}) {
+        if (auto error = ReadInRange(parser, QString::fromLatin1(name), low, high, *value)) {
+            return error;
+        }
+    }
+    // Silence shorter than the pause between requests would make every camera
+    // leave between two answers.
+    if (leftAfter <= interval) {
+        return "--left-after (" + std::to_string(leftAfter) + ") must be longer than " +
+               "--interval-ms (" + std::to_string(interval) + ")";
+    }
+    settings.interval = std::chrono::milliseconds(interval);
+    settings.leftAfter = std::chrono::milliseconds(leftAfter);
+    if (parser.isSet(QStringLiteral("for"))) {
+        std::int64_t runFor = 0;
+        if (auto error = ReadInRange(parser, QStringLiteral("for"), 1, kMaxTimeoutMs, runFor)) {
+            return error;
+        }
+        settings.runFor = std::chrono::milliseconds(runFor);
+    }
+    if (!ParseWatchFormat(parser.value(QStringLiteral("format")).toStdString(), settings.format)) {
+        return std::string("--format takes jsonl or table");
+    }
+    settings.adminMode = parser.isSet(QStringLiteral("admin"));
+    std::vector<std::string> names;
+    for (const QString& name : parser.values(QStringLiteral("interface"))) {
+        names.push_back(name.toStdString());
+    }
+    settings.source = LocalAddressSource::Interfaces(names);
+    return CardsProblem(settings.source);
+}
+
+std::uint32_t MillisecondTicks() {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Events from the watch to the writer, counted by kind; what a full queue
+// refuses is counted and said in one overflow line once there is room again.
+class EventStream final {
+  public:
+    EventStream(EventWriter& writer, const CameraWatch& watch, const WatchSettings& settings)
+        : m_writer(writer), m_watch(watch), m_settings(settings) {}
+
+    void Put(const std::vector<WatchEvent>& events) {
+        if (events.empty()) {
+            return;
+        }
+        const auto now = std::chrono::system_clock::now();
+        for (const WatchEvent& event : events) {
+            if (m_dropped > 0 && m_writer.HasRoomFor(2)) {
+                m_writer.Push(OverflowLine(m_dropped, m_settings.format, now));
+                ++m_counts[static_cast<std::size_t>(WatchEventKind::kOverflow)];
+                m_dropped = 0;
+            }
+            if (m_writer.Push(
+                    WatchEventLine(event, m_watch, m_settings.adminMode, m_settings.format, now))) {
+                ++m_counts[static_cast<std::size_t>(event.kind)];
+            } else {
+                ++m_dropped;
+                ++m_droppedInAll;
+            }
+        }
+    }
+    // The run's last word on what was dropped, room or not.
+    void Close() {
+        if (m_dropped > 0) {
+            m_writer.PushAlways(
+                OverflowLine(m_dropped, m_settings.format, std::chrono::system_clock::now()));
+            ++m_counts[static_cast<std::size_t>(WatchEventKind::kOverflow)];
+            m_dropped = 0;
+        }
+    }
+    void WriteSummary(std::ostream& out) const {
+        out << "cameras_seen " << m_watch.seen() << '\n';
+        for (std::size_t kind = 0; kind < kWatchEventKindCount; ++kind) {
+            out << "events_" << WatchEventName(static_cast<WatchEventKind>(kind)) << ' '
+                << m_counts[kind] << '\n';
+        }
+        out << "events_dropped " << m_droppedInAll << '\n';
+    }
+
+  private:
+    EventWriter& m_writer;
+    const CameraWatch& m_watch;
+    const WatchSettings& m_settings;
+    std::array<std::uint64_t, kWatchEventKindCount> m_counts{};
+    std::uint64_t m_dropped = 0;
+    std::uint64_t m_droppedInAll = 0;
+};
+
+}  // namespace
+
+int RunWatchCommand(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Searches until stopped, acknowledging no camera, and prints one line per event: "
+        "appeared, changed, left, back, conflict, conflict_cleared, overflow. Ends with exit 0 "
+        "on SIGINT, SIGTERM or --for, and writes a summary to stderr."));
+    AddWatchOptions(parser);
+    if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("watch"))) {
+        return *exit;
+    }
+    WatchSettings settings;
+    if (const auto error = ReadWatchSettings(parser, settings)) {
+        std::cerr << "velmora-cli: " << *error << '\n';
+        return kExitBadUsage;
+    }
+    // A reader that goes away ends the watch; it must not kill it mid-line.
+    ::signal(SIGPIPE, SIG_IGN);
+    StopSignals stopSignals;
+    SendSocket sender(settings.source);
+    if (const auto error = sender.OpenSendSocket()) {
+        std::cerr << *error << '\n';
+        return kExitBadUsage;
+    }
+
+    CameraWatch watch(settings.leftAfter);
+    EventWriter writer(STDOUT_FILENO, kQueuedEvents);
+    EventStream stream(writer, watch, settings);
+    if (settings.format == WatchFormat::kTable) {
+        writer.Push(WatchTableHeader());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const auto now = [&clock] { return CameraWatch::Clock(clock.elapsed()); };
+    std::vector<WatchEvent> events;
+    LocalCards cards = sender.Cards().cards;
+    watch.SetLocalCards(cards, events);
+
+    QEventLoop loop;
+    int exitCode = kExitDone;
+    QObject context;
+    Receiver receiver;
+    const auto failure = [&](const std::string& message) {
+        QMetaObject::invokeMethod(
+            &context,
+            [&, message] {
+                std::cerr << message << '\n';
+                exitCode = kExitBadUsage;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
+    };
+    const auto taken = [&](ReceivedAnswers&& batch) {
+        QMetaObject::invokeMethod(
+            &context,
+            [&, batch = std::move(batch)] {
+                events.clear();
+                const CameraWatch::Clock at = now();
+                for (std::size_t i = 0; i < batch.packets.size(); ++i) {
+                    watch.TakeAnswer(batch.packets[i], batch.cards[i], at, events);
+                }
+                stream.Put(events);
+            },
+            Qt::QueuedConnection);
+    };
+    if (const auto error = receiver.StartReceiver(taken, kAnswerPort, failure)) {
+        std::cerr << *error << '\n';
+        return kExitBadUsage;
+    }
+    if (receiver.following()) {
+        std::cerr << "velmora-cli watch: another program holds port " << kAnswerPort
+                  << "; taking the answers it shares\n";
+    }
+
+    QTimer requests;
+    requests.setInterval(settings.interval);
+    const auto search = [&] {
+        if (const auto error =
+                sender.SendPacket(SearchPacket::MakeSearchRequest(MillisecondTicks()))) {
+            std::cerr << *error << '\n';
+        }
+        // Cards come and go while a watch runs; the flags follow them.
+        if (const LocalCards& latest = sender.Cards().cards; latest.chosen != cards.chosen) {
+            cards = latest;
+            events.clear();
+            watch.SetLocalCards(cards, events);
+            stream.Put(events);
+        }
+    };
+    QObject::connect(&requests, &QTimer::timeout, &context, search);
+    QTimer sweep;
+    sweep.setInterval(std::min(kLongestSweep, settings.leftAfter / 4));
+    QObject::connect(&sweep, &QTimer::timeout, &context, [&] {
+        events.clear();
+        watch.Sweep(now(), events);
+        stream.Put(events);
+        if (writer.failed()) {
+            loop.quit();  // nobody reads any more
+        }
+    });
+    QTimer runFor;
+    runFor.setSingleShot(true);
+    if (settings.runFor) {
+        QObject::connect(&runFor, &QTimer::timeout, &loop, &QEventLoop::quit);
+        runFor.start(*settings.runFor);
+    }
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
+    search();
+    requests.start();
+    sweep.start();
+    stopSignals.Poll();
+    if (stopSignals.signal() == 0) {
+        loop.exec();
+    }
+    requests.stop();
+    sweep.stop();
+    receiver.StopReceiver();
+    stream.Close();
+    if (!writer.Finish(kFinishTime) && !writer.failed()) {
+        std::cerr << "velmora-cli watch: the reader did not take the last events within "
+                  << kFinishTime.count() << " ms\n";
+    }
+    stream.WriteSummary(std::cerr);
+    return exitCode;
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,194 @@
+// The watch's events, with its clock stepped: what each answer, or a silence,
+// makes of a site.
+#include "browser/camera_watch.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "protocol/address_text.h"
+#include "tests/support/sample_answer.h"
+
+namespace velmora {
+namespace {
+
+using std::chrono::milliseconds;
+using test::SampleAnswer;
+
+constexpr milliseconds kLeftAfter{1000};
+constexpr MacAddress kA = {2, 0, 0, 0, 0, 1};
+constexpr MacAddress kB = {2, 0, 0, 0, 0, 2};
+constexpr Ipv4Address kIpA = {192, 168, 1, 10};
+constexpr Ipv4Address kIpB = {192, 168, 1, 11};
+
+SearchPacket Answer(const MacAddress& mac, const Ipv4Address& ip, std::uint32_t runTime = 100) {
+    return SampleAnswer(mac).ip(ip).version("4.1.9").runTime(runTime);
+}
+
+// "appeared 02:00:00:00:00:01", "conflict 02:00:00:00:00:01 same_ip", ...
+std::vector<std::string> Texts(const std::vector<WatchEvent>& events) {
+    std::vector<std::string> texts;
+    for (const WatchEvent& event : events) {
+        std::string text = std::string(WatchEventName(event.kind)) + " " + FormatMacText(event.mac);
+        if (!event.flag.empty()) {
+            text += " " + std::string(event.flag);
+        }
+        for (const FieldChange& change : event.changes) {
+            text += " " + std::string(change.key) + " " + change.before + "->" + change.after;
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+class CameraWatchTest : public ::testing::Test {
+  protected:
+    std::vector<std::string> Take(const SearchPacket& answer, milliseconds at) {
+        std::vector<WatchEvent> events;
+        m_watch.TakeAnswer(answer, 0, at, events);
+        m_last = events;
+        return Texts(events);
+    }
+    std::vector<std::string> Sweep(milliseconds at) {
+        std::vector<WatchEvent> events;
+        m_watch.Sweep(at, events);
+        m_last = events;
+        return Texts(events);
+    }
+
+    CameraWatch m_watch{kLeftAfter};
+    std::vector<WatchEvent> m_last;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(CameraWatchTest, ACameraAppearsOnceAndRepeatsSayNothing) {
+    EXPECT_EQ(Take(Answer(kA, kIpA, 100), milliseconds(0)), Events{"appeared 02:00:00:00:00:01"});
+    EXPECT_EQ(m_last[0].texts[static_cast<std::size_t>(CameraColumn::kIp)], "192.168.1.10");
+    // A new tag and a run time that counts on as it should are no change.
+    for (int second = 1; second <= 5; ++second) {
+        SearchPacket repeat = Answer(kA, kIpA, 100 + static_cast<std::uint32_t>(second));
+        repeat.setTag(static_cast<std::uint32_t>(second));
+        EXPECT_EQ(Take(repeat, milliseconds(second * 900)), Events{}) << second;
+        EXPECT_EQ(Sweep(milliseconds(second * 900 + 500)), Events{}) << second;
+    }
+    EXPECT_EQ(m_watch.seen(), 1U);
+    EXPECT_EQ(m_watch.present(), 1U);
+}
+
+TEST_F(CameraWatchTest, AChangeNamesEachFieldBeforeAndAfter) {
+    Take(Answer(kA, kIpA), milliseconds(0));
+    SearchPacket changed = SampleAnswer(kA).ip(kIpB).version("4.1.10").runTime(101);
+    EXPECT_EQ(Take(changed, milliseconds(1000)),
+              Events{"changed 02:00:00:00:00:01 ip 192.168.1.10->192.168.1.11 "
+                     "version_text 4.1.9->4.1.10"});
+    // The next answer compares with the latest, not the first.
+    EXPECT_EQ(Take(changed, milliseconds(1500)), Events{});
+}
+
+TEST_F(CameraWatchTest, SilenceShorterThanLeftAfterNeverLeaves) {
+    Take(Answer(kA, kIpA), milliseconds(0));
+    EXPECT_EQ(Sweep(milliseconds(999)), Events{});
+    Take(Answer(kA, kIpA, 100), milliseconds(999));
+    EXPECT_EQ(Sweep(milliseconds(1998)), Events{});
+    EXPECT_EQ(Sweep(milliseconds(1999)), Events{"left 02:00:00:00:00:01"});
+    EXPECT_EQ(m_last[0].silent, milliseconds(1000));
+    EXPECT_EQ(Sweep(milliseconds(5000)), Events{}) << "left is said once";
+    EXPECT_EQ(m_watch.present(), 0U);
+}
+
+TEST_F(CameraWatchTest, BackSaysHowLongItWasGoneAndWhetherItRestarted) {
+    struct Case {
+        const char* name;
+        std::uint32_t runTimeBack;  // it left with 100 at 0 ms, back at 5000 ms
+        std::optional<bool> restarted;
+        bool shortAnswer;
+    };
+    const Case cases[] = {
+        {"counted on", 105, false, false},
+        {"from zero", 3, true, false},
+        {"no run time sent", 0, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraWatch watch(kLeftAfter);
+        std::vector<WatchEvent> events;
+        watch.TakeAnswer(Answer(kA, kIpA, 100), 0, milliseconds(0), events);
+        watch.Sweep(milliseconds(2000), events);
+        events.clear();
+        SearchPacket back = Answer(kA, kIpA, c.runTimeBack);
+        if (c.shortAnswer) {
+            back = *SearchPacket::FromDatagram(std::span(back.bytes()).first(kShortPacketSize));
+        }
+        watch.TakeAnswer(back, 0, milliseconds(5000), events);
+        ASSERT_EQ(Texts(events), Events{"back 02:00:00:00:00:01"});
+        EXPECT_EQ(events[0].silent, milliseconds(5000));
+        EXPECT_EQ(events[0].restarted, c.restarted);
+    }
+}
+
+TEST_F(CameraWatchTest, ARestartWithoutLeavingIsAChangeOfRunTime) {
+    Take(Answer(kA, kIpA, 100), milliseconds(0));
+    EXPECT_EQ(Take(Answer(kA, kIpA, 0), milliseconds(500)),
+              Events{"changed 02:00:00:00:00:01 run_time_s 100->0"});
+}
+
+TEST_F(CameraWatchTest, TwoCamerasOnOneAddressConflictUntilOneMovesOrLeaves) {
+    Take(Answer(kA, kIpA), milliseconds(0));
+    EXPECT_EQ(Take(Answer(kB, kIpA), milliseconds(10)),
+              (Events{"appeared 02:00:00:00:00:02", "conflict 02:00:00:00:00:02 same_ip",
+                      "conflict 02:00:00:00:00:01 same_ip"}));
+    ASSERT_EQ(m_last[1].with, std::vector<MacAddress>{kA});
+    EXPECT_TRUE(m_last[0].flags.sameIp) << "the row of appeared carries its flags";
+    // B moves away: both clear.
+    EXPECT_EQ(Take(Answer(kB, kIpB), milliseconds(500)),
+              (Events{"changed 02:00:00:00:00:02 ip 192.168.1.10->192.168.1.11",
+                      "conflict_cleared 02:00:00:00:00:02 same_ip",
+                      "conflict_cleared 02:00:00:00:00:01 same_ip"}));
+    // B comes back to A's address, then A leaves: B's conflict goes with it.
+    Take(Answer(kB, kIpA), milliseconds(600));
+    Take(Answer(kB, kIpA), milliseconds(1500));
+    EXPECT_EQ(Sweep(milliseconds(1550)),
+              (Events{"left 02:00:00:00:00:01", "conflict_cleared 02:00:00:00:00:01 same_ip",
+                      "conflict_cleared 02:00:00:00:00:02 same_ip"}));
+}
+
+TEST_F(CameraWatchTest, AnAddressOutsideItsCardsSubnetsIsAConflict) {
+    std::vector<WatchEvent> events;
+    LocalCards cards;
+    cards.chosen.push_back({7, "card-a", {Ipv4Subnet{{192, 168, 1, 1}, {255, 255, 255, 0}}}});
+    m_watch.SetLocalCards(cards, events);
+    std::vector<WatchEvent> taken;
+    m_watch.TakeAnswer(Answer(kA, {10, 0, 0, 5}), 7, milliseconds(0), taken);
+    EXPECT_EQ(Texts(taken),
+              (Events{"appeared 02:00:00:00:00:01", "conflict 02:00:00:00:00:01 other_subnet"}));
+    EXPECT_EQ(m_watch.CardName(7), "card-a");
+    taken.clear();
+    m_watch.TakeAnswer(Answer(kA, kIpA), 7, milliseconds(100), taken);
+    EXPECT_EQ(Texts(taken), (Events{"changed 02:00:00:00:00:01 ip 10.0.0.5->192.168.1.10",
+                                    "conflict_cleared 02:00:00:00:00:01 other_subnet"}));
+}
+
+TEST_F(CameraWatchTest, ACameraHeardOnTwoCardsConflictsUntilOneFallsSilent) {
+    std::vector<WatchEvent> events;
+    m_watch.TakeAnswer(Answer(kA, kIpA), 1, milliseconds(0), events);
+    events.clear();
+    m_watch.TakeAnswer(Answer(kA, kIpA), 2, milliseconds(10), events);
+    EXPECT_EQ(Texts(events), Events{"conflict 02:00:00:00:00:01 two_cards"});
+    events.clear();
+    m_watch.TakeAnswer(Answer(kA, kIpA), 1, milliseconds(900), events);
+    m_watch.Sweep(milliseconds(1010), events);
+    EXPECT_EQ(Texts(events), Events{"conflict_cleared 02:00:00:00:00:01 two_cards"});
+}
+
+TEST_F(CameraWatchTest, WhatTheIntakeRefusesIsNoCamera) {
+    SearchPacket acknowledged = Answer(kA, kIpA);
+    acknowledged.setOp(PKT_ACK);
+    EXPECT_EQ(Take(acknowledged, milliseconds(0)), Events{});
+    EXPECT_EQ(Take(SampleAnswer(kA).version("Ufi12"), milliseconds(0)), Events{});
+    EXPECT_EQ(m_watch.seen(), 0U);
+}
+
+}  // namespace
+}  // namespace velmora

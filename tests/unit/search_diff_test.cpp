@@ -1,0 +1,55 @@
+// The window's line after a search: which cameras are new since the previous
+// search and which are gone.
+#include "browser/search_diff.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/sample_answer.h"
+
+namespace velmora {
+namespace {
+
+CameraList ListOf(const std::vector<std::uint8_t>& lastBytes) {
+    CameraList list;
+    for (const std::uint8_t last : lastBytes) {
+        SearchPacket answer = test::SampleAnswer({2, 0, 0, 0, 0, last}).version("1");
+        list.AcceptAnswer(answer);
+    }
+    list.CommitStaged();
+    return list;
+}
+
+TEST(SearchDiff, NamesTheNewAndTheGoneByMac) {
+    struct Case {
+        std::vector<std::uint8_t> before, after;
+        const char* text;
+        std::size_t newCount;
+        const char* gone;
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, {1, 2, 3}, "0 new, 0 gone", 0, ""},
+        {{1, 2, 3},
+         {3, 4, 1, 5},
+         "2 new, 1 gone",
+         2,
+         "Gone since the previous search: 02:00:00:00:00:02"},
+        {{1, 2},
+         {},
+         "0 new, 2 gone",
+         0,
+         "Gone since the previous search: 02:00:00:00:00:01, 02:00:00:00:00:02"},
+        {{}, {7}, "1 new, 0 gone", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SearchDiff diff = DiffSearches(MacKeysOf(ListOf(c.before)), ListOf(c.after));
+        EXPECT_EQ(SearchDiffText(diff), c.text);
+        EXPECT_EQ(diff.newMacs.size(), c.newCount);
+        EXPECT_EQ(GoneDetails(diff), c.gone);
+    }
+    const SearchDiff diff = DiffSearches(MacKeysOf(ListOf({1})), ListOf({1, 9}));
+    EXPECT_TRUE(diff.newMacs.contains(MacKey({2, 0, 0, 0, 0, 9})));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -2,9 +2,13 @@
 // the timer handlers.
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
 
 #include "e2e_support.h"
 #include "tests/support/network_isolation.h"
+#include "ui/item_roles.h"
+#include "ui/status_line.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
@@ -23,7 +27,58 @@ class SearchWindowTest : public WindowTest {
         }
     }
     QProgressBar* Progress() const { return Find<QProgressBar>("searchProgress"); }
+
+    // One whole search that these cameras answer.
+    void SearchAnsweredBy(const std::vector<SearchPacket>& cameras) {
+        Click("startButton");
+        QUdpSocket socket;
+        for (const SearchPacket& camera : cameras) {
+            socket.writeDatagram(reinterpret_cast<const char*>(camera.bytes().data()),
+                                 static_cast<qint64>(camera.bytes().size()),
+                                 QHostAddress(QHostAddress::LocalHost), kUiAnswerPort);
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->model().rowCount() == static_cast<int>(cameras.size()); }));
+        for (int tick = 0; tick < timing.requests; ++tick) {
+            window->OnTimer(kSearchTimer);
+        }
+        window->OnTimer(kStopTimer);
+        ASSERT_FALSE(window->searchCycle().running());
+    }
+    bool Bold(std::uint8_t id) const {
+        const std::size_t row = window->model().cameras().FindByMac({0x02, 0, 0, 0, 0, id});
+        bool bold = false;
+        for (int column = 0; column < window->model().columnCount(); ++column) {
+            bold = bold ||
+                   window->model()
+                       .data(window->model().index(static_cast<int>(row), column), kBoldTextRole)
+                       .toBool();
+        }
+        return bold;
+    }
 };
+
+TEST_F(SearchWindowTest, AfterEachSearchButTheFirstTheStatusLineSaysWhatCameAndWent) {
+    Open();
+    const StatusLine* status = window->controls().statusLine();
+    SearchAnsweredBy({Camera(1), Camera(2)});
+    EXPECT_TRUE(status->message().isEmpty()) << "the first search has nothing to differ from";
+    EXPECT_FALSE(Bold(1));
+
+    SearchAnsweredBy({Camera(2), Camera(3), Camera(4)});
+    EXPECT_EQ(status->message(), QStringLiteral("2 new, 1 gone"));
+    EXPECT_TRUE(status->details().contains(QStringLiteral("02:00:00:00:00:01")))
+        << status->details().toStdString();
+    EXPECT_FALSE(status->details().contains(QStringLiteral("02:00:00:00:00:02")));
+    EXPECT_TRUE(Bold(3));
+    EXPECT_TRUE(Bold(4));
+    EXPECT_FALSE(Bold(2)) << "seen by the previous search too";
+
+    // The same cameras again: nothing new, and no MAC stays bold.
+    SearchAnsweredBy({Camera(2), Camera(3), Camera(4)});
+    EXPECT_EQ(status->message(), QStringLiteral("0 new, 0 gone"));
+    EXPECT_FALSE(Bold(3));
+}
 
 TEST_F(SearchWindowTest, StartWithTheAnswerPortTakenKeepsTheRows) {
     UniqueFd holder;

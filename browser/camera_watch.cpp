@@ -36,8 +36,8 @@ bool SameSettings(const SearchPacket& a, const SearchPacket& b) {
                        packet_offset::kRunTime - kFrom) == 0;
 }
 
-std::vector<FieldChange> ShownChanges(const SearchPacket& before, const SearchPacket& after) {
-    std::vector<FieldChange> changes;
+std::vector<WatchFieldChange> ShownChanges(const SearchPacket& before, const SearchPacket& after) {
+    std::vector<WatchFieldChange> changes;
     const CameraRowTexts was = MakeRowTexts(before, 0);
     const CameraRowTexts now = MakeRowTexts(after, 0);
     for (const CameraColumn column : kComparedColumns) {

@@ -31,7 +31,7 @@ inline constexpr std::size_t kWatchEventKindCount = 7;
 std::string_view WatchEventName(WatchEventKind kind);
 
 // One field of a camera's row that an answer showed changed, by its JSON key.
-struct FieldChange {
+struct WatchFieldChange {
     std::string_view key;
     std::string before;
     std::string after;
@@ -47,7 +47,7 @@ struct WatchEvent {
     CameraRowTexts texts;  // appeared: the row as a search would list it
     CardIndex card = 0;
     RowFlags flags;
-    std::vector<FieldChange> changes;
+    std::vector<WatchFieldChange> changes;
     // back: how long no answer came; left: how long it had been silent.
     std::chrono::milliseconds silent{0};
     // back: whether the run time shows a restart; unknown when an answer carried none.

@@ -69,7 +69,7 @@ Json EventJson(const WatchEvent& event, const CameraWatch& watch, bool adminMode
             break;
         }
         case WatchEventKind::kChanged:
-            for (const FieldChange& change : event.changes) {
+            for (const WatchFieldChange& change : event.changes) {
                 line[std::string(change.key)] = {{"before", change.before},
                                                  {"after", change.after}};
             }
@@ -120,7 +120,7 @@ std::string TableWords(const WatchEvent& event, const CameraWatch& watch) {
         }
         case WatchEventKind::kChanged: {
             std::string words;
-            for (const FieldChange& change : event.changes) {
+            for (const WatchFieldChange& change : event.changes) {
                 words += (words.empty() ? "" : "  ") + std::string(change.key) + " " +
                          change.before + " -> " + change.after;
             }

@@ -34,7 +34,7 @@ std::vector<std::string> Texts(const std::vector<WatchEvent>& events) {
         if (!event.flag.empty()) {
             text += " " + std::string(event.flag);
         }
-        for (const FieldChange& change : event.changes) {
+        for (const WatchFieldChange& change : event.changes) {
             text += " " + std::string(change.key) + " " + change.before + "->" + change.after;
         }
         texts.push_back(text);

@@ -20,9 +20,9 @@ constexpr std::array kComparedColumns = {
 };
 
 std::string_view JsonKeyOf(CameraColumn column) {
-    for (const ColumnSpec& spec : VisibleColumns(true)) {
-        if (spec.column == column) {
-            return spec.jsonKey;
+    for (const ColumnSpec& shown : VisibleColumns(true)) {
+        if (shown.column == column) {
+            return shown.jsonKey;
         }
     }
     return {};

@@ -61,15 +61,6 @@ std::optional<NetworkLink> ReadLink(Bytes payload) {
 
 std::optional<std::string> ListNetworkLinks(std::vector<NetworkLink>& links) {
     links.clear();
-    const UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-    if (!fd.valid()) {
-        return SystemError("cannot open a netlink socket", errno);
-    }
-    // The kernel answers at once; the time-out only guards against a kernel that does not.
-    const timeval timeout{2, 0};
-    setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-
-    constexpr std::uint32_t kSequence = 1;
     struct {
         nlmsghdr header;
         ifinfomsg info;
@@ -77,59 +68,32 @@ std::optional<std::string> ListNetworkLinks(std::vector<NetworkLink>& links) {
     request.header.nlmsg_len = sizeof request;
     request.header.nlmsg_type = RTM_GETLINK;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = kSequence;
+    request.header.nlmsg_seq = 1;
     request.info.ifi_family = AF_UNSPEC;
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
-                 sizeof kernel) < 0) {
-        return SystemError("cannot ask the kernel for the network links", errno);
-    }
-
-    const std::string malformed = "the kernel's list of network links is malformed";
-    std::vector<std::uint8_t> buffer(64 * 1024);
-    while (true) {
-        const ssize_t received = ::recv(fd.get(), buffer.data(), buffer.size(), MSG_TRUNC);
-        if (received < 0) {
-            if (errno == EINTR) {
-                continue;
+    const NetlinkDumpEnd end =
+        DumpNetlink(request, RTM_NEWLINK, std::chrono::seconds(2), [&](Bytes payload) {
+            auto link = ReadLink(payload);
+            if (link) {
+                links.push_back(std::move(*link));
             }
-            return SystemError("cannot read the network links", errno);
-        }
-        if (static_cast<std::size_t>(received) > buffer.size()) {
-            return malformed;
-        }
-        const Bytes bytes(buffer.data(), static_cast<std::size_t>(received));
-        std::optional<std::string> ended;
-        bool done = false;
-        const bool whole = ForEachNetlinkMessage(bytes, [&](const nlmsghdr& header, Bytes payload) {
-            if (done || header.nlmsg_seq != kSequence) {
-                return;  // after the end, or not an answer to this request
-            }
-            if (header.nlmsg_type == NLMSG_DONE) {
-                done = true;
-            } else if (header.nlmsg_type == NLMSG_ERROR) {
-                const int error = payload.size() >= sizeof(nlmsgerr)
-                                      ? -ReadNetlink<nlmsgerr>(payload, 0).error
-                                      : 0;
-                ended = SystemError("the kernel refused to list the network links", error);
-                done = true;
-            } else if (header.nlmsg_type == RTM_NEWLINK) {
-                if (auto link = ReadLink(payload)) {
-                    links.push_back(std::move(*link));
-                } else {
-                    ended = malformed;
-                    done = true;
-                }
-            }
+            return link.has_value();
         });
-        if (!whole) {
-            return malformed;
-        }
-        if (done) {
-            return ended;
-        }
+    using How = NetlinkDumpEnd::How;
+    switch (end.how) {
+        case How::kDone:
+            return std::nullopt;
+        case How::kNoSocket:
+            return SystemError("cannot open a netlink socket", end.error);
+        case How::kCannotSend:
+            return SystemError("cannot ask the kernel for the network links", end.error);
+        case How::kCannotRead:
+            return SystemError("cannot read the network links", end.error);
+        case How::kRefused:
+            return SystemError("the kernel refused to list the network links", end.error);
+        case How::kMalformed:
+            break;
     }
+    return "the kernel's list of network links is malformed";
 }
 
 }  // namespace velmora::camsim

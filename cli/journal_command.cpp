@@ -12,22 +12,14 @@
 namespace velmora::cli {
 namespace {
 
-std::string SettingsText(const JournalSettings& settings) {
-    std::string text;
-    for (const auto& [key, value] : settings) {
-        text += (text.empty() ? "" : " ") + key + "=" + value;
-    }
-    return text;
-}
-
 std::vector<std::string> Fields(const JournalEntry& entry) {
     return {entry.time,
             entry.program,
             entry.command,
             entry.mac,
             entry.label,
-            SettingsText(entry.before),
-            SettingsText(entry.asked),
+            JournalSettingsText(entry.before),
+            JournalSettingsText(entry.asked),
             entry.result,
             entry.detail};
 }

@@ -32,6 +32,16 @@ void AddSearchOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("admin"), QStringLiteral("Include the AUTO column.")});
 }
 
+std::optional<std::string> ReadCardOptions(const QCommandLineParser& parser,
+                                           LocalAddressSource& source) {
+    std::vector<std::string> names;
+    for (const QString& name : parser.values(QStringLiteral("interface"))) {
+        names.push_back(name.toStdString());
+    }
+    source = LocalAddressSource::Interfaces(names);
+    return CardsProblem(source);
+}
+
 std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
                                               SearchSettings& settings) {
     std::int64_t requests = 0;
@@ -48,12 +58,7 @@ std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
     settings.timing.interval = std::chrono::milliseconds(interval);
     settings.timing.grace = std::chrono::milliseconds(grace);
     settings.adminMode = parser.isSet(QStringLiteral("admin"));
-    std::vector<std::string> names;
-    for (const QString& name : parser.values(QStringLiteral("interface"))) {
-        names.push_back(name.toStdString());
-    }
-    settings.source = LocalAddressSource::Interfaces(names);
-    return CardsProblem(settings.source);
+    return ReadCardOptions(parser, settings.source);
 }
 
 void WriteCardStats(std::ostream& out, const SendSocket& sender) {

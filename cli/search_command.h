@@ -23,6 +23,10 @@ struct SearchSettings {
 };
 
 void AddSearchOptions(QCommandLineParser& parser);
+// The cards named by --interface (every card when none is), or why they
+// cannot be searched.
+std::optional<std::string> ReadCardOptions(const QCommandLineParser& parser,
+                                           LocalAddressSource& source);
 // Reads the options added above; on a bad value returns the message.
 std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
                                               SearchSettings& settings);

@@ -15,6 +15,7 @@
 #include "browser/camera_watch.h"
 #include "cli/command_line.h"
 #include "cli/event_writer.h"
+#include "cli/search_command.h"
 #include "cli/stop_signals.h"
 #include "cli/watch_output.h"
 #include "protocol/transport.h"
@@ -93,12 +94,7 @@ std::optional<std::string> ReadWatchSettings(const QCommandLineParser& parser,
         return std::string("--format takes jsonl or table");
     }
     settings.adminMode = parser.isSet(QStringLiteral("admin"));
-    std::vector<std::string> names;
-    for (const QString& name : parser.values(QStringLiteral("interface"))) {
-        names.push_back(name.toStdString());
-    }
-    settings.source = LocalAddressSource::Interfaces(names);
-    return CardsProblem(settings.source);
+    return ReadCardOptions(parser, settings.source);
 }
 
 std::uint32_t MillisecondTicks() {

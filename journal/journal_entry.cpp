@@ -152,4 +152,12 @@ bool MatchesJournalFilter(const JournalEntry& entry, const JournalFilter& filter
     return !filter.mac || entry.mac == FormatMacColumn(*filter.mac);
 }
 
+std::string JournalSettingsText(const JournalSettings& settings) {
+    std::string text;
+    for (const auto& [key, value] : settings) {
+        text += (text.empty() ? "" : " ") + key + "=" + value;
+    }
+    return text;
+}
+
 }  // namespace velmora

@@ -16,6 +16,8 @@ namespace velmora {
 // "gateway", "dns1", "dns2" as dotted text, "dhcp" and "auto_ip" as "on"/"off".
 using JournalSettings = std::map<std::string, std::string>;
 JournalSettings JournalSettingsOf(const SearchPacket& record);
+// "dhcp=off ip=10.0.2.15", as the journal's table and the report show them.
+std::string JournalSettingsText(const JournalSettings& settings);
 
 // One line of the journal: a request that changes a camera, or (with a
 // result) the verification that followed it.

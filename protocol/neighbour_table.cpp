@@ -5,7 +5,6 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,11 +61,6 @@ std::optional<NeighbourEntry> ReadNeighbour(NetlinkBytes payload, std::uint64_t 
 }  // namespace
 
 std::vector<NeighbourEntry> ReadNeighbourTable() {
-    std::vector<NeighbourEntry> entries;
-    const UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-    if (!fd.valid()) {
-        return entries;
-    }
     struct {
         nlmsghdr header;
         ndmsg message;
@@ -76,35 +70,17 @@ std::vector<NeighbourEntry> ReadNeighbourTable() {
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.header.nlmsg_seq = 1;
     request.message.ndm_family = AF_INET;
-    if (::send(fd.get(), &request, sizeof request, 0) < 0) {
-        return entries;
-    }
     // The cache's times count the clock ticks of user space.
     const long ticks = ::sysconf(_SC_CLK_TCK);
     const std::uint64_t msPerTick = ticks > 0 ? 1000U / static_cast<std::uint64_t>(ticks) : 10U;
-    std::vector<std::uint8_t> buffer(64 * 1024);
-    for (bool done = false; !done;) {
-        pollfd wait{fd.get(), POLLIN, 0};
-        if (::poll(&wait, 1, 500) <= 0) {
-            break;
+    std::vector<NeighbourEntry> entries;
+    // What could not be read is left out: the probe then cannot tell.
+    DumpNetlink(request, RTM_NEWNEIGH, std::chrono::milliseconds(500), [&](NetlinkBytes payload) {
+        if (auto entry = ReadNeighbour(payload, msPerTick)) {
+            entries.push_back(*entry);
         }
-        const ssize_t length = ::recv(fd.get(), buffer.data(), buffer.size(), 0);
-        if (length <= 0) {
-            break;
-        }
-        const bool whole = ForEachNetlinkMessage(
-            NetlinkBytes(buffer.data(), static_cast<std::size_t>(length)),
-            [&](const nlmsghdr& header, NetlinkBytes payload) {
-                if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) {
-                    done = true;
-                } else if (header.nlmsg_type == RTM_NEWNEIGH && !done) {
-                    if (auto entry = ReadNeighbour(payload, msPerTick)) {
-                        entries.push_back(*entry);
-                    }
-                }
-            });
-        done = done || !whole;
-    }
+        return true;
+    });
     return entries;
 }
 

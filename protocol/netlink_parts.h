@@ -2,11 +2,19 @@
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <vector>
+
+#include "protocol/unique_fd.h"
 
 namespace velmora {
 
@@ -56,6 +64,78 @@ bool ForEachNetlinkMessage(NetlinkBytes bytes, Visit visit) {
         offset += NetlinkAlign(header.nlmsg_len);
     }
     return true;
+}
+
+// How an rtnetlink dump ended; `error` is the errno where one says why.
+struct NetlinkDumpEnd {
+    enum class How { kDone, kNoSocket, kCannotSend, kCannotRead, kRefused, kMalformed };
+    How how = How::kDone;
+    int error = 0;
+};
+
+// Asks the kernel for one dump (`request` starts with its nlmsghdr, flags
+// NLM_F_REQUEST | NLM_F_DUMP, sequence 1) and calls `visit(payload)` for each
+// message of `messageType` until the kernel says it is done; `visit` returns
+// false for a message it cannot read. The kernel answers at once; `wait`
+// only guards against one that does not.
+template <typename Request, typename Visit>
+NetlinkDumpEnd DumpNetlink(const Request& request, std::uint16_t messageType,
+                           std::chrono::milliseconds wait, Visit visit) {
+    using How = NetlinkDumpEnd::How;
+    const UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    if (!fd.valid()) {
+        return {How::kNoSocket, errno};
+    }
+    const timeval timeout{static_cast<time_t>(wait.count() / 1000),
+                          static_cast<suseconds_t>((wait.count() % 1000) * 1000)};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof kernel) < 0) {
+        return {How::kCannotSend, errno};
+    }
+    const std::uint32_t sequence =
+        ReadNetlink<nlmsghdr>(
+            NetlinkBytes(reinterpret_cast<const std::uint8_t*>(&request), sizeof request), 0)
+            .nlmsg_seq;
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t received = ::recv(fd.get(), buffer.data(), buffer.size(), MSG_TRUNC);
+        if (received < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return {How::kCannotRead, errno};
+        }
+        if (static_cast<std::size_t>(received) > buffer.size()) {
+            return {How::kMalformed, 0};
+        }
+        std::optional<NetlinkDumpEnd> ended;
+        const bool whole = ForEachNetlinkMessage(
+            NetlinkBytes(buffer.data(), static_cast<std::size_t>(received)),
+            [&](const nlmsghdr& header, NetlinkBytes payload) {
+                if (ended || header.nlmsg_seq != sequence) {
+                    return;  // after the end, or not an answer to this request
+                }
+                if (header.nlmsg_type == NLMSG_DONE) {
+                    ended = NetlinkDumpEnd{How::kDone, 0};
+                } else if (header.nlmsg_type == NLMSG_ERROR) {
+                    ended =
+                        NetlinkDumpEnd{How::kRefused, payload.size() >= sizeof(nlmsgerr)
+                                                          ? -ReadNetlink<nlmsgerr>(payload, 0).error
+                                                          : 0};
+                } else if (header.nlmsg_type == messageType && !visit(payload)) {
+                    ended = NetlinkDumpEnd{How::kMalformed, 0};
+                }
+            });
+        if (!whole) {
+            return {How::kMalformed, 0};
+        }
+        if (ended) {
+            return *ended;
+        }
+    }
 }
 
 }  // namespace velmora

@@ -14,14 +14,6 @@
 namespace velmora {
 namespace {
 
-std::string SettingsText(const JournalSettings& settings) {
-    std::string text;
-    for (const auto& [key, value] : settings) {
-        text += (text.empty() ? "" : " ") + key + "=" + value;
-    }
-    return text;
-}
-
 std::string FlagsText(const RowFlags& flags) {
     std::string text;
     for (const std::string_view name : RowFlagNames(flags)) {
@@ -107,7 +99,7 @@ JournalPart ReadJournalPart(const std::vector<ReportJournalLine>& journal,
             change.mac = entry.mac;
             change.label = entry.label.empty() ? labels.Of(*ours) : entry.label;
             change.command = entry.command;
-            change.asked = SettingsText(entry.asked);
+            change.asked = JournalSettingsText(entry.asked);
             change.outcome = kNoOutcome;
             open[key] = part.changes.size();
             for (const MacAddress& mac : macs) {

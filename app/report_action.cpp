@@ -25,6 +25,9 @@ ReportAction::ReportAction(QWidget& window, CameraTableModel& model, Prompter& p
 }
 
 void ReportAction::OnReport() {
+    if (writing()) {
+        return;
+    }
     const std::optional<QString> site = m_prompter.AskReportSite(m_site);
     if (!site) {
         return;

@@ -103,6 +103,9 @@ std::vector<SearchPacket> CommandDispatch::RecordsOf(const std::vector<std::size
 }
 
 void CommandDispatch::OnIpChangeButton() {
+    if (checkingAddresses()) {
+        return;  // one IP change at a time: the menu still offers it while one is probed
+    }
     const std::vector<std::size_t> rows = m_host.SelectedRows();
     if (rows.empty()) {
         return;

@@ -24,6 +24,7 @@ class BackgroundWork final {
     bool busy() const { return m_busy; }
 
     // Runs `work()` on the thread and then `done(result)` on the owner's.
+    // One at a time: callers start only when not busy().
     template <typename Work, typename Done>
     void Start(Work work, Done done) {
         Join();

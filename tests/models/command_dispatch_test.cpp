@@ -376,6 +376,8 @@ TEST_F(DispatchTest, AnIpChangeSendsNothingUntilTheProbeOfItsNewAddressesAnswers
                                 static_cast<qsizetype>(kCheckingAddressesMessage.size())));
     Tick(kIpChangeTimerId, 5);
     EXPECT_TRUE(sent.empty()) << "nothing goes out while the probe runs";
+    dispatch.OnCommand(Command::kIpChange);  // from the menu, meanwhile
+    EXPECT_EQ(prompts.askedRecords.size(), 1u) << "one IP change at a time";
 
     answer.set_value();
     AwaitAddressCheck();

@@ -16,7 +16,7 @@
 #include "browser/camera_table_model.h"
 #include "browser/find_bar.h"
 #include "browser/search_cycle.h"
-#include "browser/sort_state.h"
+#include "cameras/sort_state.h"
 #include "commands/command_dispatch.h"
 #include "commands/command_host.h"
 #include "commands/launcher.h"

@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "browser/camera_table_model.h"
-#include "browser/camera_watch.h"
+#include "cameras/camera_watch.h"
 #include "protocol/transport.h"
 
 namespace velmora {

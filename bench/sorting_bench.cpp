@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "browser/camera_table_model.h"
-#include "browser/sorting.h"
+#include "cameras/sorting.h"
 
 namespace velmora {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <QMetaType>
 
-#include "browser/sorting.h"
+#include "cameras/sorting.h"
 #include "protocol/qt_text.h"
 #include "ui/colours.h"
 #include "ui/item_roles.h"

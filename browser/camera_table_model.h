@@ -9,9 +9,9 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-#include "browser/camera_columns.h"
-#include "browser/camera_list.h"
-#include "browser/row_mark.h"
+#include "cameras/camera_columns.h"
+#include "cameras/camera_list.h"
+#include "cameras/row_mark.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/camera_table_model.h"
-#include "browser/sort_state.h"
+#include "cameras/sort_state.h"
 
 namespace velmora {
 

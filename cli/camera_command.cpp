@@ -5,7 +5,7 @@
 
 #include <QEventLoop>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "browser/camera_requests.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "browser/display_width.h"
+#include "cameras/display_width.h"
 
 namespace velmora::cli {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "browser/camera_list.h"
+#include "cameras/camera_list.h"
 
 namespace velmora::cli {
 

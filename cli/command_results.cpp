@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "protocol/address_text.h"
 
 namespace velmora::cli {

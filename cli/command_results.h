@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "browser/camera_list.h"
+#include "cameras/camera_list.h"
 #include "cli/camera_output.h"
 #include "operations/camera_outcome.h"
 

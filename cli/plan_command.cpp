@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "browser/camera_requests.h"
 #include "cli/camera_output.h"
 #include "cli/cli_journal.h"

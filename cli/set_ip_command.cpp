@@ -4,7 +4,7 @@
 #include <iostream>
 #include <map>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "cli/camera_command.h"
 #include "cli/command_line.h"
 #include "commands/command_checks.h"

@@ -13,7 +13,7 @@
 #include <QEventLoop>
 #include <QFile>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "cli/camera_command.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"

@@ -12,7 +12,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include "browser/camera_watch.h"
+#include "cameras/camera_watch.h"
 #include "cli/command_line.h"
 #include "cli/event_writer.h"
 #include "cli/search_command.h"

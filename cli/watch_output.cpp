@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "browser/display_width.h"
+#include "cameras/display_width.h"
 #include "cli/camera_output.h"
 #include "protocol/address_text.h"
 

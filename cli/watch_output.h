@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "browser/camera_watch.h"
+#include "cameras/camera_watch.h"
 
 namespace velmora::cli {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browser/camera_list.h"
+#include "cameras/camera_list.h"
 #include "operations/operation_orders.h"
 
 namespace velmora {

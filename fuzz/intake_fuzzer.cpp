@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "browser/camera_list.h"
+#include "cameras/camera_list.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "operations/camera_outcome.h"
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 
 namespace velmora {
 

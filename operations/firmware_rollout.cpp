@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "protocol/address_text.h"
 #include "protocol/descriptor_limit.h"
 #include "update/report_requests.h"

@@ -1,6 +1,6 @@
 #include "operations/operation_orders.h"
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "operations/ip_assignment.h"
 #include "operations/operation_request.h"
 #include "protocol/address_text.h"

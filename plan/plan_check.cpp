@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "protocol/address_text.h"
 #include "protocol/camera_address.h"
 

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QHeaderView>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "protocol/qt_text.h"
 #include "ui/colours.h"
 #include "ui/dialog_button_names.h"

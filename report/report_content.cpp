@@ -6,7 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "protocol/address_text.h"
 #include "report/report_csv.h"
 #include "verify/outcome.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/camera_list.h"
+#include "cameras/camera_list.h"
 #include "journal/journal_entry.h"
 #include "plan/plan_check.h"
 #include "protocol/search_packet.h"

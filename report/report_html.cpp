@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "browser/display_width.h"
+#include "cameras/display_width.h"
 #include "report/report_content.h"
 
 namespace velmora {

@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-#include "browser/camera_list.h"
+#include "cameras/camera_list.h"
 #include "report/report_content.h"
 
 namespace velmora {

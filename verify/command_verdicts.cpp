@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "protocol/address_text.h"
 
 namespace velmora {

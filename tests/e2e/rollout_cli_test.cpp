@@ -14,7 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "e2e_fixture.h"
 
 namespace velmora::e2e {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/display_width.h"
+#include "cameras/display_width.h"
 #include "cli/camera_output.h"
 
 namespace velmora::cli {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 #include "commands/command_dispatch.h"
 #include "tests/support/fake_launcher.h"
 #include "tests/support/fake_prompts.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "browser/camera_list.h"
+#include "cameras/camera_list.h"
 #include "tests/support/sample_answer.h"
 
 namespace velmora {

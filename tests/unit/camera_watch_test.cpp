@@ -1,6 +1,6 @@
 // The watch's events, with its clock stepped: what each answer, or a silence,
 // makes of a site.
-#include "browser/camera_watch.h"
+#include "cameras/camera_watch.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "browser/display_width.h"
+#include "cameras/display_width.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The window's line after a search: which cameras are new since the previous
 // search and which are gone.
-#include "browser/search_diff.h"
+#include "cameras/search_diff.h"
 
 #include <gtest/gtest.h>
 

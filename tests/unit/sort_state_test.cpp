@@ -1,4 +1,4 @@
-#include "browser/sort_state.h"
+#include "cameras/sort_state.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 
 #include <cctype>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "browser/camera_columns.h"
-#include "browser/camera_list.h"
+#include "cameras/camera_columns.h"
+#include "cameras/camera_list.h"
 #include "protocol/network_cards.h"
 #include "protocol/search_packet.h"
 

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "browser/camera_list.h"
+#include "cameras/camera_list.h"
 
 namespace velmora {
 

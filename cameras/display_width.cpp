@@ -1,11 +1,11 @@
-#include "browser/display_width.h"
+#include "cameras/display_width.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <span>
 
-#include "browser/display_width_ranges.h"
+#include "cameras/display_width_ranges.h"
 
 namespace velmora {
 namespace {

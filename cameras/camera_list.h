@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "browser/address_groups.h"
-#include "browser/camera_columns.h"
+#include "cameras/address_groups.h"
+#include "cameras/camera_columns.h"
 #include "protocol/ipv4_subnet.h"
 #include "protocol/network_cards.h"
 #include "protocol/search_packet.h"

@@ -1,4 +1,4 @@
-#include "browser/window_labels.h"
+#include "cameras/window_labels.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "browser/sorting.h"
+#include "cameras/sorting.h"
 
 #include <algorithm>
 #include <numeric>

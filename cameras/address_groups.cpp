@@ -1,4 +1,4 @@
-#include "browser/address_groups.h"
+#include "cameras/address_groups.h"
 
 namespace velmora {
 

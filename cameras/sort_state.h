@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "browser/camera_columns.h"
+#include "cameras/camera_columns.h"
 
 namespace velmora {
 

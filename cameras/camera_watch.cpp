@@ -1,4 +1,4 @@
-#include "browser/camera_watch.h"
+#include "cameras/camera_watch.h"
 
 #include <algorithm>
 #include <array>

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "browser/camera_columns.h"
-#include "browser/camera_list.h"
+#include "cameras/camera_columns.h"
+#include "cameras/camera_list.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {

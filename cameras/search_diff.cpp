@@ -1,4 +1,4 @@
-#include "browser/search_diff.h"
+#include "cameras/search_diff.h"
 
 #include "protocol/address_text.h"
 

@@ -1,4 +1,4 @@
-#include "browser/camera_list.h"
+#include "cameras/camera_list.h"
 
 #include <algorithm>
 

@@ -49,7 +49,7 @@ void ReportAction::OnReport() {
     input.facts = MakeReportFacts(m_site.toStdString(),
                                   m_hooks.cardsSearched ? m_hooks.cardsSearched() : std::string(),
                                   {}, QDateTime::currentDateTime());
-    input.cameras = ReportCamerasOf(m_model.cameras());
+    input.cameras = ReportCamerasOf(m_model.directory());
     if (const PlanCheck* plan = m_hooks.plan ? m_hooks.plan() : nullptr) {
         input.plan = *plan;
     }

@@ -44,7 +44,8 @@ const RowRoles* TintOf(const RowMark* mark, RowFlags flags) {
     if (mark != nullptr) {
         return mark->verified ? &verified : &unverified;
     }
-    if (flags.sameIp) {
+    // Two devices on one MAC conflict as two on one address do.
+    if (flags.sameIp || flags.sameMac) {
         return &sameIp;
     }
     if (flags.otherSubnet) {
@@ -92,7 +93,7 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
     }
     const auto rowIndex = static_cast<std::size_t>(index.row());
     if (role == Qt::BackgroundRole || role == Qt::ForegroundRole) {
-        const RowRoles* tint = TintOf(rowMark(rowIndex), m_cameras.flags(rowIndex));
+        const RowRoles* tint = TintOf(rowMark(rowIndex), flags(rowIndex));
         if (tint == nullptr) {
             return {};
         }
@@ -131,9 +132,24 @@ void CameraTableModel::OnPacketReceived(const SearchPacket& packet, CardIndex ca
 
 void CameraTableModel::OnPacketsReceived(std::vector<SearchPacket> packets,
                                          std::vector<CardIndex> cards) {
+    OnAnswersReceived({std::move(packets), std::move(cards), {}});
+}
+
+void CameraTableModel::OnAnswersReceived(ReceivedAnswers answers, std::uint64_t round,
+                                         std::chrono::milliseconds at) {
+    std::vector<SearchPacket>& packets = answers.packets;
+    const std::vector<CardIndex>& cards = answers.cards;
+    std::vector<std::size_t> sameMacBefore;
     for (std::size_t i = 0; i < packets.size(); ++i) {
         SearchPacket& packet = packets[i];
         const CardIndex card = i < cards.size() ? cards[i] : 0;
+        const Ipv4Address source = i < answers.sources.size() ? answers.sources[i] : Ipv4Address{};
+        const std::size_t known = m_directory.Find(packet.macAddress());
+        const bool wasSameMac = known != CameraDirectory::npos && m_directory.flags(known).sameMac;
+        if (m_directory.Take({packet, at, card, source, round}) == DirectoryTake::kKnown &&
+            !wasSameMac && m_directory.flags(known).sameMac) {
+            sameMacBefore.push_back(known);
+        }
         const IntakeVerdict verdict = m_cameras.AcceptAnswer(packet, card);
         if (verdict == IntakeVerdict::kRejected) {
             continue;
@@ -144,6 +160,12 @@ void CameraTableModel::OnPacketsReceived(std::vector<SearchPacket> packets,
         }
     }
     std::vector<std::size_t> flagsChanged = m_cameras.TakeRowsOnNewCards();
+    for (const std::size_t known : sameMacBefore) {
+        if (const std::size_t row = m_cameras.FindByMac(m_directory.camera(known).mac());
+            row != CameraList::npos) {
+            flagsChanged.push_back(row);
+        }
+    }
     const auto staged = static_cast<int>(m_cameras.stagedCount());
     if (staged > 0) {
         const int first = rowCount();
@@ -156,12 +178,14 @@ void CameraTableModel::OnPacketsReceived(std::vector<SearchPacket> packets,
 
 void CameraTableModel::setLocalSubnets(std::vector<Ipv4Subnet> subnets) {
     std::vector<std::size_t> flagsChanged;
+    m_directory.SetLocalSubnets(subnets);
     m_cameras.SetLocalSubnets(std::move(subnets), &flagsChanged);
     EmitTintChanged(std::move(flagsChanged));
 }
 
 void CameraTableModel::setLocalCards(LocalCards cards) {
     std::vector<std::size_t> flagsChanged;
+    m_directory.SetLocalCards(cards);
     m_cameras.SetLocalCards(std::move(cards), &flagsChanged);
     EmitTintChanged(std::move(flagsChanged));
 }
@@ -234,8 +258,17 @@ QString CameraTableModel::CardToolTip(std::size_t row) const {
 }
 
 QString CameraTableModel::FlagsToolTip(std::size_t row) const {
-    const RowFlags flags = m_cameras.flags(row);
+    const RowFlags flags = this->flags(row);
     QStringList lines;
+    if (flags.sameMac) {
+        const std::size_t known = m_directory.Find(m_cameras.row(row).record.macAddress());
+        QStringList sources;
+        for (const Ipv4Address& source : m_directory.SameMacSources(known)) {
+            sources.append(QStringFromLatin1(FormatDottedAddress(source)));
+        }
+        lines.append(QStringLiteral("Two devices answer with this MAC: from ") +
+                     sources.join(QStringLiteral(" and from ")));
+    }
     if (flags.sameIp) {
         QStringList macs;
         for (const MacAddress& mac : m_cameras.SameIpMacs(row)) {
@@ -267,7 +300,15 @@ QString CameraTableModel::FlagsToolTip(std::size_t row) const {
     return lines.join(QLatin1Char('\n'));
 }
 
+RowFlags CameraTableModel::flags(std::size_t row) const {
+    RowFlags flags = m_cameras.flags(row);
+    const std::size_t known = m_directory.Find(m_cameras.row(row).record.macAddress());
+    flags.sameMac = known != CameraDirectory::npos && m_directory.flags(known).sameMac;
+    return flags;
+}
+
 void CameraTableModel::RemoveAllRows() {
+    m_directory.Clear();
     if (m_cameras.empty()) {
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -10,8 +11,10 @@
 #include <QStringList>
 
 #include "cameras/camera_columns.h"
+#include "cameras/camera_directory.h"
 #include "cameras/camera_list.h"
 #include "cameras/row_mark.h"
+#include "protocol/answer_share.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {
@@ -37,6 +40,10 @@ class CameraTableModel final : public QAbstractTableModel {
     // `cards[i]` is the card packets[i] came on; without cards none is known.
     void OnPacketReceived(const SearchPacket& packet, CardIndex card = 0);
     void OnPacketsReceived(std::vector<SearchPacket> packets, std::vector<CardIndex> cards = {});
+    // A batch as the receiver gave it, with the request it followed and the
+    // time since the search began: every answer also goes to the directory.
+    void OnAnswersReceived(ReceivedAnswers answers, std::uint64_t round = 0,
+                           std::chrono::milliseconds at = {});
 
     // The subnets of this PC's interfaces; rows outside all of them get the
     // other-subnet tint. An empty list clears it.
@@ -60,6 +67,10 @@ class CameraTableModel final : public QAbstractTableModel {
     bool adminMode() const { return m_adminMode; }
     CameraColumn columnAt(int section) const;
     const CameraList& cameras() const { return m_cameras; }
+    // Every answer of the search: what each camera is now, and its flags.
+    const CameraDirectory& directory() const { return m_directory; }
+    // The table's flags with those only the directory can tell (same_mac).
+    RowFlags flags(std::size_t row) const;
     SearchPacket& record(std::size_t row) { return m_cameras.record(row); }
     // The UPDATE cell's text and, for a Fail, why: shown as the cell's tooltip.
     void setUpdateText(std::size_t row, const std::string& text, const QString& reason = {});
@@ -87,6 +98,7 @@ class CameraTableModel final : public QAbstractTableModel {
     bool m_adminMode;
     AckSender m_sendAck;
     CameraList m_cameras;
+    CameraDirectory m_directory;
     QStringList m_titles;
     // By camera, so that the reason stays with its camera when rows move.
     std::unordered_map<std::uint64_t, QString> m_updateReasons;

@@ -47,8 +47,10 @@ void SearchCycle::StartAction() {
                                 // Every answer, repeats included, for whoever
                                 // proves a command by this search.
                                 emit self->answersReceived(batch.packets);
-                                self->m_model.OnPacketsReceived(std::move(batch.packets),
-                                                                std::move(batch.cards));
+                                const auto round = static_cast<std::uint64_t>(self->m_requestsSent);
+                                self->m_model.OnAnswersReceived(
+                                    std::move(batch), round,
+                                    std::chrono::milliseconds(self->m_clock.elapsed()));
                             }
                         },
                         Qt::QueuedConnection);
@@ -75,6 +77,7 @@ void SearchCycle::StartAction() {
         m_searchTimer.start();
         m_quietTimer.stop();
         m_requestsSent = 0;
+        m_clock.start();
         m_lastNewTick.reset();
         m_state = State::kSearching;
         m_model.RemoveAllRows();

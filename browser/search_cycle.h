@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -85,6 +86,7 @@ class SearchCycle final : public QObject {
     State m_state = State::kIdle;
     int m_progress = 0;
     int m_requestsSent = 0;
+    QElapsedTimer m_clock;  // from the search's start, for the directory's answers
     // Tick count of the last new camera, or of the first request before any.
     std::optional<std::uint32_t> m_lastNewTick;
 };

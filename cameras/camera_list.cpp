@@ -3,18 +3,18 @@
 #include <algorithm>
 
 namespace velmora {
-namespace {
 
-bool IsRejectedVersion(const SearchPacket& packet) {
-    return packet.firmwareVersion().starts_with("Ufi");
+bool IsCameraAnswer(const SearchPacket& packet) {
+    return packet.isValidAnswer() && !packet.firmwareVersion().starts_with("Ufi");
 }
-
-}  // namespace
 
 std::vector<std::string_view> RowFlagNames(const RowFlags& flags) {
     std::vector<std::string_view> names;
     if (flags.sameIp) {
         names.emplace_back("same_ip");
+    }
+    if (flags.sameMac) {
+        names.emplace_back("same_mac");
     }
     if (flags.otherSubnet) {
         names.emplace_back("other_subnet");
@@ -26,7 +26,7 @@ std::vector<std::string_view> RowFlagNames(const RowFlags& flags) {
 }
 
 IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet, CardIndex card) {
-    if (!packet.isValidAnswer() || IsRejectedVersion(packet)) {
+    if (!IsCameraAnswer(packet)) {
         return IntakeVerdict::kRejected;
     }
     const std::uint64_t key = MacKey(packet.macAddress());
@@ -81,7 +81,7 @@ std::size_t CameraList::CommitStaged(std::vector<std::size_t>* flagsChanged) {
         m_order.push_back(slot);
         m_ipKeyOf.push_back(AddressValue(address));
         m_nextSameIp.push_back(kNoSlot);
-        m_otherSubnet.push_back(OutsideLocalSubnets(address, card) ? 1 : 0);
+        m_otherSubnet.push_back(m_judging.Outside(address, card) ? 1 : 0);
         const std::uint32_t partner = JoinIpGroup(slot);
         if (flagsChanged != nullptr && partner != kNoSlot && partner < firstNew) {
             flagsChanged->push_back(m_placeOf[partner]);
@@ -100,43 +100,8 @@ std::uint32_t CameraList::JoinIpGroup(std::uint32_t slot) {
     return alone;
 }
 
-const LocalCard* CameraList::ChosenCard(CardIndex card) const {
-    if (card == 0) {
-        return nullptr;
-    }
-    const auto found =
-        std::find_if(m_cards.chosen.begin(), m_cards.chosen.end(),
-                     [card](const LocalCard& chosen) { return chosen.index == card; });
-    return found != m_cards.chosen.end() ? &*found : nullptr;
-}
-
-bool CameraList::OutsideLocalSubnets(const Ipv4Address& address, CardIndex card) const {
-    if (m_localSubnets.empty()) {
-        return false;
-    }
-    // A camera is on the network of the card it answered on; another card's
-    // subnet does not make its address reachable.
-    const LocalCard* chosen = ChosenCard(card);
-    const std::vector<Ipv4Subnet>& subnets = chosen != nullptr ? chosen->subnets : m_localSubnets;
-    return std::none_of(subnets.begin(), subnets.end(),
-                        [&](const Ipv4Subnet& subnet) { return subnet.Contains(address); });
-}
-
 std::vector<Ipv4Subnet> CameraList::SubnetsJudging(std::size_t index) const {
-    const LocalCard* chosen = ChosenCard(row(index).card);
-    return chosen != nullptr ? chosen->subnets : m_localSubnets;
-}
-
-std::string_view CameraList::CardName(CardIndex card) const {
-    if (const LocalCard* chosen = ChosenCard(card)) {
-        return chosen->name;
-    }
-    for (const LeftOutCard& other : m_cards.leftOut) {
-        if (other.index == card && card != 0) {
-            return other.name;
-        }
-    }
-    return {};
+    return m_judging.SubnetsFor(row(index).card);
 }
 
 std::vector<CardIndex> CameraList::CardsOf(std::size_t index) const {
@@ -152,8 +117,11 @@ std::vector<CardIndex> CameraList::CardsOf(std::size_t index) const {
 RowFlags CameraList::flags(std::size_t index) const {
     const std::uint32_t slot = m_order[index];
     const AddressGroups::Group* group = m_ipGroups.Find(m_ipKeyOf[slot]);
-    return {group != nullptr && group->count > 1, m_otherSubnet[slot] != 0,
-            !m_store[slot].moreCards.empty()};
+    RowFlags flags;
+    flags.sameIp = group != nullptr && group->count > 1;
+    flags.otherSubnet = m_otherSubnet[slot] != 0;
+    flags.twoCards = !m_store[slot].moreCards.empty();
+    return flags;
 }
 
 std::vector<MacAddress> CameraList::SameIpMacs(std::size_t index) const {
@@ -173,14 +141,13 @@ std::vector<MacAddress> CameraList::SameIpMacs(std::size_t index) const {
 
 void CameraList::SetLocalSubnets(std::vector<Ipv4Subnet> subnets,
                                  std::vector<std::size_t>* flagsChanged) {
-    m_localSubnets = std::move(subnets);
-    m_cards = {};
+    m_judging.Set({});
+    m_judging.SetSubnets(std::move(subnets));
     Rejudge(flagsChanged);
 }
 
 void CameraList::SetLocalCards(LocalCards cards, std::vector<std::size_t>* flagsChanged) {
-    m_localSubnets = AllSubnets(cards.chosen);
-    m_cards = std::move(cards);
+    m_judging.Set(std::move(cards));
     Rejudge(flagsChanged);
 }
 
@@ -188,7 +155,7 @@ void CameraList::Rejudge(std::vector<std::size_t>* flagsChanged) {
     for (std::size_t slot = 0; slot < m_store.size(); ++slot) {
         const CameraRow& stored = m_store[slot];
         const std::uint8_t outside =
-            OutsideLocalSubnets(stored.record.ipAddress(), stored.card) ? 1 : 0;
+            m_judging.Outside(stored.record.ipAddress(), stored.card) ? 1 : 0;
         if (outside != m_otherSubnet[slot]) {
             m_otherSubnet[slot] = outside;
             if (flagsChanged != nullptr) {

@@ -9,6 +9,7 @@
 
 #include "cameras/address_groups.h"
 #include "cameras/camera_columns.h"
+#include "cameras/card_judging.h"
 #include "protocol/ipv4_subnet.h"
 #include "protocol/network_cards.h"
 #include "protocol/search_packet.h"
@@ -29,20 +30,26 @@ struct CameraRow {
     }
 };
 
-// Conflicts a row shows: another row answers with the same IP address, the
-// address lies outside the subnets of the card it answered on, or the camera
-// answered on two cards (both reach one network).
+// Conflicts a row shows: another row answers with the same IP address, two
+// devices answer with its MAC, the address lies outside the subnets of the
+// card it answered on, or the camera answered on two cards (both reach one
+// network).
 struct RowFlags {
     bool sameIp = false;
+    bool sameMac = false;
     bool otherSubnet = false;
     bool twoCards = false;
 
     friend bool operator==(const RowFlags&, const RowFlags&) = default;
 };
 
-// The names every JSON row carries in "flags": "same_ip", "other_subnet",
-// "two_cards", in this order.
+// The names every JSON row carries in "flags": "same_ip", "same_mac",
+// "other_subnet", "two_cards", in this order.
 std::vector<std::string_view> RowFlagNames(const RowFlags& flags);
+
+// Whether an answer is a camera's answer to list: op 2, magic "strx", and not
+// a "Ufi" version.
+bool IsCameraAnswer(const SearchPacket& packet);
 
 enum class IntakeVerdict {
     kRejected,
@@ -84,11 +91,12 @@ class CameraList final {
     // answered on (by all of them when that card is not among these), and
     // every card's name is known for the rows.
     void SetLocalCards(LocalCards cards, std::vector<std::size_t>* flagsChanged = nullptr);
-    const std::vector<Ipv4Subnet>& localSubnets() const { return m_localSubnets; }
+    const std::vector<Ipv4Subnet>& localSubnets() const { return m_judging.subnets(); }
     // The subnets a row's address is judged by.
     std::vector<Ipv4Subnet> SubnetsJudging(std::size_t index) const;
     // A card's name, chosen or left out, or empty when not known.
-    std::string_view CardName(CardIndex card) const;
+    std::string_view CardName(CardIndex card) const { return m_judging.Name(card); }
+    const CardJudging& cardJudging() const { return m_judging; }
     // The row's cards, the first answer's first.
     std::vector<CardIndex> CardsOf(std::size_t index) const;
 
@@ -137,8 +145,6 @@ class CameraList final {
     // Adds a committed slot to its address group; returns the slot that was
     // alone in the group before, or kNoSlot.
     std::uint32_t JoinIpGroup(std::uint32_t slot);
-    bool OutsideLocalSubnets(const Ipv4Address& address, CardIndex card) const;
-    const LocalCard* ChosenCard(CardIndex card) const;
     void Rejudge(std::vector<std::size_t>* flagsChanged);
 
     static constexpr std::uint32_t kNoSlot = AddressGroups::kNoSlot;
@@ -153,8 +159,7 @@ class CameraList final {
     std::vector<std::uint32_t> m_ipKeyOf;     // slot -> address value
     std::vector<std::uint32_t> m_nextSameIp;  // slot -> next slot, or kNoSlot
     std::vector<std::uint8_t> m_otherSubnet;  // slot -> flag
-    std::vector<Ipv4Subnet> m_localSubnets;
-    LocalCards m_cards;
+    CardJudging m_judging;
 };
 
 }  // namespace velmora

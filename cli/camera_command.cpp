@@ -18,9 +18,10 @@ namespace {
 
 constexpr std::int64_t kDefaultBackWithinMs = 180'000;
 
-const SearchPacket* RecordOf(const CameraList& cameras, const MacAddress& mac) {
-    const std::size_t row = cameras.FindByMac(mac);
-    return row == CameraList::npos ? nullptr : &cameras.row(row).record;
+// The camera now: its last answer of the search.
+const SearchPacket* RecordOf(const CameraDirectory& cameras, const MacAddress& mac) {
+    const DirectoryCamera* camera = cameras.FindCamera(mac);
+    return camera == nullptr ? nullptr : &camera->last.record;
 }
 
 enum class CommandKind { kDhcp, kAutoIp, kReboot, kFactory };
@@ -172,23 +173,35 @@ std::optional<int> CameraSession::FindNamed(std::vector<SearchPacket>& records) 
     records.clear();
     std::string missing;
     for (const MacAddress& mac : m_options.macs) {
-        if (const SearchPacket* record = RecordOf(m_model.cameras(), mac)) {
+        if (const SearchPacket* record = RecordOf(m_model.directory(), mac)) {
             records.push_back(*record);
         } else {
             missing += (missing.empty() ? "" : ", ") + FormatMacColumn(mac);
         }
     }
-    if (missing.empty()) {
-        return std::nullopt;
+    if (!missing.empty()) {
+        std::cerr << "velmora-cli: no answer from " << missing << "; nothing was sent\n";
+        return Refuse("not sent: " + missing + " did not answer the search");
     }
-    std::cerr << "velmora-cli: no answer from " << missing << "; nothing was sent\n";
-    return Refuse("not sent: " + missing + " did not answer the search");
+    // Two devices on one MAC would both take every request to it.
+    std::unordered_map<std::uint64_t, std::string> refusals;
+    const CameraDirectory& cameras = m_model.directory();
+    for (const MacAddress& mac : m_options.macs) {
+        if (std::string text = cameras.SameMacText(cameras.Find(mac)); !text.empty()) {
+            std::cerr << "velmora-cli: " << text << "; nothing was sent\n";
+            refusals.emplace(MacKey(mac), std::move(text));
+        }
+    }
+    if (!refusals.empty()) {
+        return Refuse(refusals, "not sent: two devices answer as another named camera");
+    }
+    return std::nullopt;
 }
 
 int CameraSession::Refuse(std::string_view message) {
     std::vector<CameraResult> results;
     for (const MacAddress& mac : m_options.macs) {
-        const SearchPacket* record = RecordOf(m_model.cameras(), mac);
+        const SearchPacket* record = RecordOf(m_model.directory(), mac);
         results.push_back(ResultFor(mac, record, OutcomeStatus::kRefused,
                                     record ? std::string(message) : "did not answer the search"));
     }
@@ -200,7 +213,7 @@ int CameraSession::Refuse(const std::unordered_map<std::uint64_t, std::string>& 
                           std::string_view skipped) {
     std::vector<CameraResult> results;
     for (const MacAddress& mac : m_options.macs) {
-        const SearchPacket* record = RecordOf(m_model.cameras(), mac);
+        const SearchPacket* record = RecordOf(m_model.directory(), mac);
         const auto refused = refusals.find(MacKey(mac));
         results.push_back(
             refused != refusals.end()
@@ -213,7 +226,7 @@ int CameraSession::Refuse(const std::unordered_map<std::uint64_t, std::string>& 
 
 int CameraSession::Finish(const std::vector<CameraResult>& results,
                           const nlohmann::ordered_json& extra) {
-    WriteResults(std::cout, results, m_model.cameras(), m_options.settings.adminMode,
+    WriteResults(std::cout, results, m_model.directory(), m_options.settings.adminMode,
                  m_options.format, extra);
     std::cout.flush();
     return ExitCodeOf(results);
@@ -245,7 +258,7 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
         return session.Refuse("not sent: " + refusal);
     }
     if (run.checkOrder) {
-        const auto refusals = run.checkOrder(*order, session.model().cameras(), stop.fd());
+        const auto refusals = run.checkOrder(*order, session.model().directory(), stop.fd());
         stop.Poll();
         if (stop.signal() != 0) {
             session.Refuse("stopped before anything was sent");

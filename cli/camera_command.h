@@ -93,7 +93,7 @@ struct OperationRun {
     // refused and the others skipped. Unset or empty: the order goes out.
     // `stopFd` becomes readable when a stop signal comes meanwhile.
     std::function<std::unordered_map<std::uint64_t, std::string>(
-        const OperationOrder& order, const CameraList& listed, int stopFd)>
+        const OperationOrder& order, const CameraDirectory& listed, int stopFd)>
         checkOrder;
     // A last look at the verdicts before they are journaled.
     RepeatedRequests::Recheck recheck;

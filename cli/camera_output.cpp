@@ -31,15 +31,15 @@ std::vector<std::string> Titles(std::span<const ColumnSpec> columns, std::string
     return titles;
 }
 
-std::vector<std::vector<std::string>> Texts(const CameraList& cameras,
+std::vector<std::vector<std::string>> Texts(const CameraDirectory& cameras,
                                             std::span<const ColumnSpec> columns) {
     std::vector<std::vector<std::string>> rows;
     rows.reserve(cameras.size());
     for (std::size_t i = 0; i < cameras.size(); ++i) {
-        const CameraRow& row = cameras.row(i);
+        const CameraRowTexts row = cameras.Texts(i);
         std::vector<std::string>& texts = rows.emplace_back();
         for (const ColumnSpec& entry : columns) {
-            texts.push_back(row.text(entry.column));
+            texts.push_back(row[static_cast<std::size_t>(entry.column)]);
         }
         texts.push_back(InterfaceOf(cameras, i));
     }
@@ -78,8 +78,8 @@ bool ParseOutputFormat(std::string_view text, OutputFormat& format) {
     return true;
 }
 
-std::string InterfaceOf(const CameraList& cameras, std::size_t index) {
-    return std::string(cameras.CardName(cameras.row(index).card));
+std::string InterfaceOf(const CameraDirectory& cameras, std::size_t index) {
+    return std::string(cameras.cardJudging().Name(cameras.camera(index).last.card));
 }
 
 nlohmann::ordered_json RowJson(const SearchPacket& record, const CameraRowTexts& texts,
@@ -101,18 +101,18 @@ nlohmann::ordered_json RowJson(const SearchPacket& record, const CameraRowTexts&
     return object;
 }
 
-nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode) {
+nlohmann::ordered_json CamerasJson(const CameraDirectory& cameras, bool adminMode) {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < cameras.size(); ++i) {
-        const CameraRow& row = cameras.row(i);
+        const DirectoryCamera& camera = cameras.camera(i);
         std::vector<std::string> cards;
-        for (const CardIndex index : cameras.CardsOf(i)) {
-            if (const std::string_view name = cameras.CardName(index); !name.empty()) {
+        for (const CardIndex index : camera.cards) {
+            if (const std::string_view name = cameras.cardJudging().Name(index); !name.empty()) {
                 cards.emplace_back(name);
             }
         }
-        rows.push_back(RowJson(row.record, row.texts, adminMode, InterfaceOf(cameras, i), cards,
-                               cameras.flags(i)));
+        rows.push_back(RowJson(camera.last.record, cameras.Texts(i), adminMode,
+                               InterfaceOf(cameras, i), cards, cameras.flags(i)));
     }
     return rows;
 }
@@ -170,7 +170,7 @@ void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles
     }
 }
 
-void WriteCameras(std::ostream& out, const CameraList& cameras, bool adminMode,
+void WriteCameras(std::ostream& out, const CameraDirectory& cameras, bool adminMode,
                   OutputFormat format) {
     const auto columns = VisibleColumns(adminMode);
     switch (format) {

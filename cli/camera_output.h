@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cameras/camera_list.h"
+#include "cameras/camera_directory.h"
 
 namespace velmora::cli {
 
@@ -21,20 +21,20 @@ bool ParseOutputFormat(std::string_view text, OutputFormat& format);
 // administrator mode), the card of its first answer ("interface", null when
 // not known) and every card it answered on ("interfaces"), and the flags, in
 // list order.
-nlohmann::ordered_json CamerasJson(const CameraList& cameras, bool adminMode);
+nlohmann::ordered_json CamerasJson(const CameraDirectory& cameras, bool adminMode);
 // One such row, from its parts: a watch has no CameraList.
 nlohmann::ordered_json RowJson(const SearchPacket& record, const CameraRowTexts& texts,
                                bool adminMode, std::string_view interface,
                                const std::vector<std::string>& interfaces, const RowFlags& flags);
 // The name of the card a row's camera answered on first; empty when not known.
-std::string InterfaceOf(const CameraList& cameras, std::size_t index);
+std::string InterfaceOf(const CameraDirectory& cameras, std::size_t index);
 // Text from the wire is not always UTF-8: such bytes are replaced, not thrown on.
 void WriteJson(std::ostream& out, const nlohmann::ordered_json& document);
 
 // The rows as the window shows them: the same column texts, in list order, and
 // the card (csv "interface", table "IFACE"); json is one object,
 // {"cameras": [the rows above]}.
-void WriteCameras(std::ostream& out, const CameraList& cameras, bool adminMode,
+void WriteCameras(std::ostream& out, const CameraDirectory& cameras, bool adminMode,
                   OutputFormat format);
 
 // Plain-text building blocks shared with the results.

@@ -23,11 +23,11 @@ std::vector<std::string> ExtraKeys(const std::vector<CameraResult>& results) {
 }
 
 // The card each listed camera answered on, by its MAC text.
-std::unordered_map<std::string, std::string> InterfacesByMac(const CameraList& cameras) {
+std::unordered_map<std::string, std::string> InterfacesByMac(const CameraDirectory& cameras) {
     std::unordered_map<std::string, std::string> cards;
     cards.reserve(cameras.size());
     for (std::size_t i = 0; i < cameras.size(); ++i) {
-        cards.emplace(cameras.row(i).text(CameraColumn::kMac), InterfaceOf(cameras, i));
+        cards.emplace(FormatMacColumn(cameras.camera(i).mac()), InterfaceOf(cameras, i));
     }
     return cards;
 }
@@ -78,7 +78,7 @@ int ExitCodeOf(const std::vector<CameraResult>& results) {
 }
 
 nlohmann::ordered_json ResultsDocument(const std::vector<CameraResult>& results,
-                                       const CameraList& cameras, bool adminMode,
+                                       const CameraDirectory& cameras, bool adminMode,
                                        const nlohmann::ordered_json& extra) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     const auto cards = InterfacesByMac(cameras);
@@ -105,7 +105,7 @@ nlohmann::ordered_json ResultsDocument(const std::vector<CameraResult>& results,
 }
 
 void WriteResults(std::ostream& out, const std::vector<CameraResult>& results,
-                  const CameraList& cameras, bool adminMode, OutputFormat format,
+                  const CameraDirectory& cameras, bool adminMode, OutputFormat format,
                   const nlohmann::ordered_json& extra) {
     if (format == OutputFormat::kJson) {
         WriteJson(out, ResultsDocument(results, cameras, adminMode, extra));

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cameras/camera_list.h"
+#include "cameras/camera_directory.h"
 #include "cli/camera_output.h"
 #include "operations/camera_outcome.h"
 
@@ -39,14 +39,14 @@ int ExitCodeOf(const std::vector<CameraResult>& results);
 // the card its camera answered on in the last search ("interface", null when
 // it was not listed).
 nlohmann::ordered_json ResultsDocument(
-    const std::vector<CameraResult>& results, const CameraList& cameras, bool adminMode,
+    const std::vector<CameraResult>& results, const CameraDirectory& cameras, bool adminMode,
     const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 
 // The one document of stdout: json as above; csv the results alone (mac, ip,
 // status, detail, interface, then any extra keys); table the results, a blank line, then
 // the cameras. The extra top-level members appear in json only.
 void WriteResults(std::ostream& out, const std::vector<CameraResult>& results,
-                  const CameraList& cameras, bool adminMode, OutputFormat format,
+                  const CameraDirectory& cameras, bool adminMode, OutputFormat format,
                   const nlohmann::ordered_json& extra = nlohmann::ordered_json::object());
 
 }  // namespace velmora::cli

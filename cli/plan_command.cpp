@@ -63,11 +63,13 @@ class PlanSession {
         }
         return std::nullopt;
     }
+    // Every camera as it is now: its last answer of the search.
     std::vector<SearchPacket> Listed() const {
+        const CameraDirectory& cameras = m_model.directory();
         std::vector<SearchPacket> records;
-        records.reserve(m_model.cameras().size());
-        for (const CameraRow& row : m_model.cameras().rows()) {
-            records.push_back(row.record);
+        records.reserve(cameras.size());
+        for (const DirectoryCamera& camera : cameras.cameras()) {
+            records.push_back(camera.last.record);
         }
         return records;
     }
@@ -209,7 +211,7 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
             result.extra["label"] = camera.label;
             results.push_back(std::move(result));
         }
-        WriteResults(std::cout, results, session.model().cameras(), adminMode, options.format);
+        WriteResults(std::cout, results, session.model().directory(), adminMode, options.format);
         return kExitNotDone;
     }
     for (const PlanIssue& issue : check.warnings) {
@@ -275,7 +277,7 @@ int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& optio
                   << verified << '\n';
         WriteCardStats(std::cerr, session.sender());
     }
-    WriteResults(std::cout, results, session.model().cameras(), adminMode, options.format);
+    WriteResults(std::cout, results, session.model().directory(), adminMode, options.format);
     std::cout.flush();
     // A plan with no camera is not a verified one.
     return ExitCodeOf(results);

@@ -210,7 +210,7 @@ int RunReportCommand(const QStringList& arguments) {
     ReportInput input;
     input.facts = MakeReportFacts(options.site, DescribeChosenCards(sender.Cards().cards.chosen),
                                   options.since, QDateTime::currentDateTime());
-    input.cameras = ReportCamerasOf(model.cameras());
+    input.cameras = ReportCamerasOf(model.directory());
     if (!options.planPath.empty()) {
         std::vector<SearchPacket> listed;
         for (const ReportCamera& camera : input.cameras) {

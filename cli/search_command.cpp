@@ -171,7 +171,7 @@ int RunSearchCommand(const QStringList& arguments) {
     if (progress) {
         progress->Clear();
     }
-    WriteCameras(std::cout, model.cameras(), settings.adminMode, format);
+    WriteCameras(std::cout, model.directory(), settings.adminMode, format);
     if (parser.isSet(QStringLiteral("stats"))) {
         // Requests start one interval after the search opens.
         const qint64 firstRequestMs = settings.timing.interval.count();

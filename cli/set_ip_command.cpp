@@ -160,24 +160,33 @@ int RunSetIpCommand(const QStringList& arguments) {
         }
         return order;
     };
-    if (!parser.isSet(QStringLiteral("no-address-check"))) {
-        run.checkOrder = [](const OperationOrder& order, const CameraList& listed, int stopFd) {
-            std::vector<MacAddress> macs;
-            for (const CameraRow& row : listed.rows()) {
-                macs.push_back(row.record.macAddress());
-            }
-            // The probe may take up to 1.5 s: say why nothing happens meanwhile.
-            std::cerr << "velmora-cli: checking that no other device answers for the new "
-                         "addresses\n";
-            ProbeOptions probe;
-            probe.stopFd = stopFd;  // a stop signal ends the probe at once
-            AddressGuardResult guard = GuardNewAddresses(MovesOf(order), macs, probe);
-            for (const std::string& warning : guard.warnings) {
-                std::cerr << "velmora-cli: warning: " << warning << '\n';
-            }
-            return std::move(guard.refusals);
-        };
-    }
+    const bool probe = !parser.isSet(QStringLiteral("no-address-check"));
+    run.checkOrder = [probe](const OperationOrder& order, const CameraDirectory& listed,
+                             int stopFd) -> std::unordered_map<std::uint64_t, std::string> {
+        const std::vector<AddressMove> moves = MovesOf(order);
+        // Another listed camera's address is never given, probe or not.
+        std::unordered_map<std::uint64_t, std::string> refusals;
+        for (AddressConflict& conflict : ListedAddressConflicts(moves, ListedAddresses(listed))) {
+            refusals.emplace(MacKey(conflict.camera), std::move(conflict.text));
+        }
+        if (!refusals.empty() || !probe) {
+            return refusals;
+        }
+        std::vector<MacAddress> macs;
+        for (const DirectoryCamera& camera : listed.cameras()) {
+            macs.push_back(camera.mac());
+        }
+        // The probe may take up to 1.5 s: say why nothing happens meanwhile.
+        std::cerr << "velmora-cli: checking that no other device answers for the new "
+                     "addresses\n";
+        ProbeOptions probing;
+        probing.stopFd = stopFd;  // a stop signal ends the probe at once
+        AddressGuardResult guard = GuardNewAddresses(moves, macs, probing);
+        for (const std::string& warning : guard.warnings) {
+            std::cerr << "velmora-cli: warning: " << warning << '\n';
+        }
+        return std::move(guard.refusals);
+    };
     // Verified only when no other device answers for the new address.
     run.recheck = &RecheckNewAddresses;
     return RunOperationCommand(options, run);

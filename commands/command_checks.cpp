@@ -32,11 +32,13 @@ bool HasRepeatedAddressTexts(const CameraList& cameras) {
     return false;
 }
 
-std::optional<std::string_view> UpdateRefusal(bool pathGiven, const CameraList& cameras) {
+std::optional<std::string_view> UpdateRefusal(bool pathGiven, const CameraList& cameras,
+                                              bool anySameMac) {
     if (!pathGiven) {
         return kNoUpdatePathMessage;
     }
-    if (HasRepeatedAddressTexts(cameras)) {
+    // One row per MAC hides a cloned MAC from the texts; the directory sees it.
+    if (anySameMac || HasRepeatedAddressTexts(cameras)) {
         return kRepeatedAddressMessage;
     }
     return std::nullopt;

@@ -22,7 +22,9 @@ bool HasRepeatedAddressTexts(const CameraList& cameras);
 // UPDATE's checks before anything is sent, in their order: the message that
 // refuses it, or nothing when it may go on. The window and the command line
 // both ask this.
-std::optional<std::string_view> UpdateRefusal(bool pathGiven, const CameraList& cameras);
+// `anySameMac`: two devices answer as one listed MAC.
+std::optional<std::string_view> UpdateRefusal(bool pathGiven, const CameraList& cameras,
+                                              bool anySameMac = false);
 
 // An IP change that would give a camera an address no camera may have
 // (protocol/camera_address): the first such camera in the order and why, as

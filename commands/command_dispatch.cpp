@@ -102,12 +102,33 @@ std::vector<SearchPacket> CommandDispatch::RecordsOf(const std::vector<std::size
     return records;
 }
 
+bool CommandDispatch::RefusedForSameMac(const std::vector<std::size_t>& rows) {
+    const CameraDirectory& cameras = m_model.directory();
+    std::string message;
+    for (const std::size_t row : rows) {
+        const std::string text =
+            cameras.SameMacText(cameras.Find(m_model.cameras().row(row).record.macAddress()));
+        if (!text.empty()) {
+            message += (message.empty() ? "" : "\n") + text;
+        }
+    }
+    if (message.empty()) {
+        return false;
+    }
+    // Both devices would take every request to that MAC: nothing is sent.
+    ShowMessage(message);
+    return true;
+}
+
 void CommandDispatch::OnIpChangeButton() {
     if (checkingAddresses()) {
         return;  // one IP change at a time: the menu still offers it while one is probed
     }
     const std::vector<std::size_t> rows = m_host.SelectedRows();
     if (rows.empty()) {
+        return;
+    }
+    if (RefusedForSameMac(rows)) {
         return;
     }
     if (AnyInDhcpMode(m_model.cameras(), rows)) {
@@ -132,6 +153,16 @@ void CommandDispatch::OnIpChangeButton() {
     // Another device answering for a new address would lose the camera, or
     // that device: the new addresses are probed first, off the window's
     // thread, and nothing goes out before the answer.
+    const std::vector<AddressMove> moves = MovesOf(order);
+    if (const auto conflicts = ListedAddressConflicts(moves, ListedAddresses(m_model.directory()));
+        !conflicts.empty()) {
+        AddressGuardResult refused;
+        for (const AddressConflict& conflict : conflicts) {
+            refused.refusals.emplace(MacKey(conflict.camera), conflict.text);
+        }
+        OnAddressesChecked(order, refused);
+        return;
+    }
     std::vector<MacAddress> listed;
     for (const CameraRow& row : m_model.cameras().rows()) {
         listed.push_back(row.record.macAddress());
@@ -139,7 +170,7 @@ void CommandDispatch::OnIpChangeButton() {
     m_host.EnableCommandButtons(false);
     m_host.ShowStatus(QString::fromUtf8(kCheckingAddressesMessage), {});
     m_guardWork.Start(
-        [guard = m_guard, moves = MovesOf(order), listed = std::move(listed)] {
+        [guard = m_guard, moves, listed = std::move(listed)] {
             return guard(moves, listed);
         },
         [this, order](const AddressGuardResult& guard) { OnAddressesChecked(order, guard); });
@@ -180,7 +211,8 @@ void CommandDispatch::OnAddressesChecked(const OperationOrder& order,
 
 void CommandDispatch::OnUpdateButton() {
     const QString path = m_host.FirmwarePath();
-    if (const auto refusal = UpdateRefusal(!path.isEmpty(), m_model.cameras())) {
+    if (const auto refusal = UpdateRefusal(!path.isEmpty(), m_model.cameras(),
+                                           AnySameMac(m_model.directory()))) {
         ShowMessage(*refusal);
         return;
     }
@@ -190,7 +222,7 @@ void CommandDispatch::OnUpdateButton() {
 
 void CommandDispatch::OnSelectButton(SelectMode mode) {
     const std::vector<std::size_t> rows = m_host.SelectedRows();
-    if (rows.empty()) {
+    if (rows.empty() || RefusedForSameMac(rows)) {
         return;
     }
     const std::vector<SearchPacket> cameras = RecordsOf(rows);
@@ -212,6 +244,9 @@ void CommandDispatch::OnRebootOrFactory(OperationKind kind) {
         OnCommand(Command::kStart);
         return;
     }
+    if (RefusedForSameMac(rows)) {
+        return;
+    }
     // The request goes at once; the rows go and the search starts when it is sent.
     m_operation.Start(RestartOrder(kind, RecordsOf(rows)));
 }
@@ -223,6 +258,9 @@ void CommandDispatch::OnMacButton() {
     }
     if (rows.size() != 1) {
         ShowMessage(kMacOneSelectedMessage);
+        return;
+    }
+    if (RefusedForSameMac(rows)) {
         return;
     }
     const SearchPacket record = m_model.record(rows.front());

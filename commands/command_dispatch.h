@@ -90,6 +90,8 @@ class CommandDispatch final : public QObject {
     void OnRoundsSent();
     void ShowMessage(std::string_view text);
     std::vector<SearchPacket> RecordsOf(const std::vector<std::size_t>& rows) const;
+    // Shows why when two devices answer as a selected camera's MAC.
+    bool RefusedForSameMac(const std::vector<std::size_t>& rows);
 
     CameraTableModel& m_model;
     CommandHost& m_host;

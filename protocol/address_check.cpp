@@ -68,6 +68,37 @@ AddressFinding JudgeNeighbour(const Ipv4Address& address,
     return finding;
 }
 
+namespace {
+
+// Another camera of the same command or plan leaves the address.
+bool FreedByAnother(std::span<const AddressMove> moves, const AddressMove& move) {
+    return std::any_of(moves.begin(), moves.end(), [&](const AddressMove& other) {
+        return other.camera != move.camera && other.from == move.to && other.to != move.to;
+    });
+}
+
+}  // namespace
+
+std::vector<AddressConflict> ListedAddressConflicts(std::span<const AddressMove> moves,
+                                                    std::span<const ListedAddress> listed) {
+    std::vector<AddressConflict> conflicts;
+    for (const AddressMove& move : moves) {
+        if (move.to == move.from || FreedByAnother(moves, move)) {
+            continue;
+        }
+        for (const ListedAddress& other : listed) {
+            if (other.address == move.to && other.camera != move.camera) {
+                conflicts.push_back({move.camera, move.to, other.camera,
+                                     FormatDottedAddress(move.to) + " is already used by " +
+                                         FormatMacColumn(other.camera) +
+                                         ", which is not in the plan"});
+                break;
+            }
+        }
+    }
+    return conflicts;
+}
+
 std::vector<AddressConflict> FindConflicts(std::span<const AddressMove> moves,
                                            std::span<const AddressFinding> findings,
                                            std::span<const MacAddress> listed) {
@@ -83,11 +114,7 @@ std::vector<AddressConflict> FindConflicts(std::span<const AddressMove> moves,
             !finding->holder || *finding->holder == move.camera) {
             continue;
         }
-        // Another camera of the same command or plan leaves it.
-        const bool freed = std::any_of(moves.begin(), moves.end(), [&](const AddressMove& other) {
-            return other.camera != move.camera && other.from == move.to && other.to != move.to;
-        });
-        if (freed) {
+        if (FreedByAnother(moves, move)) {
             continue;
         }
         const bool holderListed =

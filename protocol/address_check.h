@@ -74,6 +74,19 @@ struct AddressConflict {
     std::string text;  // "10.0.2.15 is in use by 02:11:22:33:44:55, not a listed camera"
 };
 
+// A listed camera and the address its last answer carries.
+struct ListedAddress {
+    MacAddress camera{};
+    Ipv4Address address{};
+};
+
+// The moves onto an address another listed camera answers from, on any card:
+// ARP cannot tell on loopback or a subnet this PC is not on, the directory
+// can. The same command or plan may move that camera away first.
+// "10.0.2.15 is already used by 02:11:22:33:44:55, which is not in the plan".
+std::vector<AddressConflict> ListedAddressConflicts(std::span<const AddressMove> moves,
+                                                    std::span<const ListedAddress> listed);
+
 // The moves whose new address another device answers for: any answer from a
 // link-layer address other than the camera's own, except for an address that
 // a listed camera holds and the same command or plan moves away. `listed`

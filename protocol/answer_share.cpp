@@ -12,7 +12,7 @@
 namespace velmora {
 namespace {
 
-constexpr std::size_t kAnswerBytes = sizeof(std::uint32_t) + 1 + kPacketSize;
+constexpr std::size_t kAnswerBytes = sizeof(std::uint32_t) + 4 + 1 + kPacketSize;
 // Room for a few hundred batches while a follower's thread is scheduled out.
 constexpr int kFollowerBufferBytes = 4 * 1024 * 1024;
 constexpr int kMaxPending = 16;
@@ -124,6 +124,8 @@ std::vector<std::uint8_t> EncodeAnswers(const ReceivedAnswers& answers) {
         const std::uint32_t card = i < answers.cards.size() ? answers.cards[i] : 0;
         const auto* cardBytes = reinterpret_cast<const std::uint8_t*>(&card);
         bytes.insert(bytes.end(), cardBytes, cardBytes + sizeof card);
+        const Ipv4Address source = i < answers.sources.size() ? answers.sources[i] : Ipv4Address{};
+        bytes.insert(bytes.end(), source.begin(), source.end());
         bytes.push_back(answers.packets[i].carriesRunTime() ? 0 : 1);
         const auto& record = answers.packets[i].bytes();
         bytes.insert(bytes.end(), record.begin(), record.end());
@@ -165,6 +167,7 @@ ShareRead ReadFromHolder(int holder, ReceivedAnswers& answers) {
     }
     answers.packets.clear();
     answers.cards.clear();
+    answers.sources.clear();
     const auto size = static_cast<std::size_t>(length);
     // Only the holder, this user's own process, writes here; a malformed batch
     // is dropped whole all the same.
@@ -174,12 +177,16 @@ ShareRead ReadFromHolder(int holder, ReceivedAnswers& answers) {
     for (std::size_t at = 0; at < size; at += kAnswerBytes) {
         std::uint32_t card = 0;
         std::memcpy(&card, buffer.data() + at, sizeof card);
-        const bool isShort = buffer[at + sizeof card] != 0;
-        const std::span<const std::uint8_t> record(buffer.data() + at + sizeof card + 1,
+        Ipv4Address source{};
+        std::memcpy(source.data(), buffer.data() + at + sizeof card, source.size());
+        const std::size_t flagAt = at + sizeof card + source.size();
+        const bool isShort = buffer[flagAt] != 0;
+        const std::span<const std::uint8_t> record(buffer.data() + flagAt + 1,
                                                    isShort ? kShortPacketSize : kPacketSize);
         if (auto packet = SearchPacket::FromDatagram(record)) {
             answers.packets.push_back(*packet);
             answers.cards.push_back(card);
+            answers.sources.push_back(source);
         }
     }
     return answers.packets.empty() ? ShareRead::kNothing : ShareRead::kAnswers;

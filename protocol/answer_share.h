@@ -13,10 +13,13 @@
 namespace velmora {
 
 // Answers as they arrived, each with the card it came on (0 where the system
-// did not say): cards[i] belongs to packets[i].
+// did not say) and the address it came from (0.0.0.0 where not known):
+// cards[i] and sources[i] belong to packets[i]. Two devices that answer with
+// one MAC differ only by their source.
 struct ReceivedAnswers {
     std::vector<SearchPacket> packets;
     std::vector<CardIndex> cards;
+    std::vector<Ipv4Address> sources;
 };
 
 // Only one process can hold the answer port. The one that does shares every
@@ -32,8 +35,8 @@ std::optional<std::string> AnswerSharePath(std::uint16_t port);
 UniqueFd ListenForFollowers(const std::string& path);
 // A follower that connected, when it runs as this user; invalid otherwise.
 UniqueFd AcceptFollower(int listening);
-// One batch in the share's form: per answer the card, whether it was the
-// short answer, and its 235 bytes.
+// One batch in the share's form: per answer the card, the source address,
+// whether it was the short answer, and its 235 bytes.
 std::vector<std::uint8_t> EncodeAnswers(const ReceivedAnswers& answers);
 enum class ShareSend { kSent, kDropped, kGone };
 // Never waits: a follower that does not keep up loses the batch, as a full

@@ -39,6 +39,15 @@ void AskForLargeBuffer(int fd) {
     }
 }
 
+// The address a datagram came from, in wire order.
+Ipv4Address SourceOf(const sockaddr_in& sender) {
+    Ipv4Address address{};
+    if (sender.sin_family == AF_INET) {
+        std::memcpy(address.data(), &sender.sin_addr.s_addr, address.size());
+    }
+    return address;
+}
+
 // The card a datagram arrived on, from its IP_PKTINFO; 0 when absent.
 CardIndex ArrivalCard(msghdr& header) {
     for (cmsghdr* control = CMSG_FIRSTHDR(&header); control != nullptr;
@@ -295,6 +304,7 @@ bool Receiver::HoldPort() {
     std::array<Control, kBatch> controls;
     std::array<iovec, kBatch> vectors;
     std::array<mmsghdr, kBatch> messages;
+    std::array<sockaddr_in, kBatch> senders;
     UniqueFd listening = m_sharePath ? ListenForFollowers(*m_sharePath) : UniqueFd();
     std::vector<UniqueFd> followers;
     std::vector<pollfd> waits;
@@ -339,6 +349,9 @@ bool Receiver::HoldPort() {
                 messages[i].msg_hdr.msg_iovlen = 1;
                 messages[i].msg_hdr.msg_control = controls[i].data();
                 messages[i].msg_hdr.msg_controllen = controls[i].size();
+                senders[i] = {};
+                messages[i].msg_hdr.msg_name = &senders[i];
+                messages[i].msg_hdr.msg_namelen = sizeof senders[i];
             }
             const int count =
                 ::recvmmsg(m_socket.get(), messages.data(), kBatch, MSG_DONTWAIT, nullptr);
@@ -348,6 +361,7 @@ bool Receiver::HoldPort() {
             ReceivedAnswers batch;
             batch.packets.reserve(static_cast<std::size_t>(count));
             batch.cards.reserve(static_cast<std::size_t>(count));
+            batch.sources.reserve(static_cast<std::size_t>(count));
             for (int i = 0; i < count; ++i) {
                 auto& message = messages[static_cast<std::size_t>(i)];
                 if ((message.msg_hdr.msg_flags & MSG_TRUNC) != 0) {
@@ -358,6 +372,7 @@ bool Receiver::HoldPort() {
                 if (auto packet = SearchPacket::FromDatagram(datagram)) {
                     batch.packets.push_back(*packet);
                     batch.cards.push_back(ArrivalCard(message.msg_hdr));
+                    batch.sources.push_back(SourceOf(senders[static_cast<std::size_t>(i)]));
                 }
             }
             if (!batch.packets.empty()) {

@@ -7,11 +7,11 @@
 
 namespace velmora {
 
-std::vector<ReportCamera> ReportCamerasOf(const CameraList& cameras) {
+std::vector<ReportCamera> ReportCamerasOf(const CameraDirectory& cameras) {
     std::vector<ReportCamera> listed;
     listed.reserve(cameras.size());
     for (std::size_t k = 0; k < cameras.size(); ++k) {
-        listed.push_back({cameras.row(k).record, cameras.flags(k)});
+        listed.push_back({cameras.camera(k).last.record, cameras.flags(k)});
     }
     return listed;
 }

@@ -6,13 +6,13 @@
 
 #include <QDateTime>
 
-#include "cameras/camera_list.h"
+#include "cameras/camera_directory.h"
 #include "report/report_content.h"
 
 namespace velmora {
 
 // The cameras of a list as the report takes them, with their flags.
-std::vector<ReportCamera> ReportCamerasOf(const CameraList& cameras);
+std::vector<ReportCamera> ReportCamerasOf(const CameraDirectory& cameras);
 
 struct ReportJournal {
     std::vector<ReportJournalLine> lines;

@@ -18,10 +18,9 @@ SearchPacket WithoutRunTime(const SearchPacket& answer) {
 }
 
 nlohmann::ordered_json RowOf(SearchPacket answer, bool adminMode) {
-    CameraList list;
-    list.AcceptAnswer(answer);
-    list.CommitStaged(nullptr);
-    const nlohmann::ordered_json rows = CamerasJson(list, adminMode);
+    CameraDirectory cameras;
+    cameras.Take({answer});
+    const nlohmann::ordered_json rows = CamerasJson(cameras, adminMode);
     EXPECT_EQ(rows.size(), 1U);
     return rows.empty() ? nlohmann::ordered_json() : rows[0];
 }
@@ -100,12 +99,10 @@ TEST(CameraJson, TypedValuesFollowTheAnswerNotItsTexts) {
 }
 
 TEST(CameraJson, SearchPrintsOneObjectOfCameras) {
-    CameraList list;
-    SearchPacket answer = test::SampleAnswer({0xAA, 0xBB, 0, 0, 0, 1}).runTime(7);
-    list.AcceptAnswer(answer);
-    list.CommitStaged(nullptr);
+    CameraDirectory cameras;
+    cameras.Take({test::SampleAnswer({0xAA, 0xBB, 0, 0, 0, 1}).runTime(7)});
     std::ostringstream out;
-    WriteCameras(out, list, false, OutputFormat::kJson);
+    WriteCameras(out, cameras, false, OutputFormat::kJson);
     const auto document = nlohmann::ordered_json::parse(out.str());
     ASSERT_TRUE(document.is_object());
     ASSERT_EQ(document.size(), 1U);

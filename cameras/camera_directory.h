@@ -1,0 +1,129 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cameras/camera_list.h"
+#include "cameras/card_judging.h"
+#include "protocol/address_check.h"
+#include "protocol/network_cards.h"
+#include "protocol/search_packet.h"
+
+namespace velmora {
+
+// Which protocol an answer came by; a second one joins the directory beside
+// Velmora's own record, under the same rules.
+enum class SourceProtocol : std::uint8_t { kVelmoraRecord };
+
+// One answer as it came: the record, when (the caller's clock: the core has
+// none), the card it arrived on, the address it came from (0.0.0.0 where not
+// known) and the search request it followed (requests sent so far).
+struct DirectoryAnswer {
+    SearchPacket record;
+    std::chrono::milliseconds at{0};
+    CardIndex card = 0;
+    Ipv4Address source{};
+    std::uint64_t round = 0;
+    SourceProtocol protocol = SourceProtocol::kVelmoraRecord;
+};
+
+// One address a MAC answered from, and over which requests.
+struct HeardSource {
+    Ipv4Address address{};
+    std::uint64_t firstRound = 0;
+    std::uint64_t lastRound = 0;
+    std::size_t answers = 0;
+};
+
+// A MAC as the directory knows it: its first answer, its last (the camera
+// now: every verdict and every document reads this one), the addresses and
+// cards it answered from.
+struct DirectoryCamera {
+    DirectoryAnswer first;
+    DirectoryAnswer last;
+    std::vector<HeardSource> sources;  // at most CameraDirectory::kMaxSources
+    std::vector<CardIndex> cards;      // known cards, the first answer's first
+    std::size_t answers = 0;
+
+    MacAddress mac() const { return first.record.macAddress(); }
+};
+
+struct DirectoryLimits {
+    std::size_t maxCameras = 100'000;
+};
+
+enum class DirectoryTake {
+    kRejected,  // not a camera's answer (op, magic, a rejected version)
+    kNew,       // a MAC not seen before
+    kKnown,     // a further answer of a known MAC
+    kFull,      // a new MAC past the limit: counted, not kept
+};
+
+// Every answer of one search, keyed by MAC and bounded: the one place that
+// says what a camera is now and which flags it raises. The window's table,
+// every command line document and verdict, and the watch read it.
+//   same_ip       another camera's last answer carries this one's address
+//   same_mac      two source addresses answered for this MAC in overlapping
+//                 request rounds (one source giving two records is one
+//                 camera; one source on two cards is two_cards)
+//   other_subnet  the last answer's address lies outside the subnets of the
+//                 card it came on
+//   two_cards     the MAC answered on two cards
+class CameraDirectory final {
+  public:
+    static constexpr std::size_t kMaxSources = 4;
+    static constexpr std::size_t kMaxCards = 8;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    explicit CameraDirectory(DirectoryLimits limits = {}) : m_limits(limits) {}
+
+    DirectoryTake Take(const DirectoryAnswer& answer);
+    void Clear();
+    void SetLocalCards(LocalCards cards) { m_judging.Set(std::move(cards)); }
+    void SetLocalSubnets(std::vector<Ipv4Subnet> subnets);
+    const CardJudging& cardJudging() const { return m_judging; }
+
+    // Cameras in the order they first answered.
+    std::size_t size() const { return m_cameras.size(); }
+    const DirectoryCamera& camera(std::size_t index) const { return m_cameras[index]; }
+    const std::vector<DirectoryCamera>& cameras() const { return m_cameras; }
+    std::size_t Find(const MacAddress& mac) const;
+    const DirectoryCamera* FindCamera(const MacAddress& mac) const;
+    // New MACs turned away past the limit.
+    std::size_t turnedAway() const { return m_turnedAway; }
+
+    RowFlags flags(std::size_t index) const;
+    // The other cameras whose last answer carries this address.
+    std::vector<MacAddress> MacsAt(const Ipv4Address& address, const MacAddress& except) const;
+    // Two devices answering as one MAC: the addresses they answer from (none
+    // for npos).
+    std::vector<Ipv4Address> SameMacSources(std::size_t index) const;
+    // "two devices answer as M: from A and from B", or empty without same_mac.
+    std::string SameMacText(std::size_t index) const;
+    // The column texts of the camera's last answer.
+    CameraRowTexts Texts(std::size_t index) const;
+
+  private:
+    void MoveAddress(std::size_t index, std::uint32_t from, std::uint32_t to);
+    static void Hear(DirectoryCamera& camera, const DirectoryAnswer& answer);
+
+    DirectoryLimits m_limits;
+    std::vector<DirectoryCamera> m_cameras;
+    std::unordered_map<std::uint64_t, std::size_t> m_byMac;
+    // Last-answer address -> the cameras that carry it.
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_byAddress;
+    CardJudging m_judging;
+    std::size_t m_turnedAway = 0;
+};
+
+// Whether two devices answer as any one MAC.
+bool AnySameMac(const CameraDirectory& cameras);
+
+// Every camera and the address its last answer carries.
+std::vector<ListedAddress> ListedAddresses(const CameraDirectory& cameras);
+
+}  // namespace velmora

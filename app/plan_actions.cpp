@@ -7,6 +7,7 @@
 #include "plan/plan_address_check.h"
 #include "plan/plan_export.h"
 #include "plan/plan_file.h"
+#include "plan/plan_mac_check.h"
 #include "protocol/qt_text.h"
 
 namespace velmora {
@@ -49,12 +50,7 @@ void PlanActions::setButtonsEnabled(bool enabled) {
 }
 
 std::vector<SearchPacket> PlanActions::ListedCameras() const {
-    std::vector<SearchPacket> cameras;
-    cameras.reserve(m_model.cameras().size());
-    for (const CameraRow& row : m_model.cameras().rows()) {
-        cameras.push_back(row.record);
-    }
-    return cameras;
+    return CamerasNow(m_model.directory());
 }
 
 void PlanActions::OnExport() {
@@ -94,6 +90,7 @@ void PlanActions::OnPlan() {
     const std::vector<Ipv4Subnet> subnets =
         m_hooks.localSubnets ? m_hooks.localSubnets() : std::vector<Ipv4Subnet>{};
     PlanCheck check = CheckPlan(read.plan, listed, subnets);
+    CheckPlannedMacs(check, m_model.directory());
     // Before the dialog shows the plan: an address another device answers for
     // is an error there, as on the command line. The probe runs off the
     // window's thread; the buttons wait for it.

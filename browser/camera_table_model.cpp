@@ -139,16 +139,14 @@ void CameraTableModel::OnAnswersReceived(ReceivedAnswers answers, std::uint64_t 
                                          std::chrono::milliseconds at) {
     std::vector<SearchPacket>& packets = answers.packets;
     const std::vector<CardIndex>& cards = answers.cards;
-    std::vector<std::size_t> sameMacBefore;
+    std::vector<std::size_t> sameMacBegan;
     for (std::size_t i = 0; i < packets.size(); ++i) {
         SearchPacket& packet = packets[i];
         const CardIndex card = i < cards.size() ? cards[i] : 0;
         const Ipv4Address source = i < answers.sources.size() ? answers.sources[i] : Ipv4Address{};
-        const std::size_t known = m_directory.Find(packet.macAddress());
-        const bool wasSameMac = known != CameraDirectory::npos && m_directory.flags(known).sameMac;
-        if (m_directory.Take({packet, at, card, source, round}) == DirectoryTake::kKnown &&
-            !wasSameMac && m_directory.flags(known).sameMac) {
-            sameMacBefore.push_back(known);
+        if (const DirectoryTaken taken = m_directory.Take({packet, at, card, source, round});
+            taken.sameMacBegan) {
+            sameMacBegan.push_back(taken.index);
         }
         const IntakeVerdict verdict = m_cameras.AcceptAnswer(packet, card);
         if (verdict == IntakeVerdict::kRejected) {
@@ -160,7 +158,7 @@ void CameraTableModel::OnAnswersReceived(ReceivedAnswers answers, std::uint64_t 
         }
     }
     std::vector<std::size_t> flagsChanged = m_cameras.TakeRowsOnNewCards();
-    for (const std::size_t known : sameMacBefore) {
+    for (const std::size_t known : sameMacBegan) {
         if (const std::size_t row = m_cameras.FindByMac(m_directory.camera(known).mac());
             row != CameraList::npos) {
             flagsChanged.push_back(row);

@@ -15,24 +15,24 @@ bool Overlap(const HeardSource& a, const HeardSource& b) {
 
 }  // namespace
 
-DirectoryTake CameraDirectory::Take(const DirectoryAnswer& answer) {
+DirectoryTaken CameraDirectory::Take(const DirectoryAnswer& answer) {
     if (!IsCameraAnswer(answer.record)) {
-        return DirectoryTake::kRejected;
+        return {};
     }
     const std::uint64_t key = MacKey(answer.record.macAddress());
     const std::uint32_t address = AddressValue(answer.record.ipAddress());
     if (const auto found = m_byMac.find(key); found != m_byMac.end()) {
         DirectoryCamera& camera = m_cameras[found->second];
         const std::uint32_t before = AddressValue(camera.last.record.ipAddress());
-        Hear(camera, answer);
+        const bool sameMacBegan = Hear(camera, answer);
         if (before != address) {
             MoveAddress(found->second, before, address);
         }
-        return DirectoryTake::kKnown;
+        return {DirectoryTake::kKnown, found->second, sameMacBegan};
     }
     if (m_cameras.size() >= m_limits.maxCameras) {
         ++m_turnedAway;
-        return DirectoryTake::kFull;
+        return {DirectoryTake::kFull};
     }
     const std::size_t index = m_cameras.size();
     DirectoryCamera& camera = m_cameras.emplace_back();
@@ -40,10 +40,10 @@ DirectoryTake CameraDirectory::Take(const DirectoryAnswer& answer) {
     Hear(camera, answer);
     m_byMac.emplace(key, index);
     m_byAddress[address].push_back(static_cast<std::uint32_t>(index));
-    return DirectoryTake::kNew;
+    return {DirectoryTake::kNew, index, false};
 }
 
-void CameraDirectory::Hear(DirectoryCamera& camera, const DirectoryAnswer& answer) {
+bool CameraDirectory::Hear(DirectoryCamera& camera, const DirectoryAnswer& answer) {
     camera.last = answer;
     ++camera.answers;
     if (answer.card != 0 && camera.cards.size() < kMaxCards &&
@@ -51,17 +51,35 @@ void CameraDirectory::Hear(DirectoryCamera& camera, const DirectoryAnswer& answe
         camera.cards.push_back(answer.card);
     }
     if (answer.source == kUnknownSource) {
-        return;
+        return false;
     }
-    const auto heard = std::find_if(camera.sources.begin(), camera.sources.end(),
-                                    [&](const HeardSource& s) { return s.address == answer.source; });
+    // Nearly every camera answers from one address: the common case is one compare.
+    if (camera.sources.size() == 1 && camera.sources.front().address == answer.source) {
+        HeardSource& only = camera.sources.front();
+        only.firstRound = std::min(only.firstRound, answer.round);
+        only.lastRound = std::max(only.lastRound, answer.round);
+        ++only.answers;
+        return false;
+    }
+    const auto overlapsAnother = [&camera](const HeardSource& source) {
+        return std::any_of(
+            camera.sources.begin(), camera.sources.end(),
+            [&](const HeardSource& other) { return &other != &source && Overlap(source, other); });
+    };
+    const bool before = std::any_of(camera.sources.begin(), camera.sources.end(), overlapsAnother);
+    const auto heard =
+        std::find_if(camera.sources.begin(), camera.sources.end(),
+                     [&](const HeardSource& s) { return s.address == answer.source; });
     if (heard != camera.sources.end()) {
         heard->firstRound = std::min(heard->firstRound, answer.round);
         heard->lastRound = std::max(heard->lastRound, answer.round);
         ++heard->answers;
     } else if (camera.sources.size() < kMaxSources) {
         camera.sources.push_back({answer.source, answer.round, answer.round, 1});
+    } else {
+        return false;
     }
+    return !before && std::any_of(camera.sources.begin(), camera.sources.end(), overlapsAnother);
 }
 
 void CameraDirectory::MoveAddress(std::size_t index, std::uint32_t from, std::uint32_t to) {
@@ -143,9 +161,12 @@ std::string CameraDirectory::SameMacText(std::size_t index) const {
     if (sources.empty()) {
         return {};
     }
-    std::string text = "two devices answer as " + FormatMacColumn(m_cameras[index].mac()) + ": from ";
+    std::string text =
+        "two devices answer as " + FormatMacColumn(m_cameras[index].mac()) + ": from ";
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == sources.size() ? " and from " : ", from ") +
+        text += (i == 0                    ? ""
+                 : i + 1 == sources.size() ? " and from "
+                                           : ", from ") +
                 FormatDottedAddress(sources[i]);
     }
     return text;
@@ -153,6 +174,15 @@ std::string CameraDirectory::SameMacText(std::size_t index) const {
 
 CameraRowTexts CameraDirectory::Texts(std::size_t index) const {
     return MakeRowTexts(m_cameras[index].last.record, index);
+}
+
+std::vector<SearchPacket> CamerasNow(const CameraDirectory& cameras) {
+    std::vector<SearchPacket> records;
+    records.reserve(cameras.size());
+    for (const DirectoryCamera& camera : cameras.cameras()) {
+        records.push_back(camera.last.record);
+    }
+    return records;
 }
 
 bool AnySameMac(const CameraDirectory& cameras) {

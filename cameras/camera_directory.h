@@ -63,6 +63,18 @@ enum class DirectoryTake {
     kFull,      // a new MAC past the limit: counted, not kept
 };
 
+// What one answer did: its camera's index (npos unless kept), and whether a
+// second device on its MAC showed up with it.
+struct DirectoryTaken {
+    DirectoryTake take = DirectoryTake::kRejected;
+    std::size_t index = static_cast<std::size_t>(-1);
+    bool sameMacBegan = false;
+
+    friend bool operator==(DirectoryTake kind, const DirectoryTaken& taken) {
+        return kind == taken.take;
+    }
+};
+
 // Every answer of one search, keyed by MAC and bounded: the one place that
 // says what a camera is now and which flags it raises. The window's table,
 // every command line document and verdict, and the watch read it.
@@ -81,7 +93,7 @@ class CameraDirectory final {
 
     explicit CameraDirectory(DirectoryLimits limits = {}) : m_limits(limits) {}
 
-    DirectoryTake Take(const DirectoryAnswer& answer);
+    DirectoryTaken Take(const DirectoryAnswer& answer);
     void Clear();
     void SetLocalCards(LocalCards cards) { m_judging.Set(std::move(cards)); }
     void SetLocalSubnets(std::vector<Ipv4Subnet> subnets);
@@ -109,7 +121,8 @@ class CameraDirectory final {
 
   private:
     void MoveAddress(std::size_t index, std::uint32_t from, std::uint32_t to);
-    static void Hear(DirectoryCamera& camera, const DirectoryAnswer& answer);
+    // Whether the answer came from a further source in rounds another one spans.
+    static bool Hear(DirectoryCamera& camera, const DirectoryAnswer& answer);
 
     DirectoryLimits m_limits;
     std::vector<DirectoryCamera> m_cameras;
@@ -119,6 +132,9 @@ class CameraDirectory final {
     CardJudging m_judging;
     std::size_t m_turnedAway = 0;
 };
+
+// Every camera as it is now, its last answer, in the order they first answered.
+std::vector<SearchPacket> CamerasNow(const CameraDirectory& cameras);
 
 // Whether two devices answer as any one MAC.
 bool AnySameMac(const CameraDirectory& cameras);

@@ -102,6 +102,8 @@ SimCamera MakeCamera(const CamsimOptions& options, std::size_t index, const Ipv4
     camera.ignoresRequests = options.ignoreEvery != 0 && ordinal % options.ignoreEvery == 0;
     camera.ignoresFactorySet = Contains(faults.ignoreFactory, index);
     camera.ignoresReboot = Contains(faults.ignoreReboot, index);
+    camera.zeroRunTime = Contains(faults.zeroRunTime, index);
+    camera.answersTwice = Contains(faults.answerTwice, index);
     if (options.badEvery != 0 && ordinal % options.badEvery == 0) {
         camera.fault = static_cast<AnswerFault>((ordinal / options.badEvery) % kAnswerFaultCount);
     }
@@ -111,7 +113,7 @@ SimCamera MakeCamera(const CamsimOptions& options, std::size_t index, const Ipv4
 }  // namespace
 
 std::uint32_t RunTimeAt(const SimCamera& camera, SimClock::time_point now) {
-    if (camera.shortAnswer) {
+    if (camera.shortAnswer || camera.zeroRunTime) {
         return 0;
     }
     const std::uint32_t base = camera.record.runTime();
@@ -163,6 +165,9 @@ std::optional<std::string> GenerateCameras(const CamsimOptions& options,
         cameras.push_back(
             MakeCamera(options, index, FromHostOrder(static_cast<std::uint32_t>(next))));
         ++next;
+    }
+    for (const SameMacPair& pair : options.sameMac) {
+        cameras[pair.clone].record.setMacAddress(cameras[pair.original].record.macAddress());
     }
     return std::nullopt;
 }

@@ -45,6 +45,8 @@ struct SimCamera {
     // one the camera had at bootedAt, and counts on from there.
     SearchPacket record;
     bool shortAnswer = false;
+    bool zeroRunTime = false;          // the whole answer, its run time 0
+    bool answersTwice = false;         // then a stale record: the one it started with
     bool ignoresRequests = false;      // answers searches, changes for nothing
     bool ignoresFactorySet = false;    // a factory set changes nothing
     bool ignoresReboot = false;        // a reboot request changes nothing

@@ -41,7 +41,7 @@ CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOpt
       m_scope(scope),
       m_rebootFaults(options.rebootFaults),
       m_answerEvery(std::max<std::size_t>(options.answerEvery, 1)),
-      m_buffers(2 * kSendRound) {
+      m_buffers(3 * kSendRound) {  // an answer, a stale one and a corrupt one
     m_byMac.reserve(m_cameras.size());
     m_startup.reserve(m_cameras.size());
     for (std::size_t i = 0; i < m_cameras.size(); ++i) {
@@ -181,6 +181,15 @@ void CameraSimulator::SendDue(DatagramSender& sender, SimClock::time_point now) 
             const std::size_t length = WriteAnswer(camera, answer.tag, now, bytes);
             m_outgoing.push_back({camera.address, answer.requester, kAnswerPort, &bytes, length});
             ++m_stats.answers;
+            if (camera.answersTwice) {
+                SimCamera stale = camera;
+                stale.record = m_startup[answer.camera];
+                DatagramBuffer& staleBytes = m_buffers[buffer++];
+                const std::size_t staleLength = WriteAnswer(stale, answer.tag, now, staleBytes);
+                m_outgoing.push_back(
+                    {camera.address, answer.requester, kAnswerPort, &staleBytes, staleLength});
+                ++m_stats.answers;
+            }
             if (camera.fault) {
                 DatagramBuffer& faultBytes = m_buffers[buffer++];
                 const std::size_t faultLength =

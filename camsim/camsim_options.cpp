@@ -51,6 +51,11 @@ const char* const kUsage =
     "  --ignore-factory I,.. these cameras ignore a factory set\n"
     "  --ignore-reboot I,..  these cameras ignore a reboot request\n"
     "  --no-run-time I,..    these cameras send the 231-byte answer (no run time)\n"
+    "  --zero-run-time I,..  these cameras send the whole answer with run time 0\n"
+    "  --answer-twice I,..   these cameras answer each search twice, the second time\n"
+    "                        with the record they started with (stale)\n"
+    "  --same-mac I,J        camera J answers with camera I's MAC from its own address;\n"
+    "                        requests to that MAC reach camera I only\n"
     "Requests addressed to a camera's MAC change it: IP change, DHCP, Auto IP, MAC\n"
     "change, reboot and factory set, each logged. A camera keeps sending from its\n"
     "own address whatever address it is given.\n"
@@ -87,6 +92,9 @@ constexpr std::string_view kValueOptions[] = {
     "--ignore-factory",
     "--ignore-reboot",
     "--no-run-time",
+    "--zero-run-time",
+    "--answer-twice",
+    "--same-mac",
 };
 
 // The options that name cameras by index, with where each keeps its list.
@@ -95,12 +103,14 @@ struct IndexListOption {
     std::vector<std::size_t>& indices;
 };
 
-std::array<IndexListOption, 5> IndexListOptions(CamsimOptions& options) {
+std::array<IndexListOption, 7> IndexListOptions(CamsimOptions& options) {
     return {{{"--never-back", options.rebootFaults.neverBack},
              {"--same-version", options.rebootFaults.sameVersion},
              {"--ignore-factory", options.evidenceFaults.ignoreFactory},
              {"--ignore-reboot", options.evidenceFaults.ignoreReboot},
-             {"--no-run-time", options.evidenceFaults.noRunTime}}};
+             {"--no-run-time", options.evidenceFaults.noRunTime},
+             {"--zero-run-time", options.evidenceFaults.zeroRunTime},
+             {"--answer-twice", options.evidenceFaults.answerTwice}}};
 }
 
 std::vector<std::size_t>* IndexListOf(std::string_view name, CamsimOptions& options) {
@@ -230,6 +240,15 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
             if (const auto error = ParseCameraIndices(value, *indices)) {
                 return std::string(name) + ": " + *error;
             }
+        } else if (name == "--same-mac") {
+            std::vector<std::size_t> pair;
+            if (const auto error = ParseCameraIndices(value, pair)) {
+                return "--same-mac: " + *error;
+            }
+            if (pair.size() != 2 || pair[0] == pair[1]) {
+                return "--same-mac takes two camera indices I,J";
+            }
+            options.sameMac.push_back({pair[0], pair[1]});
         } else if (name == "--log") {
             if (value.empty()) {
                 return "--log needs a file name";
@@ -248,6 +267,12 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
     }
     if (options.interfaceNames.empty()) {
         options.interfaceNames.emplace_back("lo");
+    }
+    for (const SameMacPair& pair : options.sameMac) {
+        if (std::max(pair.original, pair.clone) >= options.count) {
+            return "--same-mac: a camera index is beyond the " + std::to_string(options.count) +
+                   " cameras (indices count from 0)";
+        }
     }
     return CheckIndicesInRange(options);
 }

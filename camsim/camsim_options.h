@@ -27,6 +27,15 @@ struct EvidenceFaults {
     std::vector<std::size_t> ignoreFactory;  // a factory set changes nothing
     std::vector<std::size_t> ignoreReboot;   // a reboot request changes nothing
     std::vector<std::size_t> noRunTime;      // the 231-byte answer, without a run time
+    std::vector<std::size_t> zeroRunTime;    // the whole answer, its run time always 0
+    std::vector<std::size_t> answerTwice;    // a second, stale record after each answer
+};
+
+// Pairs (I, J): camera J answers with camera I's MAC from its own address, as a
+// cloned MAC does; requests to that MAC reach camera I only.
+struct SameMacPair {
+    std::size_t original = 0;
+    std::size_t clone = 0;
 };
 
 struct CamsimOptions {
@@ -49,6 +58,7 @@ struct CamsimOptions {
     UploadServerOptions upload;
     RebootFaults rebootFaults;
     EvidenceFaults evidenceFaults;
+    std::vector<SameMacPair> sameMac;
     bool help = false;
 };
 

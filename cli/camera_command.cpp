@@ -5,8 +5,8 @@
 
 #include <QEventLoop>
 
-#include "cameras/camera_columns.h"
 #include "browser/camera_requests.h"
+#include "cameras/camera_columns.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"
 #include "cli/update_command.h"

@@ -6,8 +6,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
-#include "cameras/camera_columns.h"
 #include "browser/camera_requests.h"
+#include "cameras/camera_columns.h"
 #include "cli/camera_output.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"
@@ -18,6 +18,7 @@
 #include "plan/plan_check.h"
 #include "plan/plan_export.h"
 #include "plan/plan_file.h"
+#include "plan/plan_mac_check.h"
 #include "protocol/address_text.h"
 
 namespace velmora::cli {
@@ -64,15 +65,7 @@ class PlanSession {
         return std::nullopt;
     }
     // Every camera as it is now: its last answer of the search.
-    std::vector<SearchPacket> Listed() const {
-        const CameraDirectory& cameras = m_model.directory();
-        std::vector<SearchPacket> records;
-        records.reserve(cameras.size());
-        for (const DirectoryCamera& camera : cameras.cameras()) {
-            records.push_back(camera.last.record);
-        }
-        return records;
-    }
+    std::vector<SearchPacket> Listed() const { return CamerasNow(m_model.directory()); }
 
     const SendSocket& sender() const { return m_sender; }
     CameraTableModel& model() { return m_model; }
@@ -389,6 +382,7 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
         return kExitDone;
     }
     PlanCheck check = CheckPlan(read.plan, listed, session.subnets());
+    CheckPlannedMacs(check, session.model().directory());
     if (!parser.isSet(QStringLiteral("no-address-check"))) {
         CheckPlannedAddresses(check, listed);
     }

@@ -170,9 +170,7 @@ void CommandDispatch::OnIpChangeButton() {
     m_host.EnableCommandButtons(false);
     m_host.ShowStatus(QString::fromUtf8(kCheckingAddressesMessage), {});
     m_guardWork.Start(
-        [guard = m_guard, moves, listed = std::move(listed)] {
-            return guard(moves, listed);
-        },
+        [guard = m_guard, moves, listed = std::move(listed)] { return guard(moves, listed); },
         [this, order](const AddressGuardResult& guard) { OnAddressesChecked(order, guard); });
 }
 
@@ -211,8 +209,8 @@ void CommandDispatch::OnAddressesChecked(const OperationOrder& order,
 
 void CommandDispatch::OnUpdateButton() {
     const QString path = m_host.FirmwarePath();
-    if (const auto refusal = UpdateRefusal(!path.isEmpty(), m_model.cameras(),
-                                           AnySameMac(m_model.directory()))) {
+    if (const auto refusal =
+            UpdateRefusal(!path.isEmpty(), m_model.cameras(), AnySameMac(m_model.directory()))) {
         ShowMessage(*refusal);
         return;
     }

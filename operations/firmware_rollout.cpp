@@ -27,6 +27,11 @@ std::uint32_t MillisecondTicks() {
 
 }  // namespace
 
+std::chrono::milliseconds SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
 FirmwareRollout::FirmwareRollout(const SendSocket& sender, RolloutSettings settings,
                                  QObject* parent)
     : QObject(parent), m_sender(sender), m_settings(settings), m_listener(settings.progressPort) {
@@ -227,7 +232,7 @@ void FirmwareRollout::OnProgress(std::size_t index, const UpdateProgress& progre
     if (const auto op = RequestAfterReport(progress)) {
         SendTo(job, *op);
         if (*op == PKT_REBOOT) {
-            job.sinceReboot.start();
+            job.rebootAt = m_settings.clock();
         }
     }
     if (progress.state != UPDATE_FINISH && progress.state != UPDATE_FAIL) {
@@ -295,8 +300,7 @@ void FirmwareRollout::OnAnswers(const std::vector<SearchPacket>& answers) {
         }
         const std::size_t index = found->second;
         Job& job = m_jobs[index];
-        job.sightings.push_back(
-            Sighting{answer, std::chrono::milliseconds(job.sinceReboot.elapsed()), m_round});
+        job.sightings.push_back(Sighting{answer, m_settings.clock() - job.rebootAt, m_round});
         emit cameraAnswered(static_cast<int>(index));
         Judge(index, false);
     }
@@ -308,7 +312,7 @@ void FirmwareRollout::Judge(std::size_t index, bool waitOver) {
         return;
     }
     const std::chrono::milliseconds waited =
-        waitOver ? m_settings.backWithin : std::chrono::milliseconds(job.sinceReboot.elapsed());
+        waitOver ? m_settings.backWithin : m_settings.clock() - job.rebootAt;
     RestartJudgement judgement =
         JudgeUpdate(m_results[index].firmware->oldVersion, job.sightings, waited);
     if (!judgement.settled && !waitOver) {

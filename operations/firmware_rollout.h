@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct RolloutCamera {
     CardIndex card = 0;  // it answered on: its notice and reboot go out of it
 };
 
+// This PC's steady clock in milliseconds.
+std::chrono::milliseconds SteadyMilliseconds();
+
 struct RolloutSettings {
     int parallel = 0;  // at most this many uploads at once; 0: all at once
     int canary = 0;    // the first cameras that go alone and must be verified first
@@ -41,6 +45,8 @@ struct RolloutSettings {
     std::uint16_t progressPort = kWriteProgressPort;
     std::uint16_t answerPort = kAnswerPort;
     UploadTimeouts timeouts;
+    // The time a camera's restart is measured by; tests step their own.
+    std::function<std::chrono::milliseconds()> clock = SteadyMilliseconds;
 };
 
 // For a live summary line.
@@ -133,7 +139,7 @@ class FirmwareRollout final : public QObject {
         std::unique_ptr<CKOUpdater> uploader;
         std::unique_ptr<QTimer> deadline;
         QElapsedTimer started;
-        QElapsedTimer sinceReboot;
+        std::chrono::milliseconds rebootAt{0};  // by RolloutSettings::clock
         std::vector<Sighting> sightings;
         std::uint64_t requestSize = 0;
         bool journaled = false;  // its request line is written

@@ -12,14 +12,21 @@ namespace velmora {
 namespace {
 
 constexpr std::string_view kNoRunTime = "restart not shown: its answers carry no run time";
+// The record says 0 when a camera has no run time to give, so 0 proves nothing;
+// a camera that did restart says 1 or more within a second.
+constexpr std::string_view kZeroRunTime = "restart not shown: its answers carry run time 0";
+
+bool CarriesRunTimeOfZero(const SearchPacket& answer) {
+    return answer.carriesRunTime() && answer.runTime() == 0;
+}
 
 std::string_view OnOff(bool on) {
     return on ? "ON" : "OFF";
 }
 
-// Whole seconds: a camera up for 0.4 s says 0, also when asked 0.1 s after the request.
+// Whole seconds, at least one: 0 is also what a camera without a run time says.
 bool ShowsRestart(const Sighting& sighting) {
-    return sighting.answer.carriesRunTime() &&
+    return sighting.answer.carriesRunTime() && sighting.answer.runTime() >= 1 &&
            std::chrono::seconds(sighting.answer.runTime()) <= sighting.sinceRequest;
 }
 
@@ -45,6 +52,10 @@ RestartJudgement JudgeNoRestart(std::span<const Sighting> sightings,
     const SearchPacket& now = sightings.back().answer;
     if (!now.carriesRunTime()) {
         return {{OutcomeStatus::kNotVerified, std::string(kNoRunTime)}, true};
+    }
+    // Searched on: a camera just back may say 0 in its first second.
+    if (CarriesRunTimeOfZero(now)) {
+        return {{OutcomeStatus::kNotVerified, std::string(kZeroRunTime)}, false};
     }
     // A camera may answer with its old run time while it shuts down: only
     // several rounds of it show that it stayed up.
@@ -161,12 +172,14 @@ RestartJudgement JudgeUpdate(std::string_view oldVersion, std::span<const Sighti
         }
         return {{OutcomeStatus::kVerified, old + " -> " + version}, true};
     }
-    if (!sightings.empty() && !sightings.back().answer.carriesRunTime()) {
-        const std::string version = sightings.back().answer.firmwareVersion();
-        if (version != old) {
+    if (!sightings.empty()) {
+        const SearchPacket& now = sightings.back().answer;
+        const bool zero = CarriesRunTimeOfZero(now);
+        const std::string version = now.firmwareVersion();
+        if ((!now.carriesRunTime() || zero) && version != old) {
             return {{OutcomeStatus::kNotVerified,
-                     old + " -> " + version + ", " + std::string(kNoRunTime)},
-                    true};
+                     old + " -> " + version + ", " + std::string(zero ? kZeroRunTime : kNoRunTime)},
+                    !zero};
         }
     }
     return JudgeNoRestart(sightings, waited);

@@ -58,13 +58,14 @@ struct RestartJudgement {
 // answer while it shuts down).
 inline constexpr int kNoRestartRounds = 3;
 
-// Restarted: an answer after the request whose run time (whole seconds) is not
-// longer than the time since the request. No answer at all: kNotBack "no
-// answer within W ms" (W = `waited`), unsettled. Answers without a run time
-// only (the 231-byte form): kNotVerified "restart not shown: its answers carry
-// no run time", settled. Answers with an older run time only: kNotVerified
-// "did not restart: still answers with run time N s", settled after
-// kNoRestartRounds rounds. A restart shown: kVerified "restarted: run time N s",
+// Restarted: an answer after the request whose run time (whole seconds) is at
+// least 1 and not longer than the time since the request. A run time of 0 is
+// what the record says when it has none: while the last answer says 0,
+// kNotVerified "restart not shown: its answers carry run time 0", unsettled. No answer at all:
+// kNotBack "no answer within W ms" (W = `waited`), unsettled. Answers without a run time only (the
+// 231-byte form): kNotVerified "restart not shown: its answers carry no run time", settled. Answers
+// with an older run time only: kNotVerified "did not restart: still answers with run time N s",
+// settled after kNoRestartRounds rounds. A restart shown: kVerified "restarted: run time N s",
 // settled.
 RestartJudgement JudgeReboot(std::span<const Sighting> sightings, std::chrono::milliseconds waited);
 

@@ -292,6 +292,9 @@ TEST_F(RolloutAgainstCameras, OldRunTimesMeanNoRestartOnlyAfterThreeSearchRounds
         RolloutSettings settings;
         settings.answerPort = kAnswerPort;
         settings.searchEvery = std::chrono::hours(1);  // the test steps the rounds
+        // and the clock: two seconds a round, so a fresh run time of 2 s is a restart
+        std::chrono::milliseconds now{0};
+        settings.clock = [&now] { return now; };
         FirmwareRollout rollout(sender, settings);
         const RolloutCamera target = CameraOf(cameras[0]);
         bool searching = false;
@@ -310,13 +313,14 @@ TEST_F(RolloutAgainstCameras, OldRunTimesMeanNoRestartOnlyAfterThreeSearchRounds
         int sent = 0;
         for (std::size_t round = 0; round < c.rounds.size(); ++round) {
             EXPECT_EQ(done, 0) << c.name << ": settled before round " << round;
+            now += std::chrono::seconds(2);
             rollout.OnSearchTimer();
             for (const Answer answer : c.rounds[round]) {
                 SearchPacket record = target.record;
                 if (answer == A::kOldRunTime) {
                     record.setRunTime(86400);
                 } else {
-                    record.setRunTime(0);
+                    record.setRunTime(2);
                     record.setFirmwareVersion(target.record.firmwareVersion() + "-next");
                 }
                 camera.writeDatagram(reinterpret_cast<const char*>(record.bytes().data()),

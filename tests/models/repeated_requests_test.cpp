@@ -95,10 +95,11 @@ TEST_F(EngineFixture, ARebootIsSentAtOnceAndProvenOnlyByARestart) {
         bool settledBefore;  // no further search wanted before the wait is over
     };
     const Case cases[] = {
-        {"answers once more before it goes down, then restarted",
+        // 0 is what a camera without a run time says too: the searches go on.
+        {"answers once more before it goes down, then says run time 0",
          {{Answer(1, 86400)}, {Answer(1, 0)}},
-         "verified: restarted: run time 0 s",
-         true},
+         "not verified: restart not shown: its answers carry run time 0",
+         false},
         {"answers without a run time", {{ShortAnswer(1)}}, "not verified: restart not shown", true},
         {"old run times in three rounds",
          {{Answer(1, 86400)}, {Answer(1, 86402)}, {Answer(1, 86404)}},

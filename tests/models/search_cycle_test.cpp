@@ -101,7 +101,7 @@ TEST_F(CycleFixture, ASearchFlagsRowsOutsideTheSubnetsItSendsFrom) {
     const CameraList& rows = model.cameras();
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const bool outside = rows.row(k).record.ipAddress() == Ipv4Address{10, 1, 2, 3};
-        EXPECT_EQ(rows.flags(k), (RowFlags{false, outside})) << k;
+        EXPECT_EQ(rows.flags(k), (RowFlags{.sameIp = false, .otherSubnet = outside})) << k;
     }
 }
 

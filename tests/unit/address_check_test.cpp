@@ -118,5 +118,38 @@ TEST(AddressCheck, AnotherDevicesAnswerIsAConflictButForAnAddressTheSameCommandF
     EXPECT_TRUE(FindConflicts(harmless, findings, listed).empty());
 }
 
+// On loopback or a subnet this PC is not on no probe can tell; the list can.
+TEST(AddressCheck, AListedCamerasAddressIsNeverGivenUnlessTheSameCommandMovesItAway) {
+    const Ipv4Address a = {127, 0, 10, 1};
+    const Ipv4Address b = {127, 0, 10, 2};
+    const Ipv4Address fresh = {127, 0, 10, 9};
+    const std::vector<ListedAddress> listed = {{kCameraA, a}, {kCameraB, b}};
+    struct Case {
+        const char* name;
+        std::vector<AddressMove> moves;
+        std::vector<MacAddress> refused;
+    };
+    const Case cases[] = {
+        {"onto another camera's address", {{kCameraA, a, b}}, {kCameraA}},
+        {"that camera stays where it is", {{kCameraA, a, b}, {kCameraB, b, b}}, {kCameraA}},
+        {"that camera moves away", {{kCameraA, a, b}, {kCameraB, b, fresh}}, {}},
+        {"a swap", {{kCameraA, a, b}, {kCameraB, b, a}}, {}},
+        {"a free address", {{kCameraA, a, fresh}}, {}},
+        {"its own address", {{kCameraA, a, a}}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<MacAddress> refused;
+        for (const AddressConflict& conflict : ListedAddressConflicts(c.moves, listed)) {
+            refused.push_back(conflict.camera);
+        }
+        EXPECT_EQ(refused, c.refused) << c.name;
+    }
+    const auto conflicts =
+        ListedAddressConflicts(std::vector<AddressMove>{{kCameraA, a, b}}, listed);
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_EQ(conflicts[0].text,
+              "127.0.10.2 is already used by 02:C1:00:00:00:02, which is not in the plan");
+}
+
 }  // namespace
 }  // namespace velmora

@@ -78,8 +78,9 @@ TEST(CameraListCards, ACameraOnTwoCardsIsListedOnceWithBothFirstCardFirst) {
         EXPECT_FALSE(list.flags(1).twoCards);
         EXPECT_TRUE(list.TakeRowsOnNewCards().empty());
         EXPECT_EQ(RowFlagNames(list.flags(0)), (std::vector<std::string_view>{"two_cards"}));
-        EXPECT_EQ(RowFlagNames({true, true, true}),
-                  (std::vector<std::string_view>{"same_ip", "other_subnet", "two_cards"}));
+        EXPECT_EQ(
+            RowFlagNames({true, true, true, true}),
+            (std::vector<std::string_view>{"same_ip", "same_mac", "other_subnet", "two_cards"}));
 
         // The cards move with their row.
         list.Reorder({1, 0});

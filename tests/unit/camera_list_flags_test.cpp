@@ -82,7 +82,7 @@ TEST(CameraListFlags, OtherSubnetNeedsLocalSubnetsAndFollowsThem) {
 
     changed.clear();
     EXPECT_EQ(RowFlagNames(list.flags(0)), (std::vector<std::string_view>{"other_subnet"}));
-    EXPECT_EQ(RowFlagNames({true, true}),
+    EXPECT_EQ(RowFlagNames({.sameIp = true, .otherSubnet = true}),
               (std::vector<std::string_view>{"same_ip", "other_subnet"}));
     EXPECT_TRUE(RowFlagNames({}).empty());
     list.SetLocalSubnets({}, &changed);

@@ -64,6 +64,7 @@ struct RestartCase {
 };
 
 constexpr const char* kNotShown = "restart not shown: its answers carry no run time";
+constexpr const char* kZeroShown = "restart not shown: its answers carry run time 0";
 
 TEST(CommandVerdicts, RebootIsJudgedFromEveryAnswer) {
     const RestartCase cases[] = {
@@ -73,10 +74,18 @@ TEST(CommandVerdicts, RebootIsJudgedFromEveryAnswer) {
          OutcomeStatus::kVerified,
          "restarted: run time 5 s",
          true},
-        {"asked at once, under a second up",
-         {{0, 0, 1}},
+        // 0 is what the whole record says when it has no run time: never a
+        // restart, and the searches go on for one of at least 1 s.
+        {"run time 0, asked at once", {{0, 0, 1}}, OutcomeStatus::kNotVerified, kZeroShown, false},
+        {"run time 0 in every round",
+         {{0, 3000, 1}, {0, 5000, 2}, {0, 7000, 3}, {0, 9000, 4}},
+         OutcomeStatus::kNotVerified,
+         kZeroShown,
+         false},
+        {"run time 0, then 1 s",
+         {{0, 300, 1}, {1, 1500, 2}},
          OutcomeStatus::kVerified,
-         "restarted: run time 0 s",
+         "restarted: run time 1 s",
          true},
         {"one second too old",
          {{6, 5999, 1}},
@@ -181,6 +190,16 @@ TEST(CommandVerdicts, UpdateNeedsARestartAndAChangedVersion) {
          {{0, 9000, 3, true, "4.1.9"}},
          OutcomeStatus::kNotVerified,
          kNotShown,
+         true},
+        {"changed version, run time 0",
+         {{0, 9000, 3, false, "4.1.10"}},
+         OutcomeStatus::kNotVerified,
+         "4.1.9 -> 4.1.10, restart not shown: its answers carry run time 0",
+         false},
+        {"changed version, run time 0 then 2 s",
+         {{0, 9000, 3, false, "4.1.10"}, {2, 11000, 4, false, "4.1.10"}},
+         OutcomeStatus::kVerified,
+         "4.1.9 -> 4.1.10",
          true},
         // The run time reaches back before the request: a new version text does not
         // make up for a camera that never went down.

@@ -1,7 +1,5 @@
 #include "plan/csv_writer.h"
 
-#include <cctype>
-
 #include "browser/display_width.h"
 
 namespace velmora {
@@ -10,8 +8,9 @@ namespace {
 // What a spreadsheet may take for the start of a formula.
 constexpr std::string_view kFormulaStarts = "=+-@\t\r";
 
+// ASCII digits only, whatever the locale.
 bool IsDigit(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    return c >= '0' && c <= '9';
 }
 
 // Skips a run of digits; true when there was one.

@@ -130,4 +130,19 @@ std::string TableCellText(std::string_view text) {
     return out;
 }
 
+std::string ReplaceControls(std::string_view text, std::string_view kept) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const Decoded decoded = DecodeAt(text, at);
+        const bool keep =
+            decoded.valid &&
+            (!IsControl(decoded.codePoint) ||
+             (decoded.codePoint < 0x80 && kept.find(text[at]) != std::string_view::npos));
+        out += keep ? text.substr(at, decoded.length) : "\xEF\xBF\xBD";
+        at += decoded.length;
+    }
+    return out;
+}
+
 }  // namespace velmora

@@ -17,4 +17,8 @@ std::size_t DisplayWidth(std::string_view text);
 // "\u0085"), and each byte that is not UTF-8 becomes U+FFFD.
 std::string TableCellText(std::string_view text);
 
+// The text with each byte that is not UTF-8, and each control character (C0,
+// DEL, C1) that `kept` does not name, replaced by U+FFFD.
+std::string ReplaceControls(std::string_view text, std::string_view kept);
+
 }  // namespace velmora

@@ -3,24 +3,10 @@
 #include <algorithm>
 
 #include "cameras/display_width.h"
+#include "plan/csv_writer.h"
 
 namespace velmora::cli {
 namespace {
-
-void WriteCsvField(std::ostream& out, std::string_view text) {
-    if (text.find_first_of(",\"\n") == std::string_view::npos) {
-        out << text;
-        return;
-    }
-    out << '"';
-    for (const char c : text) {
-        out << c;
-        if (c == '"') {
-            out << '"';
-        }
-    }
-    out << '"';
-}
 
 std::vector<std::string> Titles(std::span<const ColumnSpec> columns, std::string cardTitle) {
     std::vector<std::string> titles;
@@ -123,11 +109,9 @@ void WriteJson(std::ostream& out, const nlohmann::ordered_json& document) {
 }
 
 void WriteCsvLine(std::ostream& out, const std::vector<std::string>& fields) {
-    for (std::size_t c = 0; c < fields.size(); ++c) {
-        out << (c == 0 ? "" : ",");
-        WriteCsvField(out, fields[c]);
-    }
-    out << '\n';
+    CsvWriter writer(CsvLineEnd::kLf);
+    writer.Row(fields);
+    out << writer.text();
 }
 
 void WriteAlignedTable(std::ostream& out, const std::vector<std::string>& titles,

@@ -37,7 +37,8 @@ void WriteJson(std::ostream& out, const nlohmann::ordered_json& document);
 void WriteCameras(std::ostream& out, const CameraDirectory& cameras, bool adminMode,
                   OutputFormat format);
 
-// Plain-text building blocks shared with the results.
+// Plain-text building blocks shared with the results. A CSV line's cells as
+// CsvCell writes them, ended by LF.
 void WriteCsvLine(std::ostream& out, const std::vector<std::string>& fields);
 // Columns aligned by display width, each cell on its row's line (control
 // characters escaped as TableCellText does), two spaces between columns.

@@ -1,10 +1,13 @@
 // Reads any bytes as a plan, checks it against a few listed cameras and builds
-// the requests, and checks that what comes out is consistent with the input.
+// the requests, and checks that what comes out is consistent with the input;
+// each label read, written again as a cell, reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "cameras/display_width.h"
+#include "plan/csv_writer.h"
 #include "plan/plan_check.h"
 #include "plan/plan_export.h"
 #include "plan/plan_requests.h"
@@ -31,6 +34,18 @@ std::vector<velmora::SearchPacket> Listed() {
     return listed;
 }
 
+// What the writer keeps of a label comes back from the reader unchanged,
+// whatever guard it needed.
+void RequireLabelReadsBack(std::string_view label) {
+    velmora::CsvWriter writer(velmora::CsvLineEnd::kCrLf);
+    writer.Row(std::vector<std::string>{"mac", "label"});
+    writer.Row(std::vector<std::string>{"02:00:00:00:00:01", std::string(label)});
+    const velmora::PlanReadResult read = velmora::ReadPlan(writer.text());
+    Require(!read.failure && read.plan.rows.size() == 1);
+    Require(read.plan.rows[0].field(velmora::PlanField::kLabel) ==
+            velmora::ReplaceControls(label, "\r\n"));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const velmora::PlanRow& row : read.plan.rows) {
         Require(row.line > previousLine);
         previousLine = row.line;
+        RequireLabelReadsBack(row.field(velmora::PlanField::kLabel));
     }
     const velmora::PlanCheck check = velmora::CheckPlan(read.plan, listed, local);
     Require(check.cameras.size() <= read.plan.rows.size());

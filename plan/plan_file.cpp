@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "plan/csv_records.h"
+#include "plan/csv_writer.h"
 #include "protocol/unique_fd.h"
 
 namespace velmora {
@@ -16,12 +17,12 @@ namespace {
 
 constexpr std::string_view kTooLarge = "larger than 64 MiB, not a plan";
 
-std::string_view Trimmed(std::string_view text) {
+std::string_view CellText(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) {
         return {};
     }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return WithoutCsvGuard(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
 std::string Lowered(std::string text) {
@@ -44,7 +45,7 @@ std::optional<PlanField> FieldNamed(std::string_view name) {
 
 bool AllEmpty(const std::vector<std::string>& fields) {
     return std::all_of(fields.begin(), fields.end(),
-                       [](const std::string& field) { return Trimmed(field).empty(); });
+                       [](const std::string& field) { return CellText(field).empty(); });
 }
 
 struct Column {
@@ -137,7 +138,7 @@ PlanReadResult ReadRecords(CsvRecordReader& reader) {
     std::vector<Column> columns;
     for (const std::string& raw : record.fields) {
         Column& column = columns.emplace_back();
-        column.name = Trimmed(raw);
+        column.name = CellText(raw);
         column.field = FieldNamed(Lowered(column.name));
         if (column.field) {
             bool& seen = plan.hasColumn[static_cast<std::size_t>(*column.field)];
@@ -172,8 +173,8 @@ PlanReadResult ReadRecords(CsvRecordReader& reader) {
         for (std::size_t k = 0; k < columns.size(); ++k) {
             Column& column = columns[k];
             if (column.field) {
-                texts[static_cast<std::size_t>(*column.field)] = Trimmed(record.fields[k]);
-            } else if (column.firstValueLine == 0 && !Trimmed(record.fields[k]).empty()) {
+                texts[static_cast<std::size_t>(*column.field)] = CellText(record.fields[k]);
+            } else if (column.firstValueLine == 0 && !CellText(record.fields[k]).empty()) {
                 column.firstValueLine = record.line;
             }
         }

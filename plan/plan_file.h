@@ -36,9 +36,9 @@ inline constexpr std::size_t kMaxPlanRows = 100000;
 // Counted as read, so that it holds for a pipe too: a longer text is not a plan.
 inline constexpr std::uintmax_t kMaxPlanFileBytes = 64u << 20;
 
-// One camera's line: the texts as written, trimmed; empty means "keep what the
-// camera has". The texts share one string, exactly as long as they are: a plan
-// of many rows costs little more than its text.
+// One camera's line: the texts as written, trimmed, a guard ' the writer adds
+// taken off (WithoutCsvGuard); empty means "keep what the camera has". The texts share one string,
+// exactly as long as they are: a plan of many rows costs little more than its text.
 struct PlanRow {
     std::size_t line = 0;
 

@@ -141,6 +141,30 @@ TEST_F(Plans, AnExportReadsBackAsAPlanThatChangesNothing) {
     EXPECT_EQ(AppliedCount(), 0U) << "export and check send no change";
 }
 
+// Labels are the free text a plan brings into every CSV written after it: one
+// that a spreadsheet would run comes out guarded, a number as it is.
+TEST_F(Plans, CheckCsvGuardsLabelsASpreadsheetWouldRun) {
+    const QByteArray labels[] = {"=cmd|' /C calc'!A0", "\"=HYPERLINK(\"\"http://x.invalid\"\")\"",
+                                 "-5", "@SUM(A1)"};
+    QByteArray plan = "mac,label\n";
+    for (std::size_t k = 0; k < std::size(labels); ++k) {
+        plan += Text(m_cameras[k], "mac").toLatin1() + "," + labels[k] + "\n";
+    }
+    const ProgramResult checked = Cli(
+        {QStringLiteral("plan"), QStringLiteral("check"), WritePlan(QStringLiteral("p.csv"), plan)},
+        QStringLiteral("csv"));
+    Stop();
+    ASSERT_EQ(checked.exitCode, 0) << checked.err.toStdString() << checked.out.toStdString();
+    const QByteArray cells[] = {"'=cmd|' /C calc'!A0", "\"'=HYPERLINK(\"\"http://x.invalid\"\")\"",
+                                "-5", "'@SUM(A1)"};
+    for (std::size_t k = 0; k < std::size(cells); ++k) {
+        const QByteArray row = "\n" + QByteArray::number(k + 2) + "," +
+                               Text(m_cameras[k], "mac").toLatin1() + "," + cells[k] + ",";
+        EXPECT_TRUE(checked.out.contains(row)) << row.toStdString() << "\n"
+                                               << checked.out.toStdString();
+    }
+}
+
 TEST_F(Plans, CheckExitCodesAndLineNumbers) {
     const QByteArray mac0 = Text(m_cameras[0], "mac").toLatin1();
     const QByteArray mac1 = Text(m_cameras[1], "mac").toLatin1();

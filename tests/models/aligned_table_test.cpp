@@ -7,6 +7,7 @@
 
 #include "cameras/display_width.h"
 #include "cli/camera_output.h"
+#include "plan/csv_records.h"
 
 namespace velmora::cli {
 namespace {
@@ -35,6 +36,22 @@ TEST(AlignedTable, ColumnsStartAtTheSameScreenColumnOnEveryLine) {
         const std::size_t status = line.rfind("  ") + 2;
         EXPECT_EQ(DisplayWidth(line.substr(0, status)), 6U + 11U + 2U) << line;
     }
+}
+
+// Every command's --format csv: a lone CR, a formula and a stray byte cannot
+// split a row, run in a spreadsheet or break the reader.
+TEST(CsvLine, ReadsBackOneRowWithTheFormulaGuarded) {
+    std::ostringstream out;
+    WriteCsvLine(out, {"a\rb", "=1+1", "x\xFF", "-5", ""});
+    const std::string text = out.str();
+    EXPECT_EQ(text, "\"a\rb\",'=1+1,x\xEF\xBF\xBD,-5,\n");
+    CsvRecordReader reader(text);
+    CsvRecord record;
+    ASSERT_TRUE(reader.Next(record)) << reader.error()->reason;
+    EXPECT_EQ(record.fields,
+              (std::vector<std::string>{"a\rb", "'=1+1", "x\xEF\xBF\xBD", "-5", ""}));
+    EXPECT_FALSE(reader.Next(record));
+    EXPECT_FALSE(reader.error());
 }
 
 }  // namespace

@@ -218,16 +218,22 @@ TEST(ReportContent, EveryTextFromOutsideIsEscaped) {
     EXPECT_EQ(HtmlText("a\x1b[31m\xff"), "a\\x1b[31m\xEF\xBF\xBD");
 }
 
-TEST(ReportContent, CamerasCsvQuotesWhatNeedsIt) {
+TEST(ReportContent, CamerasCsvQuotesAndGuardsWhatNeedsIt) {
     ReportInput input;
-    input.cameras = {Camera(kMacA, {10, 0, 0, 1}, "4.1")};
-    input.plan =
-        CheckOf("mac,label\n" + Mac(kMacA) + ",\"Gate \"\"north\"\", left\"\n", input.cameras);
+    input.cameras = {Camera(kMacA, {10, 0, 0, 1}, "4.1"), Camera(kMacB, {10, 0, 0, 2}, "4.1")};
+    input.plan = CheckOf("mac,label\n" + Mac(kMacA) + ",\"Gate \"\"north\"\", left\"\n" +
+                             Mac(kMacB) + ",=cmd|' /C calc'!A0\n",
+                         input.cameras);
     const Report report = BuildReport(std::move(input));
-    const std::string expected = std::string(kReportCsvHeader) +
-                                 "\r\n\"Gate \"\"north\"\", left\"," + Mac(kMacA) +
-                                 ",10.0.0.1,255.255.255.0,0.0.0.0,0.0.0.0,0.0.0.0,OFF,4.1,,,,\r\n";
-    EXPECT_EQ(report.camerasCsv, expected);
+    const std::string& csv = report.camerasCsv;
+    EXPECT_TRUE(csv.starts_with(std::string(kReportCsvHeader) + "\r\n")) << csv;
+    EXPECT_NE(csv.find("\r\n\"Gate \"\"north\"\", left\"," + Mac(kMacA) +
+                       ",10.0.0.1,255.255.255.0,0.0.0.0,0.0.0.0,0.0.0.0,OFF,4.1,,,,\r\n"),
+              std::string::npos)
+        << csv;
+    // A label planted in a plan never runs in the spreadsheet that opens the file.
+    EXPECT_NE(csv.find("\r\n'=cmd|' /C calc'!A0," + Mac(kMacB) + ",10.0.0.2,"), std::string::npos)
+        << csv;
 }
 
 }  // namespace

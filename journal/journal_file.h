@@ -46,7 +46,12 @@ struct JournalReadResult {
 };
 
 enum class JournalTexts { kDrop, kKeep };
+// Reads through the folder the writer checks, never through a link; a
+// folder others may use is an error, as is a file that cannot be read.
 JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter,
                               JournalTexts texts = JournalTexts::kDrop);
+
+// "skipped 2 damaged lines of PATH": what a reader tells the operator.
+std::string SkippedLinesNotice(std::size_t count, const std::filesystem::path& path);
 
 }  // namespace velmora

@@ -1,7 +1,5 @@
 #include "journal/journal_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>

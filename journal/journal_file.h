@@ -18,9 +18,9 @@ namespace velmora {
 std::filesystem::path DefaultJournalPath();
 
 // Appends journal lines: one write(2) per line on a descriptor opened with
-// O_APPEND, so lines from several programs never interleave. A journal that
-// cannot be written never stops a command: the first failure returns one
-// warning, later ones return nothing.
+// O_APPEND, so lines from several programs never interleave, in a folder that
+// is this user's alone. A journal that cannot be written never stops a
+// command: the first failure returns one warning, later ones return nothing.
 class JournalWriter final {
   public:
     JournalWriter(std::filesystem::path path, std::string program);

@@ -101,6 +101,7 @@ void SearchCycle::OnSearchTimer() {
                 m_sender.SendPacket(SearchPacket::MakeSearchRequest(m_tickCount()))) {
             emit messageRaised(QString::fromStdString(*error));
         }
+        emit requestSent();
         if (++m_requestsSent == 1 && m_timing.untilQuiet) {
             // The quiet is counted from the first request until a camera is new.
             m_lastNewTick = m_tickCount();

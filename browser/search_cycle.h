@@ -66,6 +66,7 @@ class SearchCycle final : public QObject {
     void stopRequested();  // the button is disabled until the grace period ends
     void searchEnded();    // the button reads "START"; command buttons and header on
     void progressChanged(int position);
+    void requestSent();                          // a search request went to the cards, or was tried
     void messageRaised(const QString& message);  // for the operator, letter for letter
     // Each batch of answers as it arrives, before the table takes it.
     void answersReceived(const std::vector<velmora::SearchPacket>& answers);

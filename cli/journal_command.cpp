@@ -78,8 +78,7 @@ int RunJournalCommand(const QStringList& arguments) {
         return kExitBadUsage;
     }
     if (read.malformedLines > 0) {
-        std::cerr << "velmora-cli: skipped " << read.malformedLines
-                  << " line(s) of the journal that are not journal lines\n";
+        std::cerr << "velmora-cli: " << SkippedLinesNotice(read.malformedLines, path) << '\n';
     }
     const std::vector<std::string> titles = {"time",   "program", "command", "mac",   "label",
                                              "before", "asked",   "result",  "detail"};

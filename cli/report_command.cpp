@@ -170,15 +170,16 @@ int RunReportCommand(const QStringList& arguments) {
             return kExitBadUsage;
         }
     }
-    ReportJournal journal = ReadReportJournal(DefaultJournalPath());
+    const std::filesystem::path journalPath = DefaultJournalPath();
+    ReportJournal journal = ReadReportJournal(journalPath);
     if (!journal.error.empty()) {
         // A report without the changes made would read as if there were none.
         std::cerr << "velmora-cli: " << journal.error << '\n';
         return kExitBadUsage;
     }
     if (journal.malformedLines > 0) {
-        std::cerr << "velmora-cli: skipped " << journal.malformedLines
-                  << " line(s) of the journal that are not journal lines\n";
+        std::cerr << "velmora-cli: " << SkippedLinesNotice(journal.malformedLines, journalPath)
+                  << '\n';
     }
     if (const auto warning = LoadReportFonts()) {
         std::cerr << "velmora-cli: " << *warning << '\n';

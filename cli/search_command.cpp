@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <tuple>
 
@@ -159,7 +160,13 @@ int RunSearchCommand(const QStringList& arguments) {
     if (!parser.isSet(QStringLiteral("quiet")) && ::isatty(STDERR_FILENO) == 1) {
         progress.emplace(std::cerr);
     }
+    qint64 firstRequestMs = -1;
     const auto watch = [&](SearchCycle& cycle) {
+        QObject::connect(&cycle, &SearchCycle::requestSent, &model, [&] {
+            if (firstRequestMs < 0) {
+                firstRequestMs = clock.elapsed();
+            }
+        });
         if (progress) {
             progress->Watch(cycle, model);
         }
@@ -168,15 +175,19 @@ int RunSearchCommand(const QStringList& arguments) {
         std::cerr << *error << '\n';
         return kExitBadUsage;
     }
+    const qint64 searchMs = clock.elapsed();
     if (progress) {
         progress->Clear();
     }
     WriteCameras(std::cout, model.directory(), settings.adminMode, format);
     if (parser.isSet(QStringLiteral("stats"))) {
-        // Requests start one interval after the search opens.
-        const qint64 firstRequestMs = settings.timing.interval.count();
+        // From the first request as it left; a row listed before it (a
+        // camera that answered an earlier search late) counts as at once.
+        const qint64 lastRowMs = lastNewRowMs < 0 || firstRequestMs < 0
+                                     ? -1
+                                     : std::max<qint64>(0, lastNewRowMs - firstRequestMs);
         std::cerr << "cameras " << model.rowCount() << "\nfirst_request_to_last_new_row_ms "
-                  << (lastNewRowMs < 0 ? -1 : lastNewRowMs - firstRequestMs) << '\n';
+                  << lastRowMs << "\nsearch_ms " << searchMs << '\n';
         WriteCardStats(std::cerr, sender);
     }
     return 0;

@@ -237,11 +237,11 @@ int RunUpdateCommand(const QStringList& arguments) {
         }
     };
     QObject::connect(&rollout, &FirmwareRollout::cameraStatus, &loop,
-                     [&](int index, const QString& text, const QString&) {
-                         if (text == QStringLiteral("Writing..")) {
+                     [&](int index, const RolloutStatus& status, const QString&) {
+                         if (status.writing()) {
                              sentMs[index] = clock.elapsed();
                          }
-                         line(index, text.toStdString());
+                         line(index, RolloutStatusText(status).value_or(""));
                      });
     QObject::connect(&rollout, &FirmwareRollout::cameraSearching, &loop,
                      [&](int index) { line(index, "Searching"); });

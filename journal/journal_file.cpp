@@ -1,31 +1,16 @@
 #include "journal/journal_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+
+#include "journal/journal_lines.h"
+#include "journal/journal_place.h"
 
 namespace velmora {
-namespace {
-
-// Creates the missing directories of `directory` with mode 0700.
-bool MakePrivateDirectories(const std::filesystem::path& directory) {
-    std::filesystem::path partial;
-    for (const auto& part : directory) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 std::filesystem::path DefaultJournalPath() {
     const char* state = std::getenv("XDG_STATE_HOME");
@@ -58,13 +43,11 @@ std::optional<std::string> JournalWriter::Append(JournalEntry entry) {
         return Fail("no HOME or XDG_STATE_HOME");
     }
     if (!m_fd.valid()) {
-        if (!MakePrivateDirectories(m_path.parent_path())) {
-            return Fail(std::strerror(errno));
+        JournalFileOpen opened = OpenJournalToAppend(m_path);
+        if (!opened.fd.valid()) {
+            return Fail(opened.problem);
         }
-        m_fd.reset(::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-        if (!m_fd.valid()) {
-            return Fail(std::strerror(errno));
-        }
+        m_fd = std::move(opened.fd);
     }
     if (entry.time.empty()) {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -72,7 +55,10 @@ std::optional<std::string> JournalWriter::Append(JournalEntry entry) {
             FormatUtcTime(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     }
     entry.program = m_program;
-    const std::string line = FormatJournalLine(entry);
+    std::string line = FormatJournalLine(entry);
+    if (!StartOnFreshLine(m_fd.get(), line)) {
+        return Fail(std::strerror(errno));
+    }
     ssize_t written = -1;
     do {
         written = ::write(m_fd.get(), line.data(), line.size());
@@ -86,26 +72,29 @@ std::optional<std::string> JournalWriter::Append(JournalEntry entry) {
     return std::nullopt;
 }
 
+std::string SkippedLinesNotice(std::size_t count, const std::filesystem::path& path) {
+    return "skipped " + std::to_string(count) +
+           (count == 1 ? " damaged line of " : " damaged lines of ") + path.string();
+}
+
 JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter,
                               JournalTexts texts) {
     JournalReadResult result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code error;
-        if (std::filesystem::exists(path, error)) {
-            result.error = path.string() + ": cannot be read";
+    JournalFileOpen opened = OpenJournalToRead(path);
+    if (!opened.fd.valid()) {
+        if (!opened.missing) {
+            result.error = path.string() + ": cannot be read (" + opened.problem + ")";
         }
         return result;
     }
-    std::string line;
-    while (std::getline(in, line)) {
+    const auto take = [&](const std::string& line) {
         if (line.empty()) {
-            continue;
+            return;
         }
         std::optional<JournalEntry> entry = ParseJournalLine(line);
         if (!entry) {
             ++result.malformedLines;
-            continue;
+            return;
         }
         if (MatchesJournalFilter(*entry, filter)) {
             result.entries.push_back(std::move(*entry));
@@ -113,6 +102,9 @@ JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFi
                 result.texts.push_back(line);
             }
         }
+    };
+    if (const auto error = ForEachLine(opened.fd.get(), take)) {
+        result.error = path.string() + ": cannot be read (" + *error + ")";
     }
     return result;
 }

@@ -18,9 +18,9 @@ namespace velmora {
 std::filesystem::path DefaultJournalPath();
 
 // Appends journal lines: one write(2) per line on a descriptor opened with
-// O_APPEND, so lines from several programs never interleave. A journal that
-// cannot be written never stops a command: the first failure returns one
-// warning, later ones return nothing.
+// O_APPEND, so lines from several programs never interleave, in a folder that
+// is this user's alone. A journal that cannot be written never stops a
+// command: the first failure returns one warning, later ones return nothing.
 class JournalWriter final {
   public:
     JournalWriter(std::filesystem::path path, std::string program);
@@ -46,7 +46,12 @@ struct JournalReadResult {
 };
 
 enum class JournalTexts { kDrop, kKeep };
+// Reads through the folder the writer checks, never through a link; a
+// folder others may use is an error, as is a file that cannot be read.
 JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter,
                               JournalTexts texts = JournalTexts::kDrop);
+
+// "skipped 2 damaged lines of PATH": what a reader tells the operator.
+std::string SkippedLinesNotice(std::size_t count, const std::filesystem::path& path);
 
 }  // namespace velmora

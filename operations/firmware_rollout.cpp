@@ -124,7 +124,7 @@ std::optional<QString> FirmwareRollout::Start(std::vector<RolloutCamera> cameras
     Pump();
     for (std::size_t i = 0; i < count; ++i) {
         if (m_jobs[i].phase == Phase::kWaiting) {
-            emit cameraStatus(static_cast<int>(i), QStringLiteral("Wait"), {});
+            emit cameraStatus(static_cast<int>(i), RolloutStatus{true, {}}, {});
         }
     }
     return std::nullopt;
@@ -221,12 +221,12 @@ void FirmwareRollout::OnProgress(std::size_t index, const UpdateProgress& progre
         job.phase = Phase::kWaiting;
         m_again.push_back(index);
         m_cap = std::max(1, m_uploading);
-        emit cameraStatus(static_cast<int>(index), QStringLiteral("Wait"), {});
+        emit cameraStatus(static_cast<int>(index), RolloutStatus{true, {}}, {});
         return;
     }
-    if (const auto text = UpdateColumnText(progress.state, progress.value)) {
-        // Only a Fail has a reason; other reports clear an earlier one.
-        emit cameraStatus(static_cast<int>(index), QString::fromStdString(*text),
+    // Unknown states are not shown; only a Fail has a reason, others clear it.
+    if (const RolloutStatus status{false, progress}; RolloutStatusText(status)) {
+        emit cameraStatus(static_cast<int>(index), status,
                           progress.state == UPDATE_FAIL ? reason : QString());
     }
     if (const auto op = RequestAfterReport(progress)) {

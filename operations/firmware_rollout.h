@@ -17,6 +17,7 @@
 
 #include "journal/journal_entry.h"
 #include "operations/camera_outcome.h"
+#include "operations/rollout_status.h"
 #include "protocol/transport.h"
 #include "update/firmware_file.h"
 #include "update/ko_updater.h"
@@ -114,9 +115,9 @@ class FirmwareRollout final : public QObject {
     void OnSearchTimer();
 
   signals:
-    // "Wait" for a camera that cannot start at once, then the UPDATE column's
-    // texts ("37 %", "Writing..", "Finish", "Fail"); a Fail carries its reason.
-    void cameraStatus(int index, const QString& text, const QString& reason);
+    // Waiting, for a camera that cannot start at once, then each report of its
+    // uploader; a Fail carries its reason.
+    void cameraStatus(int index, const RolloutStatus& status, const QString& reason);
     // Rebooted, now searched for.
     void cameraSearching(int index);
     void cameraDone(int index);

@@ -88,9 +88,10 @@ bool UpdateOrchestration::StartUpdate(const std::vector<std::size_t>& selectedRo
     return true;
 }
 
-void UpdateOrchestration::OnStatus(int index, const QString& text, const QString& reason) {
-    if (index >= 0 && static_cast<std::size_t>(index) < m_macs.size()) {
-        SetCell(m_macs[static_cast<std::size_t>(index)], text, reason);
+void UpdateOrchestration::OnStatus(int index, const RolloutStatus& status, const QString& reason) {
+    const auto text = RolloutStatusText(status);
+    if (text && index >= 0 && static_cast<std::size_t>(index) < m_macs.size()) {
+        SetCell(m_macs[static_cast<std::size_t>(index)], QString::fromStdString(*text), reason);
     }
 }
 

@@ -70,7 +70,7 @@ class UpdateOrchestration final : public QObject {
     void finished();
 
   private:
-    void OnStatus(int index, const QString& text, const QString& reason);
+    void OnStatus(int index, const RolloutStatus& status, const QString& reason);
     void SetCell(const MacAddress& mac, const QString& text, const QString& reason);
     void FailEveryCamera(std::string_view reason);
     void SetUploading(bool uploading);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "protocol/private_directory.h"
+
 namespace velmora {
 namespace {
 
@@ -23,8 +25,7 @@ constexpr std::size_t kLargestBatch = 64 * kAnswerBytes;
 // may enter.
 bool OnlyOurs(const std::string& directory) {
     struct stat status {};
-    return ::lstat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+    return ::lstat(directory.c_str(), &status) == 0 && !NotOursAlone(status);
 }
 
 bool PeerIsUs(int fd) {

@@ -477,5 +477,42 @@ TEST_F(E2eTest, JournalSinceTakesOnlyDaysOfTheCalendar) {
     EXPECT_EQ(leapDay.exitCode, 0) << leapDay.err.toStdString();
 }
 
+// Damaged lines are skipped and counted on stderr; the document stays the
+// entries alone. A folder others may use is not read.
+TEST_F(E2eTest, JournalCountsTheDamagedLinesItSkips) {
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    const QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+    const QString folder = state.filePath(QStringLiteral("velmora"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = folder + QStringLiteral("/journal.jsonl");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray line = R"({"time":"2026-12-16T10:00:00.000Z","program":"velmora-cli",)"
+                            R"("command":"reboot","mac":"AA:BB:CC:00:00:01"})";
+    file.write(line + "\n{\"time\":\"2026-12" + line + "\n[1,2]\n" + line + "\n");
+    file.close();
+
+    const ProgramResult read =
+        RunProgram(ProgramPath("velmora-cli"),
+                   {QStringLiteral("journal"), QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_EQ(OnlyList(read.out, "entries").size(), 2) << read.out.toStdString();
+    const QByteArray notice = "velmora-cli: skipped 2 damaged lines of " + path.toUtf8();
+    EXPECT_TRUE(read.err.contains(notice)) << read.err.toStdString();
+
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadOther | QFile::ExeOther);
+    const ProgramResult refused =
+        RunProgram(ProgramPath("velmora-cli"), {QStringLiteral("journal")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
+    EXPECT_TRUE(refused.err.contains(folder.toUtf8()) && refused.err.contains("mode 0705"))
+        << refused.err.toStdString();
+    qputenv("XDG_STATE_HOME", saved);
+}
+
 }  // namespace
 }  // namespace velmora::e2e

@@ -72,6 +72,9 @@ class Reports : public E2eTest {
         line("2026-12-02T10:00:01.500Z", QString::fromLatin1(kStranger), "verified");
         expected += QByteArray::fromStdString(line("2026-12-03T08:00:00.000Z", Mac(1), ""));
         QDir().mkpath(m_dir.filePath(QStringLiteral("state/velmora")));
+        // As the journal's writer makes it: a folder others may use is not read.
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("state/velmora")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile file(m_dir.filePath(QStringLiteral("state/velmora/journal.jsonl")));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray::fromStdString(lines));

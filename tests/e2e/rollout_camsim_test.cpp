@@ -96,12 +96,14 @@ class RolloutAgainstCameras : public E2eTest {
         }
         run.statuses.resize(targets.size());
         QEventLoop loop;
-        QObject::connect(
-            &rollout, &FirmwareRollout::cameraStatus, &loop, [&](int index, const QString& text) {
-                run.statuses[static_cast<std::size_t>(index)].push_back(text);
-                run.peakUploading = std::max(run.peakUploading, rollout.totals().uploading);
-                run.peakFileUsers = std::max(run.peakFileUsers, file.use_count());
-            });
+        QObject::connect(&rollout, &FirmwareRollout::cameraStatus, &loop,
+                         [&](int index, const RolloutStatus& status) {
+                             run.statuses[static_cast<std::size_t>(index)].push_back(
+                                 QString::fromStdString(RolloutStatusText(status).value_or("")));
+                             run.peakUploading =
+                                 std::max(run.peakUploading, rollout.totals().uploading);
+                             run.peakFileUsers = std::max(run.peakFileUsers, file.use_count());
+                         });
         QObject::connect(&rollout, &FirmwareRollout::rolloutEnded, &loop, [&] {
             run.ended = true;
             loop.quit();

@@ -216,6 +216,24 @@ TEST_F(RolloutFromTheCommandLine, EachCameraEndsWithItsResultAndReason) {
         if (c.options.contains(QStringLiteral("--stats"))) {
             EXPECT_TRUE(run.cli.err.contains("\nprogress_dropped 0\n"))
                 << run.cli.err.toStdString();
+            // Every camera's request was written, each after the start and
+            // none after the last one nor after the whole update.
+            const auto figure = [&](const QString& name) {
+                const QRegularExpression line(
+                    QStringLiteral("^") + name + QStringLiteral(" (-?\\d+)$"),
+                    QRegularExpression::MultilineOption);
+                const auto match = line.match(QString::fromUtf8(run.cli.err));
+                return match.hasMatch() ? match.captured(1).toLongLong() : -2;
+            };
+            const qint64 uploadMs = figure(QStringLiteral("upload_ms"));
+            EXPECT_GE(uploadMs, 0) << run.cli.err.toStdString();
+            EXPECT_LE(uploadMs, figure(QStringLiteral("update_ms")));
+            for (const QJsonObject& camera : run.cameras) {
+                const qint64 sentMs = figure(QStringLiteral("sent_ms ") +
+                                             QRegularExpression::escape(Text(camera, "mac")));
+                EXPECT_GE(sentMs, 0) << Text(camera, "mac").toStdString();
+                EXPECT_LE(sentMs, uploadMs);
+            }
         }
         // The rows of the last search: after the proof, every camera that answers
         // (one that never comes back does not); without it, the first search's.

@@ -317,6 +317,39 @@ TEST_F(SearchAgainstCameras, UntilQuietEndsOnceNoNewCameraAnswers) {
     }
 }
 
+// The time to the last new row runs from the first request as it left, not
+// from when it was due: a timer may fire a little early or late.
+TEST_F(SearchAgainstCameras, StatsTimeTheLastNewRowFromTheFirstRequestSent) {
+    for (const char* interval : {"200", "1000"}) {
+        SCOPED_TRACE(interval);
+        const QStringList search = {QStringLiteral("search"),      QStringLiteral("--interface"),
+                                    QStringLiteral("lo"),          QStringLiteral("--requests"),
+                                    QStringLiteral("2"),           QStringLiteral("--interval-ms"),
+                                    QString::fromLatin1(interval), QStringLiteral("--grace-ms"),
+                                    QStringLiteral("300"),         QStringLiteral("--format"),
+                                    QStringLiteral("json"),        QStringLiteral("--stats"),
+                                    QStringLiteral("--quiet")};
+        const SearchRun run = Run(CameraOptions({}), search);
+        ASSERT_EQ(run.cli.exitCode, 0) << run.cli.err.toStdString();
+        EXPECT_EQ(run.rows.size(), kCameraCount);
+        const auto figure = [&](const char* name) {
+            const QRegularExpression line(
+                QStringLiteral("^") + QString::fromLatin1(name) + QStringLiteral(" (-?\\d+)$"),
+                QRegularExpression::MultilineOption);
+            const auto match = line.match(QString::fromUtf8(run.cli.err));
+            return match.hasMatch() ? match.captured(1).toLongLong() : -2;
+        };
+        const qint64 lastRowMs = figure("first_request_to_last_new_row_ms");
+        const qint64 searchMs = figure("search_ms");
+        EXPECT_GE(lastRowMs, 0) << run.cli.err.toStdString();
+        EXPECT_LE(lastRowMs, searchMs) << run.cli.err.toStdString();
+        // The first request comes one interval in, so the rest of the search
+        // is at most the whole less that.
+        EXPECT_LE(lastRowMs, searchMs - std::atoll(interval) * 95 / 100)
+            << run.cli.err.toStdString();
+    }
+}
+
 TEST_F(E2eTest, UntilQuietOutOfRangeIsBadUsage) {
     for (const char* value : {"0", "600001", "-1", "fast", "1e3"}) {
         SCOPED_TRACE(value);

@@ -46,6 +46,9 @@ class ReportWindowTest : public WindowTest {
     QString Write(const char* name, const QByteArray& text) {
         const QString path = files.filePath(QString::fromLatin1(name));
         QDir().mkpath(QFileInfo(path).path());
+        // As the journal's writer makes its folder: one others may use is not read.
+        QFile::setPermissions(QFileInfo(path).path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "operations/rollout_status.h"
 #include "update/firmware_file.h"
 
 namespace velmora {
@@ -24,6 +25,27 @@ TEST(UpdateProgress, ColumnTexts) {
           Case{UPDATE_WRITE_PROGRESS, -56, "-56 %"}, Case{UPDATE_FINISH, 100, "Finish"},
           Case{UPDATE_FAIL, 12, "Fail"}, Case{5, 1, std::nullopt}, Case{-1, 1, std::nullopt}}) {
         EXPECT_EQ(UpdateColumnText(c.state, c.value), c.text) << c.state << "/" << c.value;
+    }
+}
+
+// The command line times each camera's upload up to the writing state, so
+// only that state counts as writing, whether waiting before or after.
+TEST(UpdateProgress, RolloutStatusIsWritingOnlyInTheWritingState) {
+    struct Case {
+        RolloutStatus status;
+        bool writing;
+        std::optional<std::string> text;
+    };
+    for (const Case& c : {Case{{true, {UPDATE_WRITING, 0, 0, 100}}, false, "Wait"},
+                          Case{{false, {UPDATE_WRITING, 0, 0, 100}}, true, "Writing.."},
+                          Case{{false, {UPDATE_SENDING, 0, 0, 100}}, false, "100 %"},
+                          Case{{false, {UPDATE_WRITE_PROGRESS, 0, 0, 100}}, false, "100 %"},
+                          Case{{false, {UPDATE_FINISH, 0, 0, 100}}, false, "Finish"},
+                          Case{{false, {UPDATE_FAIL, 0, 0, 100}}, false, "Fail"},
+                          Case{{false, {7, 0, 0, 100}}, false, std::nullopt}}) {
+        SCOPED_TRACE(c.status.report.state);
+        EXPECT_EQ(c.status.writing(), c.writing);
+        EXPECT_EQ(RolloutStatusText(c.status), c.text);
     }
 }
 

@@ -100,6 +100,14 @@ std::optional<std::string> RunSearchCycle(const SendSocket& sender, CameraTableM
     return std::nullopt;
 }
 
+void EndSearchOnStop(SearchCycle& cycle, const StopSignals& stop) {
+    QObject::connect(&stop, &StopSignals::stopRequested, &cycle, [&cycle] {
+        if (cycle.state() == SearchCycle::State::kSearching) {
+            cycle.StartAction();  // asks it to stop
+        }
+    });
+}
+
 int RunSearchCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -144,6 +152,7 @@ int RunSearchCommand(const QStringList& arguments) {
         settings.timing.untilQuiet = std::chrono::milliseconds(quietMs);
     }
 
+    StopSignals stop;
     SendSocket sender(settings.source);
     if (const auto error = sender.OpenSendSocket()) {
         std::cerr << *error << '\n';
@@ -160,6 +169,7 @@ int RunSearchCommand(const QStringList& arguments) {
         progress.emplace(std::cerr);
     }
     const auto watch = [&](SearchCycle& cycle) {
+        EndSearchOnStop(cycle, stop);
         if (progress) {
             progress->Watch(cycle, model);
         }
@@ -179,7 +189,7 @@ int RunSearchCommand(const QStringList& arguments) {
                   << (lastNewRowMs < 0 ? -1 : lastNewRowMs - firstRequestMs) << '\n';
         WriteCardStats(std::cerr, sender);
     }
-    return 0;
+    return stop.signal() != 0 ? stop.exitCode() : kExitDone;
 }
 
 }  // namespace velmora::cli

@@ -75,6 +75,34 @@ void WriteStats(const PlanApply& apply, const std::vector<PlanVerdict>& verdicts
     WriteCardStats(std::cerr, sender);
 }
 
+// Sends the rounds until the last went out or a stop signal came; whether
+// anything was to be sent.
+bool SendRounds(PlanApply& apply, const PlanCheck& check, StopSignals& stop,
+                std::ostream& progress) {
+    QEventLoop loop;
+    QObject::connect(&apply, &PlanApply::sent, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // A signal ends the rounds between two of them: no round is half sent.
+    QObject::connect(&stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
+    apply.Start(check);
+    // With nothing to send the search just made is the proof: no request, no
+    // journal line, no second search.
+    const bool sending = apply.camerasToChange() > 0;
+    if (sending) {
+        progress << "sending " << apply.requestsPerRound() << " requests to "
+                 << apply.camerasToChange() << " cameras, 5 rounds 200 ms apart" << std::endl;
+        loop.exec();
+    } else {
+        progress << kNothingToChange
+                 << (check.changesNothing() ? "" : " on the cameras that answered; nothing sent")
+                 << std::endl;
+    }
+    if (apply.sendFailures() > 0) {
+        std::cerr << "velmora-cli: " << apply.sendFailures()
+                  << " sends failed; the first: " << apply.firstSendFailure() << '\n';
+    }
+    return sending;
+}
+
 }  // namespace
 
 int ApplyCheckedPlan(PlanCommandSession& session, const PlanCheck& check,
@@ -98,29 +126,9 @@ int ApplyCheckedPlan(PlanCommandSession& session, const PlanCheck& check,
     PlanApply apply([&sender, &model](
                         const SearchPacket& packet) { return SendToCamera(sender, model, packet); },
                     journal.sink());
-    QEventLoop loop;
-    QObject::connect(&apply, &PlanApply::sent, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    // A signal ends the rounds between two of them: no round is half sent.
-    QObject::connect(&stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
-    apply.Start(check);
-    // With nothing to send the search just made is the proof: no request, no
-    // journal line, no second search.
-    const bool sending = apply.camerasToChange() > 0;
-    if (sending) {
-        progress << "sending " << apply.requestsPerRound() << " requests to "
-                 << apply.camerasToChange() << " cameras, 5 rounds 200 ms apart" << std::endl;
-        loop.exec();
-    } else {
-        progress << kNothingToChange
-                 << (check.changesNothing() ? "" : " on the cameras that answered; nothing sent")
-                 << std::endl;
-    }
-    if (apply.sendFailures() > 0) {
-        std::cerr << "velmora-cli: " << apply.sendFailures()
-                  << " sends failed; the first: " << apply.firstSendFailure() << '\n';
-    }
+    const bool sending = SendRounds(apply, check, stop, progress);
     // The first round goes out one interval after the start.
     const qint64 firstRequestMs = sending ? PlanApplySettings{}.interval.count() : 0;
     ApplyFigures figures;

@@ -28,7 +28,7 @@ std::optional<timespec> TimeUntil(std::optional<SimClock::time_point> due,
 
 }  // namespace
 
-std::optional<std::string> StopSignals::Open() {
+std::optional<std::string> CamsimStopSignals::Open() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -44,7 +44,8 @@ std::optional<std::string> StopSignals::Open() {
     return std::nullopt;
 }
 
-void RunUntilStopped(CamsimSocket& socket, CameraSimulator& simulator, const StopSignals& stop) {
+void RunUntilStopped(CamsimSocket& socket, CameraSimulator& simulator,
+                     const CamsimStopSignals& stop) {
     std::array<pollfd, 2> waits = {{{socket.fd(), POLLIN, 0}, {stop.fd(), POLLIN, 0}}};
     std::vector<ReceivedDatagram> received;
     received.reserve(kReceiveRound);

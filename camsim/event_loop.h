@@ -11,7 +11,7 @@ namespace velmora::camsim {
 
 // SIGINT and SIGTERM, blocked for the whole process and read from a descriptor,
 // so the loop ends between two datagrams, never inside one.
-class StopSignals final {
+class CamsimStopSignals final {
   public:
     std::optional<std::string> Open();
     int fd() const { return m_fd.get(); }
@@ -21,6 +21,7 @@ class StopSignals final {
 };
 
 // Receives, dispatches and sends until a stop signal arrives.
-void RunUntilStopped(CamsimSocket& socket, CameraSimulator& simulator, const StopSignals& stop);
+void RunUntilStopped(CamsimSocket& socket, CameraSimulator& simulator,
+                     const CamsimStopSignals& stop);
 
 }  // namespace velmora::camsim

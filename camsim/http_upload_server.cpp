@@ -65,7 +65,7 @@ struct HttpUploadServer::Session {
     bool falseHundredSent = false;
 };
 
-struct HttpUploadServer::Report {
+struct HttpUploadServer::UploadReport {
     std::size_t camera = 0;
     Ipv4Address to{};
     int percent = 0;
@@ -163,7 +163,7 @@ void HttpUploadServer::Run() {
                 consider(session->readAllowedAt);
             }
         }
-        for (const Report& report : m_reports) {
+        for (const UploadReport& report : m_reports) {
             consider(report.due);
         }
         int timeout = -1;
@@ -405,7 +405,7 @@ int HttpUploadServer::SocketFrom(const Ipv4Address& address) {
 
 void HttpUploadServer::SendDueReports(Clock::time_point now) {
     for (std::size_t i = 0; i < m_reports.size();) {
-        Report& report = m_reports[i];
+        UploadReport& report = m_reports[i];
         if (report.due > now) {
             ++i;
             continue;

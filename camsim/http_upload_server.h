@@ -49,7 +49,7 @@ class HttpUploadServer final {
 
   private:
     struct Session;
-    struct Report;
+    struct UploadReport;
 
     void Run();
     void Accept(std::size_t camera);
@@ -73,7 +73,7 @@ class HttpUploadServer final {
     UniqueFd m_wake;
     std::thread m_thread;
     std::vector<std::unique_ptr<Session>> m_sessions;
-    std::vector<Report> m_reports;
+    std::vector<UploadReport> m_reports;
     std::vector<std::pair<std::uint32_t, UniqueFd>> m_senders;  // by source address
     std::vector<std::uint8_t> m_buffer;
 

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     using namespace velmora::camsim;
     // Blocked before anything else, so a stop signal that comes early still ends
     // the run cleanly.
-    StopSignals stop;
+    CamsimStopSignals stop;
     if (const auto error = stop.Open()) {
         return Fail(*error, 1);
     }

@@ -155,11 +155,7 @@ std::optional<int> CameraSession::SearchAgain(
             QObject::connect(&cycle, &SearchCycle::answersReceived, &cycle, watch);
         }
         if (m_stop != nullptr) {
-            QObject::connect(m_stop, &StopSignals::stopRequested, &cycle, [&cycle] {
-                if (cycle.state() == SearchCycle::State::kSearching) {
-                    cycle.StartAction();  // asks it to stop
-                }
-            });
+            EndSearchOnStop(cycle, *m_stop);
         }
     };
     if (const auto error = RunSearchCycle(m_sender, m_model, timing, watchCycle)) {

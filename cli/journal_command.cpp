@@ -6,6 +6,7 @@
 
 #include "cli/camera_output.h"
 #include "cli/command_line.h"
+#include "cli/stop_signals.h"
 #include "journal/journal_file.h"
 #include "protocol/address_text.h"
 
@@ -22,6 +23,42 @@ std::vector<std::string> Fields(const JournalEntry& entry) {
             JournalSettingsText(entry.asked),
             entry.result,
             entry.detail};
+}
+
+void WriteEntries(const std::vector<JournalEntry>& entries, OutputFormat format) {
+    const std::vector<std::string> titles = {"time",   "program", "command", "mac",   "label",
+                                             "before", "asked",   "result",  "detail"};
+    switch (format) {
+        case OutputFormat::kJson: {
+            nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+            for (const JournalEntry& entry : entries) {
+                lines.push_back(nlohmann::ordered_json::parse(FormatJournalLine(entry)));
+            }
+            WriteJson(std::cout, {{"entries", std::move(lines)}});
+            break;
+        }
+        case OutputFormat::kCsv:
+            WriteCsvLine(std::cout, titles);
+            for (const JournalEntry& entry : entries) {
+                WriteCsvLine(std::cout, Fields(entry));
+            }
+            break;
+        case OutputFormat::kTable: {
+            std::vector<std::vector<std::string>> rows;
+            for (const JournalEntry& entry : entries) {
+                rows.push_back(Fields(entry));
+            }
+            std::vector<std::string> upper;
+            for (std::string title : titles) {
+                for (char& c : title) {
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                }
+                upper.push_back(title);
+            }
+            WriteAlignedTable(std::cout, upper, rows);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -67,6 +104,7 @@ int RunJournalCommand(const QStringList& arguments) {
         std::cerr << "velmora-cli: " << *usageError << '\n';
         return kExitBadUsage;
     }
+    StopSignals stop;
     const std::filesystem::path path = DefaultJournalPath();
     if (path.empty()) {
         std::cerr << "velmora-cli: neither XDG_STATE_HOME nor HOME names the journal's place\n";
@@ -80,40 +118,10 @@ int RunJournalCommand(const QStringList& arguments) {
     if (read.malformedLines > 0) {
         std::cerr << "velmora-cli: " << SkippedLinesNotice(read.malformedLines, path) << '\n';
     }
-    const std::vector<std::string> titles = {"time",   "program", "command", "mac",   "label",
-                                             "before", "asked",   "result",  "detail"};
-    switch (format) {
-        case OutputFormat::kJson: {
-            nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-            for (const JournalEntry& entry : read.entries) {
-                lines.push_back(nlohmann::ordered_json::parse(FormatJournalLine(entry)));
-            }
-            WriteJson(std::cout, {{"entries", std::move(lines)}});
-            break;
-        }
-        case OutputFormat::kCsv:
-            WriteCsvLine(std::cout, titles);
-            for (const JournalEntry& entry : read.entries) {
-                WriteCsvLine(std::cout, Fields(entry));
-            }
-            break;
-        case OutputFormat::kTable: {
-            std::vector<std::vector<std::string>> rows;
-            for (const JournalEntry& entry : read.entries) {
-                rows.push_back(Fields(entry));
-            }
-            std::vector<std::string> upper;
-            for (std::string title : titles) {
-                for (char& c : title) {
-                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                }
-                upper.push_back(title);
-            }
-            WriteAlignedTable(std::cout, upper, rows);
-            break;
-        }
-    }
-    return kExitDone;
+    WriteEntries(read.entries, format);
+    // The journal is read at once; a signal meanwhile is taken in here.
+    stop.Poll();
+    return stop.signal() != 0 ? stop.exitCode() : kExitDone;
 }
 
 }  // namespace velmora::cli

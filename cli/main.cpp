@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <iostream>
 #include <memory>
 
@@ -33,23 +35,13 @@ constexpr const char* kUsage =
     "asked for with a search afterwards.\n"
     "Exit status: 0 every camera done and verified; 1 a check refused the command\n"
     "(nothing sent), or a camera is not verified, failed or not back; 2 bad usage or\n"
-    "input, or the sockets could not start (nothing sent).\n"
+    "input, or the sockets could not start (nothing sent). SIGINT, SIGTERM or SIGHUP\n"
+    "stops a command cleanly: it prints its document and exits 130, 143 or 129. A closed\n"
+    "stdout ends the document, not the command: the journal is still written and the\n"
+    "exit status is the command's own.\n"
     "velmora-cli --version prints the version.\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::unique_ptr<QCoreApplication> app = velmora::cli::MakeApplication(argc, argv);
-    // A rollout to a whole site holds a connection per camera at once.
-    velmora::RaiseDescriptorLimit();
-    QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_TEXT));
-    QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 2) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    const QString command = arguments.takeAt(1);
+int Dispatch(const QString& command, const QStringList& arguments) {
     if (command == QStringLiteral("search")) {
         return velmora::cli::RunSearchCommand(arguments);
     }
@@ -93,4 +85,30 @@ int main(int argc, char** argv) {
     }
     std::cerr << "velmora-cli: unknown command '" << command.toStdString() << "'\n" << kUsage;
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::unique_ptr<QCoreApplication> app = velmora::cli::MakeApplication(argc, argv);
+    // A rollout to a whole site holds a connection per camera at once.
+    velmora::RaiseDescriptorLimit();
+    // A reader that goes away must not end a command before it journaled every
+    // outcome: a write to a closed stdout fails instead (EPIPE), and the stream
+    // then takes nothing more.
+    ::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_TEXT));
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() < 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const QString command = arguments.takeAt(1);
+    const int exit = Dispatch(command, arguments);
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "velmora-cli: stdout was closed; the document is not whole\n";
+    }
+    return exit;
 }

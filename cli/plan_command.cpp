@@ -3,18 +3,13 @@
 #include <iostream>
 #include <tuple>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-
-#include "browser/camera_requests.h"
 #include "cameras/camera_columns.h"
 #include "cli/camera_output.h"
-#include "cli/cli_journal.h"
 #include "cli/command_line.h"
-#include "cli/command_results.h"
-#include "cli/search_command.h"
+#include "cli/plan_apply_command.h"
+#include "cli/plan_command_session.h"
+#include "cli/stop_signals.h"
 #include "plan/plan_address_check.h"
-#include "plan/plan_apply.h"
 #include "plan/plan_check.h"
 #include "plan/plan_export.h"
 #include "plan/plan_file.h"
@@ -32,50 +27,6 @@ constexpr const char* kPlanUsage =
     "Each subcommand's --help lists its options.\n";
 
 enum class PlanAction { kExport, kCheck, kApply };
-
-constexpr const char* kNothingToChange = "nothing to change";
-
-struct PlanOptions {
-    SearchSettings settings;
-    OutputFormat format = OutputFormat::kTable;
-    std::string path;
-    bool stats = false;
-};
-
-// The socket, the model and one search (which gives the model this PC's subnets).
-class PlanSession {
-  public:
-    explicit PlanSession(const SearchSettings& settings)
-        : m_settings(settings),
-          m_sender(settings.source),
-          m_model(settings.adminMode, ReportingAckSender(m_sender)) {}
-
-    std::optional<int> Open() {
-        if (const auto error = m_sender.OpenSendSocket()) {
-            std::cerr << *error << '\n';
-            return kExitBadUsage;
-        }
-        return std::nullopt;
-    }
-    std::optional<int> Search() {
-        if (const auto error = RunSearchCycle(m_sender, m_model, m_settings.timing)) {
-            std::cerr << *error << '\n';
-            return kExitBadUsage;
-        }
-        return std::nullopt;
-    }
-    // Every camera as it is now: its last answer of the search.
-    std::vector<SearchPacket> Listed() const { return CamerasNow(m_model.directory()); }
-
-    const SendSocket& sender() const { return m_sender; }
-    CameraTableModel& model() { return m_model; }
-    const std::vector<Ipv4Subnet>& subnets() const { return m_model.cameras().localSubnets(); }
-
-  private:
-    const SearchSettings& m_settings;
-    SendSocket m_sender;
-    CameraTableModel m_model;
-};
 
 std::string ChangesText(const PlannedCamera& camera) {
     std::string text;
@@ -186,96 +137,6 @@ void WriteExport(std::ostream& out, const std::vector<SearchPacket>& cameras, Ou
     WriteJson(out, {{"cameras", std::move(rows)}});
 }
 
-int Apply(PlanSession& session, const PlanCheck& check, const PlanOptions& options) {
-    std::ostream& progress = options.format == OutputFormat::kTable ? std::cout : std::cerr;
-    const bool adminMode = options.settings.adminMode;
-    if (check.hasErrors()) {
-        for (const PlanIssue& issue : check.errors) {
-            std::cerr << "velmora-cli: " << FormatPlanIssue(issue) << '\n';
-        }
-        if (check.moreErrors > 0) {
-            std::cerr << "velmora-cli: " << MoreIssuesText(check.moreErrors) << '\n';
-        }
-        std::vector<CameraResult> results;
-        for (const PlannedCamera& camera : check.cameras) {
-            CameraResult result = ResultFor(
-                camera.mac, camera.now ? &*camera.now : nullptr, OutcomeStatus::kRefused,
-                "not sent: the plan has " + std::to_string(check.errorCount()) + " error(s)");
-            result.extra["label"] = camera.label;
-            results.push_back(std::move(result));
-        }
-        WriteResults(std::cout, results, session.model().directory(), adminMode, options.format);
-        return kExitNotDone;
-    }
-    for (const PlanIssue& issue : check.warnings) {
-        std::cerr << "velmora-cli: warning: " << FormatPlanIssue(issue) << '\n';
-    }
-    if (check.moreWarnings > 0) {
-        std::cerr << "velmora-cli: warning: " << MoreIssuesText(check.moreWarnings) << '\n';
-    }
-
-    CliJournal journal;
-    const SendSocket& sender = session.sender();
-    const CameraTableModel& model = session.model();
-    PlanApply apply([&sender, &model](
-                        const SearchPacket& packet) { return SendToCamera(sender, model, packet); },
-                    journal.sink());
-    QEventLoop loop;
-    QObject::connect(&apply, &PlanApply::sent, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    QElapsedTimer clock;
-    clock.start();
-    apply.Start(check);
-    // With nothing to send the search just made is the proof: no request, no
-    // journal line, no second search.
-    const bool sending = apply.camerasToChange() > 0;
-    if (sending) {
-        progress << "sending " << apply.requestsPerRound() << " requests to "
-                 << apply.camerasToChange() << " cameras, 5 rounds 200 ms apart" << std::endl;
-        loop.exec();
-    } else if (check.changesNothing()) {
-        progress << kNothingToChange << std::endl;
-    } else {
-        progress << kNothingToChange << " on the cameras that answered; nothing sent" << std::endl;
-    }
-    if (apply.sendFailures() > 0) {
-        std::cerr << "velmora-cli: " << apply.sendFailures()
-                  << " sends failed; the first: " << apply.firstSendFailure() << '\n';
-    }
-    // The first round goes out one interval after the start.
-    const qint64 firstRequestMs = sending ? PlanApplySettings{}.interval.count() : 0;
-    const qint64 sentMs = clock.elapsed() - firstRequestMs;
-    if (sending) {
-        if (const auto exit = session.Search()) {
-            return *exit;
-        }
-    }
-    const std::vector<PlanVerdict> verdicts = apply.Verify(session.Listed());
-    const qint64 verdictMs = clock.elapsed() - firstRequestMs;
-
-    std::vector<CameraResult> results;
-    std::size_t verified = 0;
-    for (const PlanVerdict& verdict : verdicts) {
-        CameraResult result = ResultFor(verdict.mac, verdict.seen ? &*verdict.seen : nullptr,
-                                        verdict.outcome.status, verdict.outcome.detail);
-        result.extra["label"] = verdict.label;
-        result.extra["line"] = verdict.line;
-        verified += verdict.outcome.verified() ? 1U : 0U;
-        results.push_back(std::move(result));
-    }
-    if (options.stats) {
-        std::cerr << "planned " << verdicts.size() << "\ncameras_changed "
-                  << apply.camerasToChange() << "\nrequests_per_round " << apply.requestsPerRound()
-                  << "\nrounds " << apply.roundsSent() << "\nfirst_request_to_last_round_ms "
-                  << sentMs << "\nfirst_request_to_verdict_ms " << verdictMs << "\nverified "
-                  << verified << '\n';
-        WriteCardStats(std::cerr, session.sender());
-    }
-    WriteResults(std::cout, results, session.model().directory(), adminMode, options.format);
-    std::cout.flush();
-    // A plan with no camera is not a verified one.
-    return ExitCodeOf(results);
-}
-
 int RunPlan(PlanAction action, const QStringList& arguments) {
     QCommandLineParser parser;
     QString name;
@@ -369,31 +230,38 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
         }
     }
 
-    PlanSession session(options.settings);
+    StopSignals stop;
+    PlanCommandSession session(options.settings, stop);
     if (const auto exit = session.Open()) {
         return *exit;
     }
     if (const auto exit = session.Search()) {
         return *exit;
     }
+    // Stopped during the search: the document shows what answered so far.
+    const int stopped = stop.signal();
     const std::vector<SearchPacket> listed = session.Listed();
     if (exporting) {
         WriteExport(std::cout, listed, options.format);
-        return kExitDone;
+        return stopped != 0 ? stop.exitCode() : kExitDone;
     }
     PlanCheck check = CheckPlan(read.plan, listed, session.subnets());
     CheckPlannedMacs(check, session.model().directory());
-    if (!parser.isSet(QStringLiteral("no-address-check"))) {
-        CheckPlannedAddresses(check, listed);
+    if (!parser.isSet(QStringLiteral("no-address-check")) && stopped == 0) {
+        CheckPlannedAddresses(check, listed, stop.fd());
+        stop.Poll();
     }
     if (action == PlanAction::kCheck) {
         WriteCheck(std::cout, check, options.format);
         if (check.changesNothing() && options.format != OutputFormat::kTable) {
             std::cerr << kNothingToChange << '\n';  // stdout keeps its one document
         }
+        if (stop.signal() != 0) {
+            return stop.exitCode();
+        }
         return check.hasErrors() ? kExitNotDone : kExitDone;
     }
-    return Apply(session, check, options);
+    return ApplyCheckedPlan(session, check, options, stop);
 }
 
 }  // namespace

@@ -192,13 +192,7 @@ int RunReportCommand(const QStringList& arguments) {
         return kExitBadUsage;
     }
     CameraTableModel model(options.settings.adminMode, ReportingAckSender(sender));
-    const auto watch = [&stop](SearchCycle& cycle) {
-        QObject::connect(&stop, &StopSignals::stopRequested, &cycle, [&cycle] {
-            if (cycle.state() == SearchCycle::State::kSearching) {
-                cycle.StartAction();  // asks it to stop
-            }
-        });
-    };
+    const auto watch = [&stop](SearchCycle& cycle) { EndSearchOnStop(cycle, stop); };
     if (const auto error = RunSearchCycle(sender, model, options.settings.timing, watch)) {
         std::cerr << *error << '\n';
         return kExitBadUsage;

@@ -101,6 +101,14 @@ std::optional<std::string> RunSearchCycle(const SendSocket& sender, CameraTableM
     return std::nullopt;
 }
 
+void EndSearchOnStop(SearchCycle& cycle, const StopSignals& stop) {
+    QObject::connect(&stop, &StopSignals::stopRequested, &cycle, [&cycle] {
+        if (cycle.state() == SearchCycle::State::kSearching) {
+            cycle.StartAction();  // asks it to stop
+        }
+    });
+}
+
 int RunSearchCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -145,6 +153,7 @@ int RunSearchCommand(const QStringList& arguments) {
         settings.timing.untilQuiet = std::chrono::milliseconds(quietMs);
     }
 
+    StopSignals stop;
     SendSocket sender(settings.source);
     if (const auto error = sender.OpenSendSocket()) {
         std::cerr << *error << '\n';
@@ -167,6 +176,7 @@ int RunSearchCommand(const QStringList& arguments) {
                 firstRequestMs = clock.elapsed();
             }
         });
+        EndSearchOnStop(cycle, stop);
         if (progress) {
             progress->Watch(cycle, model);
         }
@@ -190,7 +200,7 @@ int RunSearchCommand(const QStringList& arguments) {
                   << lastRowMs << "\nsearch_ms " << searchMs << '\n';
         WriteCardStats(std::cerr, sender);
     }
-    return 0;
+    return stop.signal() != 0 ? stop.exitCode() : kExitDone;
 }
 
 }  // namespace velmora::cli

@@ -10,6 +10,7 @@
 
 #include "browser/camera_table_model.h"
 #include "browser/search_cycle.h"
+#include "cli/stop_signals.h"
 #include "protocol/transport.h"
 
 namespace velmora::cli {
@@ -46,7 +47,12 @@ std::optional<std::string> RunSearchCycle(const SendSocket& sender, CameraTableM
                                           const SearchTiming& timing,
                                           const std::function<void(SearchCycle&)>& watch = {});
 
-// `velmora-cli search`: exit 0, or 2 with the message on stderr.
+// A stop signal then ends this cycle's requests early; its grace still runs,
+// so the answers already on their way are listed.
+void EndSearchOnStop(SearchCycle& cycle, const StopSignals& stop);
+
+// `velmora-cli search`: exit 0, 2 with the message on stderr, or 128 + a stop
+// signal after the cameras found so far.
 int RunSearchCommand(const QStringList& arguments);
 
 }  // namespace velmora::cli

@@ -7,10 +7,10 @@
 
 namespace velmora::cli {
 
-// SIGINT and SIGTERM as an event of the event loop: the first asks the running
-// command to stop cleanly (it then prints its document and exits 130 or 143);
-// a second ends the process at once. One per process, for as long as a
-// command runs; the default handling comes back when it goes.
+// SIGINT, SIGTERM and SIGHUP as an event of the event loop: the first asks the
+// running command to stop cleanly (it then prints its document and exits 130,
+// 143 or 129); a second ends the process at once. One per process, for as long
+// as a command runs; the default handling comes back when it goes.
 class StopSignals final : public QObject {
     Q_OBJECT
 

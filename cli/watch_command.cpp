@@ -1,6 +1,5 @@
 #include "cli/watch_command.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -164,7 +163,7 @@ int RunWatchCommand(const QStringList& arguments) {
     parser.setApplicationDescription(QStringLiteral(
         "Searches until stopped, acknowledging no camera, and prints one line per event: "
         "appeared, changed, left, back, conflict, conflict_cleared, overflow. Ends with exit 0 "
-        "on SIGINT, SIGTERM or --for, and writes a summary to stderr."));
+        "on SIGINT, SIGTERM, SIGHUP or --for, and writes a summary to stderr."));
     AddWatchOptions(parser);
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("watch"))) {
         return *exit;
@@ -174,8 +173,6 @@ int RunWatchCommand(const QStringList& arguments) {
         std::cerr << "velmora-cli: " << *error << '\n';
         return kExitBadUsage;
     }
-    // A reader that goes away ends the watch; it must not kill it mid-line.
-    ::signal(SIGPIPE, SIG_IGN);
     StopSignals stopSignals;
     SendSocket sender(settings.source);
     if (const auto error = sender.OpenSendSocket()) {

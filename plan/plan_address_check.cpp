@@ -24,7 +24,7 @@ void SortByLine(std::vector<PlanIssue>& issues) {
 
 }  // namespace
 
-void CheckPlannedAddresses(PlanCheck& check, std::span<const SearchPacket> listed) {
+void CheckPlannedAddresses(PlanCheck& check, std::span<const SearchPacket> listed, int stopFd) {
     std::unordered_set<std::size_t> linesInError;
     for (const PlanIssue& error : check.errors) {
         linesInError.insert(error.line);
@@ -47,7 +47,9 @@ void CheckPlannedAddresses(PlanCheck& check, std::span<const SearchPacket> liste
     for (const SearchPacket& record : listed) {
         macs.push_back(record.macAddress());
     }
-    const AddressGuardResult guard = GuardNewAddresses(moves, macs);
+    ProbeOptions probe;
+    probe.stopFd = stopFd;
+    const AddressGuardResult guard = GuardNewAddresses(moves, macs, probe);
     for (const PlannedCamera* camera : moving) {
         if (const auto refused = guard.refusals.find(MacKey(camera->mac));
             refused != guard.refusals.end()) {

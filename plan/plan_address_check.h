@@ -11,7 +11,7 @@ namespace velmora {
 // line ("10.0.2.15 is in use by 02:11:22:33:44:55, not a listed camera"), one
 // the probe cannot decide a warning. Cameras the plan moves free their
 // addresses for each other, so two may swap. Lines already in error are not
-// probed.
-void CheckPlannedAddresses(PlanCheck& check, std::span<const SearchPacket> listed);
+// probed. `stopFd`, when readable, ends the probe at once.
+void CheckPlannedAddresses(PlanCheck& check, std::span<const SearchPacket> listed, int stopFd = -1);
 
 }  // namespace velmora

@@ -56,6 +56,15 @@ std::vector<PlanVerdict> PlanApply::Verify(std::span<const SearchPacket> found) 
     m_operation.OnAnswers(answers);
     m_operation.OnSearchEnded();
     m_operation.Finish();
+    return Verdicts();
+}
+
+std::vector<PlanVerdict> PlanApply::Cancel() {
+    m_operation.Cancel();
+    return Verdicts();
+}
+
+std::vector<PlanVerdict> PlanApply::Verdicts() const {
     std::vector<PlanVerdict> verdicts;
     const std::vector<CameraOutcome>& outcomes = m_operation.outcomes();
     verdicts.reserve(outcomes.size());

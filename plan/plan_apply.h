@@ -65,6 +65,9 @@ class PlanApply final : public QObject {
     // Judges every planned camera by MAC against a search's answers and
     // journals each verdict.
     std::vector<PlanVerdict> Verify(std::span<const SearchPacket> found);
+    // Stops the rounds; every planned camera not judged yet is cancelled with
+    // the rounds that went out, and journaled so.
+    std::vector<PlanVerdict> Cancel();
     // The same verdicts as every operation gives them, once verified.
     const std::vector<CameraOutcome>& outcomes() const { return m_operation.outcomes(); }
 
@@ -73,6 +76,8 @@ class PlanApply final : public QObject {
     void sent();
 
   private:
+    std::vector<PlanVerdict> Verdicts() const;
+
     RepeatedRequests m_operation;
     std::vector<std::size_t> m_lines;  // of each camera of the order
 };

@@ -144,7 +144,7 @@ void ProgressListener::ReceiveLoop(std::uint64_t generation) {
             if (count <= 0) {
                 break;
             }
-            std::vector<Report> batch;
+            std::vector<ProgressReport> batch;
             batch.reserve(static_cast<std::size_t>(count));
             for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
                 if (const auto dropped = DropCountOf(messages[i].msg_hdr)) {
@@ -170,11 +170,12 @@ void ProgressListener::ReceiveLoop(std::uint64_t generation) {
     }
 }
 
-void ProgressListener::Dispatch(std::uint64_t generation, const std::vector<Report>& batch) {
+void ProgressListener::Dispatch(std::uint64_t generation,
+                                const std::vector<ProgressReport>& batch) {
     if (generation != m_generation) {
         return;  // received before the socket was closed
     }
-    for (const Report& report : batch) {
+    for (const ProgressReport& report : batch) {
         const auto found = m_handlers.find(report.sender);
         if (found == m_handlers.end()) {
             continue;  // not a camera of this update

@@ -54,13 +54,13 @@ class ProgressListener final : public QObject {
 
   private:
     // What the user-interface thread needs of one datagram.
-    struct Report {
+    struct ProgressReport {
         std::uint32_t sender = 0;
         std::uint8_t firstByte = 0;
     };
 
     void ReceiveLoop(std::uint64_t generation);
-    void Dispatch(std::uint64_t generation, const std::vector<Report>& batch);
+    void Dispatch(std::uint64_t generation, const std::vector<ProgressReport>& batch);
 
     std::uint16_t m_port;
     UniqueFd m_socket;

@@ -56,7 +56,7 @@ struct WatchEvent {
     std::chrono::milliseconds silent{0};
     // back: whether the run time shows a restart; unknown when an answer carried none.
     std::optional<bool> restarted;
-    std::string_view flag;         // "same_ip", "other_subnet" or "two_cards"
+    std::string_view flag;  // "same_ip", "other_subnet" or "two_cards"
     // same_ip: some of the other cameras with that address (at most
     // kConflictNamed), and how many there are in all.
     std::vector<MacAddress> with;
@@ -135,8 +135,7 @@ class CameraWatch final {
     void Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchEvent>& out);
     void RejudgeIpGroup(const Ipv4Address& address, std::vector<WatchEvent>& out);
     bool OutsideLocalSubnets(const Ipv4Address& address, CardIndex card) const;
-    void NameSameIpPartners(std::uint64_t key, const Ipv4Address& address,
-                            WatchEvent& event) const;
+    void NameSameIpPartners(std::uint64_t key, const Ipv4Address& address, WatchEvent& event) const;
 
     std::chrono::milliseconds m_leftAfter;
     WatchLimits m_limits;

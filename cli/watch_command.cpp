@@ -13,8 +13,8 @@
 #include <QTimer>
 
 #include "browser/camera_watch.h"
-#include "cli/command_line.h"
 #include "cli/answer_intake.h"
+#include "cli/command_line.h"
 #include "cli/event_writer.h"
 #include "cli/search_command.h"
 #include "cli/stop_signals.h"
@@ -132,7 +132,8 @@ int RunWatchCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Searches until stopped, acknowledging no camera, and prints one line per event: "
-        "appeared, changed, left, back, conflict, conflict_cleared, overflow, directory_full. Ends with exit 0 "
+        "appeared, changed, left, back, conflict, conflict_cleared, overflow, directory_full. Ends "
+        "with exit 0 "
         "on SIGINT, SIGTERM or --for, and writes a summary to stderr."));
     AddWatchOptions(parser);
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("watch"))) {

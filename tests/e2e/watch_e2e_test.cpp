@@ -268,7 +268,8 @@ TEST_F(WatchCommand, WhenTheHolderEndsTheNextBindsThePortAndSharesIt) {
 }
 
 TEST_F(WatchCommand, AFloodOfNewMacsFillsTheDirectoryOnceAndAStopStillEndsIt) {
-    Camsim flood(Cameras(1, "127.0.10.1", {QStringLiteral("--flood-macs"), QStringLiteral("20000")}));
+    Camsim flood(
+        Cameras(1, "127.0.10.1", {QStringLiteral("--flood-macs"), QStringLiteral("20000")}));
     ASSERT_TRUE(flood.ready()) << flood.startError().toStdString();
     Watch watch({QStringLiteral("--max-cameras"), QStringLiteral("50")});
     ASSERT_TRUE(watch.started());

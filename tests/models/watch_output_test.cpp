@@ -18,8 +18,7 @@ constexpr MacAddress kA = {2, 0, 0, 0, 0, 1};
 constexpr Ipv4Address kIp = {192, 168, 1, 10};
 
 nlohmann::json LineOf(const WatchEvent& event, const CameraWatch& watch) {
-    return nlohmann::json::parse(
-        WatchEventLine(event, watch, false, WatchFormat::kJsonLines, {}));
+    return nlohmann::json::parse(WatchEventLine(event, watch, false, WatchFormat::kJsonLines, {}));
 }
 
 TEST(WatchOutput, ARestartCarriesTheRunTimesAsNumbersAsAppearedDoes) {

@@ -185,8 +185,12 @@ TEST_F(CameraWatchTest, ACameraHeardOnTwoCardsConflictsUntilOneFallsSilent) {
 
 // The n-th camera of a flood: each its own MAC, all on one address.
 MacAddress FloodMac(std::uint32_t n) {
-    return {0x0E, 0, static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
-            static_cast<std::uint8_t>(n), 0};
+    return {0x0E,
+            0,
+            static_cast<std::uint8_t>(n >> 16),
+            static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n),
+            0};
 }
 
 TEST(CameraWatchLimits, PastTheCapNewMacsAreTurnedAwayAndSaidOnce) {
@@ -245,8 +249,8 @@ TEST(CameraWatchLimits, AConflictWithManyOthersNamesTenAndCountsThemAll) {
     }
     events.clear();
     watch.TakeAnswer(Answer(kA, kIpA), 0, milliseconds(1), events);
-    ASSERT_EQ(Texts(events), (Events{"appeared 02:00:00:00:00:01",
-                                     "conflict 02:00:00:00:00:01 same_ip"}))
+    ASSERT_EQ(Texts(events),
+              (Events{"appeared 02:00:00:00:00:01", "conflict 02:00:00:00:00:01 same_ip"}))
         << "the others were in conflict already";
     const WatchEvent& conflict = events[1];
     EXPECT_EQ(conflict.withCount, 40U);

@@ -83,6 +83,8 @@ std::string_view WatchEventName(WatchEventKind kind) {
             return "conflict_cleared";
         case WatchEventKind::kOverflow:
             return "overflow";
+        case WatchEventKind::kDirectoryFull:
+            return "directory_full";
     }
     return {};
 }
@@ -131,11 +133,14 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, CardIndex card, Clock n
         return;
     }
     const std::uint64_t key = MacKey(packet.macAddress());
+    if (!m_cameras.contains(key) && !RoomForNew(packet, out)) {
+        return;
+    }
     const auto [found, isNew] = m_cameras.try_emplace(key);
     Watched& camera = found->second;
     if (isNew) {
         camera.record = packet;
-        camera.number = m_cameras.size() - 1;
+        camera.number = m_appearances++;
         camera.card = card;
         camera.cards.push_back({card, now});
         camera.lastHeard = now;
@@ -199,8 +204,8 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, CardIndex card, Clock n
             changed.changes = ShownChanges(before, packet);
         }
         if (restarted.value_or(false)) {
-            changed.changes.push_back(
-                {"run_time_s", std::to_string(before.runTime()), std::to_string(packet.runTime())});
+            changed.changes.push_back({"run_time_s", std::to_string(before.runTime()),
+                                       std::to_string(packet.runTime()), true});
         }
         if (!changed.changes.empty()) {
             out.push_back(std::move(changed));
@@ -225,6 +230,7 @@ void CameraWatch::Sweep(Clock now, std::vector<WatchEvent>& out) {
         }
         if (now - camera.lastHeard >= m_leftAfter) {
             camera.present = false;
+            camera.leftAt = now;
             --m_present;
             camera.cards.clear();
             WatchEvent event = EventOf(WatchEventKind::kLeft, camera.record);
@@ -248,10 +254,11 @@ void CameraWatch::Sweep(Clock now, std::vector<WatchEvent>& out) {
     for (const Ipv4Address& address : groupsLeft) {
         RejudgeIpGroup(address, out);
     }
+    ForgetGone(now);
 }
 
 void CameraWatch::JoinIpGroup(std::uint64_t key, const Ipv4Address& address) {
-    m_byAddress[AddressKey(address)].push_back(key);
+    m_byAddress[AddressKey(address)].insert(key);
 }
 
 void CameraWatch::LeaveIpGroup(std::uint64_t key, const Ipv4Address& address) {
@@ -259,24 +266,28 @@ void CameraWatch::LeaveIpGroup(std::uint64_t key, const Ipv4Address& address) {
     if (group == m_byAddress.end()) {
         return;
     }
-    std::erase(group->second, key);
+    group->second.erase(key);
     if (group->second.empty()) {
         m_byAddress.erase(group);
     }
 }
 
-std::vector<MacAddress> CameraWatch::SameIpPartners(std::uint64_t key,
-                                                    const Ipv4Address& address) const {
-    std::vector<MacAddress> partners;
-    if (const auto group = m_byAddress.find(AddressKey(address)); group != m_byAddress.end()) {
-        for (const std::uint64_t other : group->second) {
-            if (other != key) {
-                partners.push_back(m_cameras.at(other).record.macAddress());
-            }
+void CameraWatch::NameSameIpPartners(std::uint64_t key, const Ipv4Address& address,
+                                     WatchEvent& event) const {
+    const auto group = m_byAddress.find(AddressKey(address));
+    if (group == m_byAddress.end()) {
+        return;
+    }
+    for (const std::uint64_t other : group->second) {
+        if (event.with.size() == kConflictNamed) {
+            break;
+        }
+        if (other != key) {
+            event.with.push_back(m_cameras.at(other).record.macAddress());
         }
     }
-    std::sort(partners.begin(), partners.end());
-    return partners;
+    std::sort(event.with.begin(), event.with.end());
+    event.withCount = group->second.size() - (group->second.contains(key) ? 1 : 0);
 }
 
 bool CameraWatch::OutsideLocalSubnets(const Ipv4Address& address, CardIndex card) const {
@@ -321,7 +332,7 @@ void CameraWatch::Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchE
         event.flag = name;
         event.flags = now;
         if (member == &RowFlags::sameIp && now.sameIp) {
-            event.with = SameIpPartners(key, camera.record.ipAddress());
+            NameSameIpPartners(key, camera.record.ipAddress(), event);
         }
         out.push_back(std::move(event));
     }
@@ -329,7 +340,9 @@ void CameraWatch::Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchE
 
 void CameraWatch::RejudgeIpGroup(const Ipv4Address& address, std::vector<WatchEvent>& out) {
     const auto group = m_byAddress.find(AddressKey(address));
-    if (group == m_byAddress.end()) {
+    // Past two on one address, one more or one fewer flips no other camera's
+    // flag: judging them all would cost the square of a flood.
+    if (group == m_byAddress.end() || group->second.size() > 2) {
         return;
     }
     for (const std::uint64_t key : group->second) {

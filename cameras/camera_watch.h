@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cameras/camera_columns.h"
@@ -24,10 +25,12 @@ enum class WatchEventKind : std::uint8_t {
     kConflict,
     kConflictCleared,
     kOverflow,
+    kDirectoryFull,
 };
-inline constexpr std::size_t kWatchEventKindCount = 7;
+inline constexpr std::size_t kWatchEventKindCount = 8;
 
-// "appeared", "changed", "left", "back", "conflict", "conflict_cleared", "overflow".
+// "appeared", "changed", "left", "back", "conflict", "conflict_cleared", "overflow",
+// "directory_full".
 std::string_view WatchEventName(WatchEventKind kind);
 
 // One field of a camera's row that an answer showed changed, by its JSON key.
@@ -35,6 +38,7 @@ struct WatchFieldChange {
     std::string_view key;
     std::string before;
     std::string after;
+    bool counts = false;  // before and after are whole numbers, written as such
 };
 
 // What a watch saw happen to one camera. Which members mean something depends
@@ -52,8 +56,26 @@ struct WatchEvent {
     std::chrono::milliseconds silent{0};
     // back: whether the run time shows a restart; unknown when an answer carried none.
     std::optional<bool> restarted;
-    std::string_view flag;         // "same_ip", "other_subnet" or "two_cards"
-    std::vector<MacAddress> with;  // same_ip: the other cameras with that address
+    std::string_view flag;  // "same_ip", "other_subnet" or "two_cards"
+    // same_ip: some of the other cameras with that address (at most
+    // kConflictNamed), and how many there are in all.
+    std::vector<MacAddress> with;
+    std::size_t withCount = 0;
+    // directory_full: the cameras a watch tracks at most.
+    std::size_t limit = 0;
+};
+
+// A conflict names this many partners at most: a flood of MACs on one address
+// would otherwise make each line list every camera before it.
+inline constexpr std::size_t kConflictNamed = 10;
+
+// How much a watch keeps: without a bound, answers with ever new MACs would
+// grow it without end.
+struct WatchLimits {
+    // Cameras tracked at once; a new MAC past it is turned away, counted.
+    std::size_t maxCameras = 100'000;
+    // A camera gone this long is forgotten; if it answers again it appears again.
+    std::chrono::milliseconds forgetAfter{3'600'000};
 };
 
 // The cameras of a site as a watch follows them, keyed by MAC, from a stream
@@ -64,7 +86,8 @@ class CameraWatch final {
   public:
     using Clock = std::chrono::milliseconds;
 
-    explicit CameraWatch(std::chrono::milliseconds leftAfter) : m_leftAfter(leftAfter) {}
+    explicit CameraWatch(std::chrono::milliseconds leftAfter, WatchLimits limits = {})
+        : m_leftAfter(leftAfter), m_limits(limits) {}
 
     // The cards searched from, for the other-subnet flag and the cards' names.
     void SetLocalCards(LocalCards cards, std::vector<WatchEvent>& out);
@@ -72,10 +95,15 @@ class CameraWatch final {
     void TakeAnswer(const SearchPacket& packet, CardIndex card, Clock now,
                     std::vector<WatchEvent>& out);
     // Cameras silent for `leftAfter` leave; cards not heard for as long are
-    // forgotten (the two-cards flag may clear).
+    // forgotten (the two-cards flag may clear), and so are cameras gone for
+    // `forgetAfter`.
     void Sweep(Clock now, std::vector<WatchEvent>& out);
 
-    std::size_t seen() const { return m_cameras.size(); }
+    // Cameras that appeared, a forgotten one again each time it came back.
+    std::size_t seen() const { return m_appearances; }
+    std::size_t tracked() const { return m_cameras.size(); }
+    std::uint64_t turnedAway() const { return m_turnedAway; }
+    std::uint64_t forgotten() const { return m_forgotten; }
     std::size_t present() const { return m_present; }
     std::string_view CardName(CardIndex card) const;
 
@@ -90,10 +118,16 @@ class CameraWatch final {
         CardIndex card = 0;      // of its first answer since it appeared or came back
         std::vector<HeardCard> cards;
         Clock lastHeard{0};
+        Clock leftAt{0};
         bool present = true;
         RowFlags flags;
     };
 
+    // Whether a new MAC may be tracked; when not, counts it and says once
+    // that the directory is full.
+    bool RoomForNew(const SearchPacket& packet, std::vector<WatchEvent>& out);
+    // Frees the cameras gone for longer than forgetAfter.
+    void ForgetGone(Clock now);
     void JoinIpGroup(std::uint64_t key, const Ipv4Address& address);
     void LeaveIpGroup(std::uint64_t key, const Ipv4Address& address);
     // Judges the camera's flags again and appends a conflict event per flag
@@ -101,13 +135,19 @@ class CameraWatch final {
     void Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchEvent>& out);
     void RejudgeIpGroup(const Ipv4Address& address, std::vector<WatchEvent>& out);
     bool OutsideLocalSubnets(const Ipv4Address& address, CardIndex card) const;
-    std::vector<MacAddress> SameIpPartners(std::uint64_t key, const Ipv4Address& address) const;
+    void NameSameIpPartners(std::uint64_t key, const Ipv4Address& address, WatchEvent& event) const;
 
     std::chrono::milliseconds m_leftAfter;
+    WatchLimits m_limits;
     std::unordered_map<std::uint64_t, Watched> m_cameras;
-    // The present cameras by address, for the same-IP flag.
-    std::unordered_map<std::uint32_t, std::vector<std::uint64_t>> m_byAddress;
+    // The present cameras by address, for the same-IP flag; a set, so that
+    // thousands on one address leave in constant time each.
+    std::unordered_map<std::uint32_t, std::unordered_set<std::uint64_t>> m_byAddress;
     std::size_t m_present = 0;
+    std::size_t m_appearances = 0;
+    std::uint64_t m_turnedAway = 0;
+    std::uint64_t m_forgotten = 0;
+    bool m_fullSaid = false;  // since the directory last had room
     LocalCards m_cards;
     std::vector<Ipv4Subnet> m_localSubnets;
 };

@@ -22,6 +22,7 @@ std::string SimStats::ToJson() const {
     json["acknowledgements"] = n(acknowledgements);
     json["answers"] = n(answers);
     json["fault_answers"] = n(faultAnswers);
+    json["flood_answers"] = n(floodAnswers);
     json["sends_refused"] = n(sendsRefused);
     json["foreign_requests"] = n(foreignRequests);
     json["log_failures"] = n(logFailures);
@@ -42,6 +43,9 @@ CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOpt
       m_rebootFaults(options.rebootFaults),
       m_answerEvery(std::max<std::size_t>(options.answerEvery, 1)),
       m_buffers(3 * kSendRound) {  // an answer, a stale one and a corrupt one
+    if (options.floodPerSecond > 0 && !m_cameras.empty()) {
+        m_flood.emplace(options.floodPerSecond, options.seed);
+    }
     m_byMac.reserve(m_cameras.size());
     m_startup.reserve(m_cameras.size());
     for (std::size_t i = 0; i < m_cameras.size(); ++i) {
@@ -138,6 +142,9 @@ void CameraSimulator::OnSearch(const SearchPacket& request, const Ipv4Address& r
         ++m_stats.foreignRequests;
         return;
     }
+    if (m_flood) {
+        m_flood->Aim(requester, request.tag(), now);
+    }
     if (m_searchesAllowed++ % m_answerEvery != 0) {
         return;
     }
@@ -165,6 +172,7 @@ void CameraSimulator::SendDue(DatagramSender& sender, SimClock::time_point now) 
         m_due.clear();
         m_scheduler.TakeDue(now, kSendRound, m_due);
         if (m_due.empty()) {
+            SendFlood(sender, now);
             return;
         }
         m_outgoing.clear();
@@ -199,6 +207,38 @@ void CameraSimulator::SendDue(DatagramSender& sender, SimClock::time_point now) 
                 ++m_stats.faultAnswers;
             }
         }
+        m_stats.sendsRefused += sender.Send(m_outgoing);
+    }
+}
+
+}  // namespace velmora::camsim
+
+namespace velmora::camsim {
+
+std::optional<SimClock::time_point> CameraSimulator::NextDue() const {
+    const auto answers = m_scheduler.NextDue();
+    const auto flood = m_flood ? m_flood->NextDue() : std::nullopt;
+    if (answers && flood) {
+        return std::min(*answers, *flood);
+    }
+    return answers ? answers : flood;
+}
+
+void CameraSimulator::SendFlood(DatagramSender& sender, SimClock::time_point now) {
+    if (!m_flood) {
+        return;
+    }
+    SimCamera flooder = m_cameras.front();
+    flooder.fault.reset();
+    while (const std::size_t due = m_flood->TakeDue(now, kSendRound)) {
+        m_outgoing.clear();
+        for (std::size_t i = 0; i < due; ++i) {
+            flooder.record.setMacAddress(m_flood->NextMac());
+            const std::size_t length = WriteAnswer(flooder, m_flood->tag(), now, m_buffers[i]);
+            m_outgoing.push_back(
+                {flooder.address, m_flood->requester(), kAnswerPort, &m_buffers[i], length});
+        }
+        m_stats.floodAnswers += due;
         m_stats.sendsRefused += sender.Send(m_outgoing);
     }
 }

@@ -14,6 +14,7 @@
 #include "camsim/camsim_socket.h"
 #include "camsim/event_log.h"
 #include "camsim/firmware_reboot.h"
+#include "camsim/mac_flood.h"
 #include "camsim/request_application.h"
 
 namespace velmora::camsim {
@@ -24,6 +25,7 @@ struct SimStats {
     std::uint64_t acknowledgements = 0;
     std::uint64_t answers = 0;
     std::uint64_t faultAnswers = 0;
+    std::uint64_t floodAnswers = 0;  // each with a MAC of its own
     std::uint64_t sendsRefused = 0;
     std::uint64_t foreignRequests = 0;  // from outside the scope: never answered
     std::uint64_t logFailures = 0;
@@ -45,7 +47,7 @@ class CameraSimulator final {
 
     void OnDatagram(const ReceivedDatagram& datagram, SimClock::time_point now);
     void SendDue(DatagramSender& sender, SimClock::time_point now);
-    std::optional<SimClock::time_point> NextDue() const { return m_scheduler.NextDue(); }
+    std::optional<SimClock::time_point> NextDue() const;
     const SimStats& stats() const { return m_stats; }
     // Called when a reboot request names one of the cameras and the camera
     // reboots; tells whether the camera's last upload had reported 100.
@@ -58,6 +60,8 @@ class CameraSimulator final {
                   SimClock::time_point now);
     void OnAcknowledgement(const SearchPacket& ack, SimClock::time_point now);
     void OnConfigRequest(ConfigRequest kind, const SearchPacket& request, SimClock::time_point now);
+    // The flood's answers due by `now`, from the first camera's address.
+    void SendFlood(DatagramSender& sender, SimClock::time_point now);
     // Moves the camera to its new MAC in the index; false when another camera has it.
     bool Rekey(std::uint32_t camera, const MacAddress& from, const MacAddress& to);
     SimCamera* FindCamera(const MacAddress& mac);
@@ -69,6 +73,7 @@ class CameraSimulator final {
     std::vector<SearchPacket> m_startup;  // the factory settings
     std::unordered_map<std::uint64_t, std::uint32_t> m_byMac;
     AnswerScheduler m_scheduler;
+    std::optional<MacFlood> m_flood;
     EventLog* m_log;
     std::chrono::milliseconds m_ackQuiet;
     std::chrono::milliseconds m_rebootQuiet;

@@ -14,7 +14,7 @@ namespace velmora::camsim {
 const char* const kUsage =
     "usage: velmora-camsim --count N [--first-ip 127.0.10.1] [--interface lo]...\n"
     "                      [--short-every K] [--bad-every K] [--ignore-requests-every K]\n"
-    "                      [--jitter-ms J] [--answer-every K]\n"
+    "                      [--jitter-ms J] [--answer-every K] [--flood-macs RATE]\n"
     "                      [--ack-quiet-ms MS] [--reboot-quiet-ms MS] [--log FILE]\n"
     "                      [--never-back I,..] [--same-version I,..]\n"
     "                      [--ignore-factory I,..] [--ignore-reboot I,..] [--no-run-time I,..]\n"
@@ -36,6 +36,9 @@ const char* const kUsage =
     "                     (IP change, DHCP, Auto IP, reboot, factory set, MAC change)\n"
     "  --jitter-ms J      each answer waits a random 0..J ms\n"
     "  --answer-every K   the cameras answer only every K-th search request heard\n"
+    "  --flood-macs RATE  from the first search on, also send RATE answers a second\n"
+    "                     (1 to 1000000), each with a MAC never sent before, from\n"
+    "                     the first camera's address to whoever searched last\n"
     "  --ack-quiet-ms MS  an acknowledged camera stays silent for MS ms\n"
     "  --reboot-quiet-ms MS  a rebooted camera stays silent for MS ms (3000)\n"
     "A camera's run time counts on in seconds from its start; a reboot or a factory\n"
@@ -65,6 +68,8 @@ const char* const kUsage =
 
 namespace {
 
+constexpr std::uint64_t kMaxFloodPerSecond = 1'000'000;
+
 std::optional<std::uint64_t> ReadNumber(std::string_view text, std::uint64_t maximum) {
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -87,6 +92,7 @@ constexpr std::string_view kValueOptions[] = {
     "--reboot-quiet-ms",
     "--ignore-requests-every",
     "--answer-every",
+    "--flood-macs",
     "--never-back",
     "--same-version",
     "--ignore-factory",
@@ -227,6 +233,12 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
                 return badNumber(1, kMaxCameraCount);
             }
             options.answerEvery = *every;
+        } else if (name == "--flood-macs") {
+            const auto rate = number(kMaxFloodPerSecond);
+            if (!rate || *rate == 0) {
+                return badNumber(1, kMaxFloodPerSecond);
+            }
+            options.floodPerSecond = *rate;
         } else if (name == "--jitter-ms" || name == "--ack-quiet-ms" ||
                    name == "--reboot-quiet-ms") {
             const auto ms = number(kMaxMs);

@@ -50,6 +50,9 @@ struct CamsimOptions {
     // The cameras answer only every K-th search request (1: every one), so a
     // watch sees them miss answers without leaving.
     std::size_t answerEvery = 1;
+    // Answers a second, each with a new MAC, from the first camera's address
+    // to whoever searched last; 0: no flood.
+    std::uint64_t floodPerSecond = 0;
     std::chrono::milliseconds ackQuiet{0};
     std::chrono::milliseconds rebootQuiet{3000};  // a rebooted camera's silence
     std::optional<std::string> logPath;

@@ -11,12 +11,15 @@ namespace {
 
 // A pipe takes this much in one write once it says it has room.
 constexpr std::size_t kChunk = 4096;
+// Taken off the queue per write: what is being written counts against no bound.
+constexpr std::size_t kBatchBytes = 64 * 1024;
 // How often a blocked write looks whether it was given up.
 constexpr int kPollMs = 100;
 
 }  // namespace
 
-EventWriter::EventWriter(int fd, std::size_t bound) : m_fd(fd), m_bound(bound) {
+EventWriter::EventWriter(int fd, std::size_t bound, std::size_t byteBound)
+    : m_fd(fd), m_bound(bound), m_byteBound(byteBound) {
     m_thread = std::thread([this] { WriteLoop(); });
 }
 
@@ -27,23 +30,25 @@ EventWriter::~EventWriter() {
 bool EventWriter::Push(std::string line) {
     {
         const std::lock_guard lock(m_mutex);
-        if (m_queue.size() >= m_bound) {
+        if (m_queue.size() >= m_bound || m_queuedBytes + line.size() > m_byteBound) {
             return false;
         }
+        m_queuedBytes += line.size();
         m_queue.push_back(std::move(line));
     }
     m_wake.notify_one();
     return true;
 }
 
-bool EventWriter::HasRoomFor(std::size_t lines) const {
+bool EventWriter::HasRoomFor(std::size_t lines, std::size_t bytes) const {
     const std::lock_guard lock(m_mutex);
-    return m_queue.size() + lines <= m_bound;
+    return m_queue.size() + lines <= m_bound && m_queuedBytes + bytes <= m_byteBound;
 }
 
 void EventWriter::PushAlways(std::string line) {
     {
         const std::lock_guard lock(m_mutex);
+        m_queuedBytes += line.size();
         m_queue.push_back(std::move(line));
     }
     m_wake.notify_one();
@@ -80,10 +85,11 @@ void EventWriter::WriteLoop() {
                 return;
             }
             text.clear();
-            for (const std::string& line : m_queue) {
-                text += line;
+            while (!m_queue.empty() && text.size() < kBatchBytes) {
+                text += m_queue.front();
+                m_queuedBytes -= m_queue.front().size();
+                m_queue.pop_front();
             }
-            m_queue.clear();
             m_writing = true;
         }
         if (!WriteAll(text)) {
@@ -91,6 +97,7 @@ void EventWriter::WriteLoop() {
             const std::lock_guard lock(m_mutex);
             m_writing = false;
             m_queue.clear();
+            m_queuedBytes = 0;
             m_drained.notify_all();
             return;
         }

@@ -14,19 +14,19 @@ namespace velmora::cli {
 
 // Lines written to a descriptor by a thread of its own, so that a reader who
 // does not keep up never holds up whoever produces them. At most `bound`
-// lines wait; a line past that is refused, never written, and the producer
-// says so (the watch's overflow event).
+// lines and `byteBound` bytes wait; a line past that is refused, never
+// written, and the producer says so (the watch's overflow event).
 class EventWriter final {
   public:
-    EventWriter(int fd, std::size_t bound);
+    EventWriter(int fd, std::size_t bound, std::size_t byteBound);
     EventWriter(const EventWriter&) = delete;
     EventWriter& operator=(const EventWriter&) = delete;
     ~EventWriter();
 
     // False when the line was refused: the queue is full.
     bool Push(std::string line);
-    // Whether `lines` more would be taken now.
-    bool HasRoomFor(std::size_t lines) const;
+    // Whether `lines` more of up to `bytes` in all would be taken now.
+    bool HasRoomFor(std::size_t lines, std::size_t bytes = 0) const;
     // Queued past the bound: the last word of a run, which must not be lost.
     void PushAlways(std::string line);
     // The reader has gone (a closed pipe) or the descriptor failed.
@@ -40,6 +40,8 @@ class EventWriter final {
 
     int m_fd;
     std::size_t m_bound;
+    std::size_t m_byteBound;
+    std::size_t m_queuedBytes = 0;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_drained;

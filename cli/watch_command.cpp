@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <array>
+#include <functional>
 #include <iostream>
 #include <tuple>
 
@@ -12,18 +12,26 @@
 #include <QTimer>
 
 #include "cameras/camera_watch.h"
+#include "cli/answer_intake.h"
 #include "cli/command_line.h"
 #include "cli/event_writer.h"
 #include "cli/search_command.h"
 #include "cli/stop_signals.h"
+#include "cli/watch_events.h"
 #include "cli/watch_output.h"
 #include "protocol/transport.h"
 
 namespace velmora::cli {
 namespace {
 
-// Events waiting for a slow reader: a whole site appearing at once fits.
+// Events waiting for a slow reader: a whole site appearing at once fits, and
+// so many bytes at most however long its lines.
 constexpr std::size_t kQueuedEvents = 20'000;
+constexpr std::size_t kQueuedBytes = 8 * 1024 * 1024;
+// Answers waiting to be judged, and judged per turn of the event loop: a
+// flood can neither fill the memory nor keep a stop signal waiting.
+constexpr std::size_t kWaitingAnswers = 32'768;
+constexpr std::size_t kAnswersPerTurn = 2'048;
 // What is still queued when the watch ends gets this long to be read.
 constexpr std::chrono::milliseconds kFinishTime{2000};
 // How often silence is judged: often enough that a camera is reported gone
@@ -34,6 +42,7 @@ struct WatchSettings {
     LocalAddressSource source = LocalAddressSource::AllInterfaces();
     std::chrono::milliseconds interval{1000};
     std::chrono::milliseconds leftAfter{10'000};
+    WatchLimits limits;
     std::optional<std::chrono::milliseconds> runFor;
     WatchFormat format = WatchFormat::kJsonLines;
     bool adminMode = false;
@@ -51,6 +60,14 @@ void AddWatchOptions(QCommandLineParser& parser) {
                       QStringLiteral("A camera silent this many milliseconds has left; longer "
                                      "than --interval-ms, up to 86400000."),
                       QStringLiteral("MS"), QStringLiteral("10000")});
+    parser.addOption({QStringLiteral("max-cameras"),
+                      QStringLiteral("Cameras tracked at most, 1 to 10000000; new MACs past it are "
+                                     "counted, said once as directory_full."),
+                      QStringLiteral("N"), QStringLiteral("100000")});
+    parser.addOption({QStringLiteral("forget-after"),
+                      QStringLiteral("A camera gone this many milliseconds is forgotten, 1 to "
+                                     "86400000; if it answers again it has appeared."),
+                      QStringLiteral("MS"), QStringLiteral("3600000")});
     parser.addOption({QStringLiteral("format"),
                       QStringLiteral("jsonl (one JSON object a line) or table."),
                       QStringLiteral("FORMAT"), QStringLiteral("jsonl")});
@@ -67,9 +84,13 @@ std::optional<std::string> ReadWatchSettings(const QCommandLineParser& parser,
     }
     std::int64_t interval = 0;
     std::int64_t leftAfter = 0;
+    std::int64_t maxCameras = 0;
+    std::int64_t forgetAfter = 0;
     for (const auto& [name, low, high, value] :
          {std::tuple{"interval-ms", 1, 60'000, &interval},
-          std::tuple{"left-after", 2, static_cast<int>(kMaxTimeoutMs), &leftAfter}}) {
+          std::tuple{"left-after", 2, static_cast<int>(kMaxTimeoutMs), &leftAfter},
+          std::tuple{"max-cameras", 1, 10'000'000, &maxCameras},
+          std::tuple{"forget-after", 1, static_cast<int>(kMaxTimeoutMs), &forgetAfter}}) {
         if (auto error = ReadInRange(parser, QString::fromLatin1(name), low, high, *value)) {
             return error;
         }
@@ -82,6 +103,8 @@ std::optional<std::string> ReadWatchSettings(const QCommandLineParser& parser,
     }
     settings.interval = std::chrono::milliseconds(interval);
     settings.leftAfter = std::chrono::milliseconds(leftAfter);
+    settings.limits = {static_cast<std::size_t>(maxCameras),
+                       std::chrono::milliseconds(forgetAfter)};
     if (parser.isSet(QStringLiteral("for"))) {
         std::int64_t runFor = 0;
         if (auto error = ReadInRange(parser, QStringLiteral("for"), 1, kMaxTimeoutMs, runFor)) {
@@ -102,68 +125,14 @@ std::uint32_t MillisecondTicks() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Events from the watch to the writer, counted by kind; what a full queue
-// refuses is counted and said in one overflow line once there is room again.
-class EventStream final {
-  public:
-    EventStream(EventWriter& writer, const CameraWatch& watch, const WatchSettings& settings)
-        : m_writer(writer), m_watch(watch), m_settings(settings) {}
-
-    void Put(const std::vector<WatchEvent>& events) {
-        if (events.empty()) {
-            return;
-        }
-        const auto now = std::chrono::system_clock::now();
-        for (const WatchEvent& event : events) {
-            if (m_dropped > 0 && m_writer.HasRoomFor(2)) {
-                m_writer.Push(OverflowLine(m_dropped, m_settings.format, now));
-                ++m_counts[static_cast<std::size_t>(WatchEventKind::kOverflow)];
-                m_dropped = 0;
-            }
-            if (m_writer.Push(
-                    WatchEventLine(event, m_watch, m_settings.adminMode, m_settings.format, now))) {
-                ++m_counts[static_cast<std::size_t>(event.kind)];
-            } else {
-                ++m_dropped;
-                ++m_droppedInAll;
-            }
-        }
-    }
-    // The run's last word on what was dropped, room or not.
-    void Close() {
-        if (m_dropped > 0) {
-            m_writer.PushAlways(
-                OverflowLine(m_dropped, m_settings.format, std::chrono::system_clock::now()));
-            ++m_counts[static_cast<std::size_t>(WatchEventKind::kOverflow)];
-            m_dropped = 0;
-        }
-    }
-    void WriteSummary(std::ostream& out) const {
-        out << "cameras_seen " << m_watch.seen() << '\n';
-        for (std::size_t kind = 0; kind < kWatchEventKindCount; ++kind) {
-            out << "events_" << WatchEventName(static_cast<WatchEventKind>(kind)) << ' '
-                << m_counts[kind] << '\n';
-        }
-        out << "events_dropped " << m_droppedInAll << '\n';
-    }
-
-  private:
-    EventWriter& m_writer;
-    const CameraWatch& m_watch;
-    const WatchSettings& m_settings;
-    std::array<std::uint64_t, kWatchEventKindCount> m_counts{};
-    std::uint64_t m_dropped = 0;
-    std::uint64_t m_droppedInAll = 0;
-};
-
 }  // namespace
 
 int RunWatchCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Searches until stopped, acknowledging no camera, and prints one line per event: "
-        "appeared, changed, left, back, conflict, conflict_cleared, overflow. Ends with exit 0 "
-        "on SIGINT, SIGTERM, SIGHUP or --for, and writes a summary to stderr."));
+        "appeared, changed, left, back, conflict, conflict_cleared, overflow, directory_full. "
+        "Ends with exit 0 on SIGINT, SIGTERM, SIGHUP or --for, and writes a summary to stderr."));
     AddWatchOptions(parser);
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("watch"))) {
         return *exit;
@@ -180,9 +149,9 @@ int RunWatchCommand(const QStringList& arguments) {
         return kExitBadUsage;
     }
 
-    CameraWatch watch(settings.leftAfter);
-    EventWriter writer(STDOUT_FILENO, kQueuedEvents);
-    EventStream stream(writer, watch, settings);
+    CameraWatch watch(settings.leftAfter, settings.limits);
+    EventWriter writer(STDOUT_FILENO, kQueuedEvents, kQueuedBytes);
+    EventStream stream(writer, watch, settings.format, settings.adminMode);
     if (settings.format == WatchFormat::kTable) {
         writer.Push(WatchTableHeader());
     }
@@ -207,18 +176,24 @@ int RunWatchCommand(const QStringList& arguments) {
             },
             Qt::QueuedConnection);
     };
+    AnswerIntake intake(kWaitingAnswers);
+    ReceivedAnswers turn;
+    std::function<void()> judge = [&] {
+        const bool more = intake.Take(kAnswersPerTurn, turn);
+        events.clear();
+        const CameraWatch::Clock at = now();
+        for (std::size_t i = 0; i < turn.packets.size(); ++i) {
+            watch.TakeAnswer(turn.packets[i], turn.cards[i], at, events);
+        }
+        stream.Put(events);
+        if (more) {
+            QMetaObject::invokeMethod(&context, judge, Qt::QueuedConnection);
+        }
+    };
     const auto taken = [&](ReceivedAnswers&& batch) {
-        QMetaObject::invokeMethod(
-            &context,
-            [&, batch = std::move(batch)] {
-                events.clear();
-                const CameraWatch::Clock at = now();
-                for (std::size_t i = 0; i < batch.packets.size(); ++i) {
-                    watch.TakeAnswer(batch.packets[i], batch.cards[i], at, events);
-                }
-                stream.Put(events);
-            },
-            Qt::QueuedConnection);
+        if (intake.Put(std::move(batch))) {
+            QMetaObject::invokeMethod(&context, judge, Qt::QueuedConnection);
+        }
     };
     if (const auto error = receiver.StartReceiver(taken, kAnswerPort, failure)) {
         std::cerr << *error << '\n';
@@ -277,7 +252,7 @@ int RunWatchCommand(const QStringList& arguments) {
         std::cerr << "velmora-cli watch: the reader did not take the last events within "
                   << kFinishTime.count() << " ms\n";
     }
-    stream.WriteSummary(std::cerr);
+    stream.WriteSummary(std::cerr, intake.dropped());
     return exitCode;
 }
 

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <charconv>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -40,6 +41,24 @@ std::string MacList(const std::vector<MacAddress>& macs) {
     return text;
 }
 
+// A count's text as the number it is; texts of our own making, so never bad.
+Json CountJson(const std::string& text) {
+    std::uint64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+std::string SameIpWords(const WatchEvent& event) {
+    if (event.with.empty()) {
+        return {};
+    }
+    std::string words = " with " + MacList(event.with);
+    if (event.withCount > event.with.size()) {
+        words += " and " + std::to_string(event.withCount - event.with.size()) + " more";
+    }
+    return words;
+}
+
 Json Head(std::string_view event, std::chrono::system_clock::time_point time) {
     Json line = Json::object();
     line["time"] = UtcTimeText(time);
@@ -70,8 +89,10 @@ Json EventJson(const WatchEvent& event, const CameraWatch& watch, bool adminMode
         }
         case WatchEventKind::kChanged:
             for (const WatchFieldChange& change : event.changes) {
-                line[std::string(change.key)] = {{"before", change.before},
-                                                 {"after", change.after}};
+                line[std::string(change.key)] =
+                    change.counts ? Json{{"before", CountJson(change.before)},
+                                         {"after", CountJson(change.after)}}
+                                  : Json{{"before", change.before}, {"after", change.after}};
             }
             break;
         case WatchEventKind::kLeft:
@@ -96,7 +117,11 @@ Json EventJson(const WatchEvent& event, const CameraWatch& watch, bool adminMode
                     with.push_back(FormatMacColumn(mac));
                 }
                 line["with"] = std::move(with);
+                line["with_count"] = event.withCount;
             }
+            break;
+        case WatchEventKind::kDirectoryFull:
+            line["max_cameras"] = event.limit;
             break;
         case WatchEventKind::kOverflow:
             break;
@@ -133,8 +158,9 @@ std::string TableWords(const WatchEvent& event, const CameraWatch& watch) {
                    (event.restarted ? (*event.restarted ? "yes" : "no") : "unknown");
         case WatchEventKind::kConflict:
         case WatchEventKind::kConflictCleared:
-            return "ip " + ip + "  " + std::string(event.flag) +
-                   (event.with.empty() ? "" : " with " + MacList(event.with));
+            return "ip " + ip + "  " + std::string(event.flag) + SameIpWords(event);
+        case WatchEventKind::kDirectoryFull:
+            return "max " + std::to_string(event.limit) + " cameras";
         case WatchEventKind::kOverflow:
             break;
     }

@@ -267,6 +267,38 @@ TEST_F(WatchCommand, WhenTheHolderEndsTheNextBindsThePortAndSharesIt) {
     }
 }
 
+TEST_F(WatchCommand, AFloodOfNewMacsFillsTheDirectoryOnceAndAStopStillEndsIt) {
+    Camsim flood(
+        Cameras(1, "127.0.10.1", {QStringLiteral("--flood-macs"), QStringLiteral("20000")}));
+    ASSERT_TRUE(flood.ready()) << flood.startError().toStdString();
+    Watch watch({QStringLiteral("--max-cameras"), QStringLiteral("50")});
+    ASSERT_TRUE(watch.started());
+    const auto kindCount = [&](const char* kind) {
+        int count = 0;
+        for (const QJsonObject& event : watch.Events()) {
+            count += Text(event, "event") == QString::fromLatin1(kind) ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return kindCount("directory_full") > 0; }));
+    // Still flooded: the stop is seen between the turns of answers.
+    EXPECT_EQ(watch.Stop(SIGINT), 0) << watch.Err().toStdString();
+    EXPECT_EQ(kindCount("directory_full"), 1);
+    EXPECT_EQ(kindCount("appeared"), 50);
+    const auto summary = watch.Summary();
+    EXPECT_EQ(summary.at(QStringLiteral("cameras_seen")), 50) << watch.Err().toStdString();
+    EXPECT_GT(summary.at(QStringLiteral("cameras_turned_away")), 0);
+    EXPECT_EQ(summary.at(QStringLiteral("events_directory_full")), 1);
+    for (const QJsonObject& event : watch.Events()) {
+        if (Text(event, "event") == QStringLiteral("directory_full")) {
+            EXPECT_EQ(event.value(QStringLiteral("max_cameras")).toInt(), 50);
+        }
+        if (Text(event, "event") == QStringLiteral("conflict")) {
+            EXPECT_LE(event.value(QStringLiteral("with")).toArray().size(), 10);
+        }
+    }
+}
+
 TEST_F(WatchCommand, BadOptionsAreBadUsage) {
     struct Case {
         QStringList words;
@@ -278,6 +310,8 @@ TEST_F(WatchCommand, BadOptionsAreBadUsage) {
          "must be longer than"},
         {{QStringLiteral("--format"), QStringLiteral("json")}, "jsonl or table"},
         {{QStringLiteral("--for"), QStringLiteral("0")}, "--for"},
+        {{QStringLiteral("--max-cameras"), QStringLiteral("0")}, "--max-cameras"},
+        {{QStringLiteral("--forget-after"), QStringLiteral("x")}, "--forget-after"},
         {{QStringLiteral("now")}, "now"},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // makes of a site.
 #include "cameras/camera_watch.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,84 @@ TEST_F(CameraWatchTest, ACameraHeardOnTwoCardsConflictsUntilOneFallsSilent) {
     m_watch.TakeAnswer(Answer(kA, kIpA), 1, milliseconds(900), events);
     m_watch.Sweep(milliseconds(1010), events);
     EXPECT_EQ(Texts(events), Events{"conflict_cleared 02:00:00:00:00:01 two_cards"});
+}
+
+// The n-th camera of a flood: each its own MAC, all on one address.
+MacAddress FloodMac(std::uint32_t n) {
+    return {0x0E,
+            0,
+            static_cast<std::uint8_t>(n >> 16),
+            static_cast<std::uint8_t>(n >> 8),
+            static_cast<std::uint8_t>(n),
+            0};
+}
+
+TEST(CameraWatchLimits, PastTheCapNewMacsAreTurnedAwayAndSaidOnce) {
+    CameraWatch watch(kLeftAfter, {3, milliseconds(60'000)});
+    std::vector<WatchEvent> events;
+    for (std::uint32_t n = 0; n < 3; ++n) {
+        watch.TakeAnswer(Answer(FloodMac(n), {10, 0, 0, static_cast<std::uint8_t>(n)}), 0,
+                         milliseconds(n), events);
+    }
+    events.clear();
+    for (std::uint32_t n = 3; n < 50; ++n) {
+        watch.TakeAnswer(Answer(FloodMac(n), kIpA), 0, milliseconds(10), events);
+    }
+    ASSERT_EQ(Texts(events), Events{"directory_full 0E:00:00:00:03:00"});
+    EXPECT_EQ(events[0].limit, 3U);
+    EXPECT_EQ(watch.turnedAway(), 47U);
+    EXPECT_EQ(watch.tracked(), 3U);
+    // The cameras already tracked are still followed.
+    events.clear();
+    watch.TakeAnswer(Answer(FloodMac(0), kIpB), 0, milliseconds(20), events);
+    EXPECT_EQ(Texts(events), Events{"changed 0E:00:00:00:00:00 ip 10.0.0.0->192.168.1.11"});
+}
+
+TEST(CameraWatchLimits, ACameraGoneLongerThanForgetAfterIsForgottenAndAppearsAgain) {
+    constexpr milliseconds kForgetAfter{5000};
+    CameraWatch watch(kLeftAfter, {1, kForgetAfter});
+    std::vector<WatchEvent> events;
+    watch.TakeAnswer(Answer(kA, kIpA), 0, milliseconds(0), events);
+    watch.Sweep(milliseconds(1000), events);  // left at 1 s
+    watch.Sweep(milliseconds(5999), events);
+    EXPECT_EQ(watch.tracked(), 1U) << "gone 4999 ms: still known";
+    events.clear();
+    watch.TakeAnswer(Answer(kB, kIpB), 0, milliseconds(5999), events);
+    EXPECT_EQ(Texts(events), Events{"directory_full 02:00:00:00:00:02"}) << "A holds the place";
+    watch.Sweep(milliseconds(6000), events);
+    EXPECT_EQ(watch.tracked(), 0U);
+    EXPECT_EQ(watch.forgotten(), 1U);
+    events.clear();
+    watch.TakeAnswer(Answer(kA, kIpA), 0, milliseconds(6100), events);
+    ASSERT_EQ(Texts(events), Events{"appeared 02:00:00:00:00:01"}) << "not back: forgotten";
+    EXPECT_EQ(events[0].texts[static_cast<std::size_t>(CameraColumn::kNumber)], "2")
+        << "numbered as the second appearance";
+    EXPECT_EQ(watch.seen(), 2U);
+    // Full again after room was made: said again, once.
+    events.clear();
+    watch.TakeAnswer(Answer(kB, kIpB), 0, milliseconds(6200), events);
+    watch.TakeAnswer(Answer(kB, kIpB), 0, milliseconds(6300), events);
+    EXPECT_EQ(Texts(events), Events{"directory_full 02:00:00:00:00:02"});
+}
+
+TEST(CameraWatchLimits, AConflictWithManyOthersNamesTenAndCountsThemAll) {
+    CameraWatch watch(kLeftAfter);
+    std::vector<WatchEvent> events;
+    for (std::uint32_t n = 0; n < 40; ++n) {
+        watch.TakeAnswer(Answer(FloodMac(n), kIpA), 0, milliseconds(0), events);
+    }
+    events.clear();
+    watch.TakeAnswer(Answer(kA, kIpA), 0, milliseconds(1), events);
+    ASSERT_EQ(Texts(events),
+              (Events{"appeared 02:00:00:00:00:01", "conflict 02:00:00:00:00:01 same_ip"}))
+        << "the others were in conflict already";
+    const WatchEvent& conflict = events[1];
+    EXPECT_EQ(conflict.withCount, 40U);
+    ASSERT_EQ(conflict.with.size(), kConflictNamed);
+    EXPECT_TRUE(std::is_sorted(conflict.with.begin(), conflict.with.end()));
+    for (const MacAddress& mac : conflict.with) {
+        EXPECT_EQ(mac[0], 0x0E) << "one of the others, never itself";
+    }
 }
 
 TEST_F(CameraWatchTest, WhatTheIntakeRefusesIsNoCamera) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,38 @@ TEST(CamsimScope, AnswersSearchesFromItsScopeOnly) {
         }
         EXPECT_EQ(simulator.stats().foreignRequests, c.answered ? 0U : 1U);
     }
+}
+
+TEST_F(SimulatorOnAClock, AMacFloodSendsItsRateEachAnswerWithANewMacFromTheFirstCamera) {
+    CamsimOptions options;
+    options.count = 2;
+    options.floodPerSecond = 1000;
+    Start(options);
+    RecordingSender idle;
+    m_simulator->SendDue(idle, kStart + seconds(1));
+    EXPECT_TRUE(idle.sent.empty()) << "no flood before a search";
+
+    Receive(SearchPacket::MakeSearchRequest(7), kStart + seconds(1));
+    std::set<std::uint64_t> macs;
+    std::size_t flooded = 0;
+    for (int ms = 0; ms <= 50; ms += 10) {
+        RecordingSender sender;
+        m_simulator->SendDue(sender, kStart + seconds(1) + milliseconds(ms));
+        for (const RecordingSender::Sent& sent : sender.sent) {
+            if (std::find(m_macs.begin(), m_macs.end(), sent.packet.macAddress()) != m_macs.end()) {
+                continue;  // the cameras' own answers
+            }
+            ++flooded;
+            EXPECT_EQ(sent.from, m_cameras[0].address);
+            EXPECT_EQ(sent.to, (Ipv4Address{127, 0, 0, 1}));
+            EXPECT_EQ(sent.packet.tag(), 7U);
+            EXPECT_TRUE(sent.packet.isValidAnswer());
+            macs.insert(MacKey(sent.packet.macAddress()));
+        }
+    }
+    EXPECT_EQ(flooded, 50U) << "1000 a second for 50 ms";
+    EXPECT_EQ(macs.size(), flooded) << "each with a MAC of its own";
+    EXPECT_EQ(m_simulator->stats().floodAnswers, 50U);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// How much a watch keeps: the cap on cameras tracked and the forgetting of
+// cameras long gone, apart from how it judges what it tracks.
+#include "cameras/camera_watch.h"
+
+namespace velmora {
+
+bool CameraWatch::RoomForNew(const SearchPacket& packet, std::vector<WatchEvent>& out) {
+    if (m_cameras.size() < m_limits.maxCameras) {
+        m_fullSaid = false;
+        return true;
+    }
+    ++m_turnedAway;
+    if (!m_fullSaid) {
+        m_fullSaid = true;
+        WatchEvent event;
+        event.kind = WatchEventKind::kDirectoryFull;
+        event.mac = packet.macAddress();  // the first one turned away
+        event.record = packet;
+        event.limit = m_limits.maxCameras;
+        out.push_back(std::move(event));
+    }
+    return false;
+}
+
+void CameraWatch::ForgetGone(Clock now) {
+    // A gone camera is in no address group and flags nothing: only its entry goes.
+    m_forgotten += std::erase_if(m_cameras, [&](const auto& entry) {
+        const Watched& camera = entry.second;
+        return !camera.present && now - camera.leftAt >= m_limits.forgetAfter;
+    });
+}
+
+}  // namespace velmora

@@ -7,7 +7,7 @@
 #include "app/app_options.h"
 #include "app/display_check.h"
 #include "app/velmora_app.h"
-#include "protocol/descriptor_limit.h"
+#include "net/descriptor_limit.h"
 
 int main(int argc, char** argv) {
     // The command line and the display are checked before the GUI platform

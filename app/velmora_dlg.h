@@ -21,10 +21,10 @@
 #include "commands/command_host.h"
 #include "commands/launcher.h"
 #include "journal/journal_file.h"
+#include "net/local_addresses.h"
+#include "net/transport.h"
 #include "operations/camera_outcome.h"
 #include "operations/update_orchestration.h"
-#include "protocol/local_addresses.h"
-#include "protocol/transport.h"
 
 namespace velmora {
 

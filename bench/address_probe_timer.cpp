@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/address_probe.h"
+#include "net/address_probe.h"
 #include "protocol/address_text.h"
 
 int main() {

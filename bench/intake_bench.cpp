@@ -15,7 +15,7 @@
 
 #include "browser/camera_table_model.h"
 #include "cameras/camera_watch.h"
-#include "protocol/transport.h"
+#include "net/transport.h"
 
 namespace velmora {
 namespace {

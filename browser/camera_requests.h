@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/camera_table_model.h"
-#include "protocol/transport.h"
+#include "net/transport.h"
 
 namespace velmora {
 

@@ -14,7 +14,7 @@
 #include "cameras/camera_directory.h"
 #include "cameras/camera_list.h"
 #include "cameras/row_mark.h"
-#include "protocol/answer_share.h"
+#include "net/answer_share.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {

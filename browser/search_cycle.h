@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "browser/camera_table_model.h"
-#include "protocol/transport.h"
+#include "net/transport.h"
 
 namespace velmora {
 

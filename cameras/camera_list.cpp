@@ -50,7 +50,7 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet, CardIndex card) {
         }
         return IntakeVerdict::kRejected;
     }
-    packet.setOp(PKT_ACK);
+    packet = packet.MakeAcknowledgement();
     m_slotByMac.emplace(key, listed);
     m_staged.push_back(CameraRow{packet, {}, card, {}});
     return IntakeVerdict::kAcceptedAcknowledged;

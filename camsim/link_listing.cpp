@@ -14,7 +14,7 @@
 #include <cstring>
 #include <span>
 
-#include "protocol/netlink_parts.h"
+#include "net/netlink_parts.h"
 #include "protocol/unique_fd.h"
 
 namespace velmora::camsim {

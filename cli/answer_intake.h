@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-#include "protocol/answer_share.h"
+#include "net/answer_share.h"
 
 namespace velmora::cli {
 

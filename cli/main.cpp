@@ -13,7 +13,7 @@
 #include "cli/set_ip_command.h"
 #include "cli/update_command.h"
 #include "cli/watch_command.h"
-#include "protocol/descriptor_limit.h"
+#include "net/descriptor_limit.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "browser/camera_table_model.h"
 #include "browser/search_cycle.h"
 #include "cli/stop_signals.h"
-#include "protocol/transport.h"
+#include "net/transport.h"
 
 namespace velmora::cli {
 

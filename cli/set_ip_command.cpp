@@ -9,10 +9,10 @@
 #include "cli/command_line.h"
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
+#include "net/local_addresses.h"
 #include "operations/address_guard.h"
 #include "operations/ip_assignment.h"
 #include "protocol/address_text.h"
-#include "protocol/local_addresses.h"
 
 namespace velmora::cli {
 namespace {

@@ -19,7 +19,7 @@
 #include "cli/stop_signals.h"
 #include "cli/watch_events.h"
 #include "cli/watch_output.h"
-#include "protocol/transport.h"
+#include "net/transport.h"
 
 namespace velmora::cli {
 namespace {

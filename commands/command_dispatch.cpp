@@ -4,8 +4,8 @@
 
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
+#include "net/local_addresses.h"
 #include "operations/address_guard.h"
-#include "protocol/local_addresses.h"
 #include "protocol/qt_text.h"
 
 namespace velmora {

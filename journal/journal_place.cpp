@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "protocol/private_directory.h"
+#include "net/private_directory.h"
 
 namespace velmora {
 namespace {

@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "net/address_probe.h"
 #include "operations/camera_outcome.h"
 #include "operations/operation_orders.h"
 #include "protocol/address_check.h"
-#include "protocol/address_probe.h"
 
 namespace velmora {
 

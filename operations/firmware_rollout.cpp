@@ -5,8 +5,8 @@
 #include <QPointer>
 
 #include "cameras/camera_columns.h"
+#include "net/descriptor_limit.h"
 #include "protocol/address_text.h"
-#include "protocol/descriptor_limit.h"
 #include "update/report_requests.h"
 #include "update/update_log.h"
 #include "update/upload_request.h"

@@ -16,9 +16,9 @@
 #include <QTimer>
 
 #include "journal/journal_entry.h"
+#include "net/transport.h"
 #include "operations/camera_outcome.h"
 #include "operations/rollout_status.h"
-#include "protocol/transport.h"
 #include "update/firmware_file.h"
 #include "update/ko_updater.h"
 #include "update/progress_listener.h"

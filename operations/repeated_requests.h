@@ -13,9 +13,9 @@
 #include <QTimer>
 
 #include "journal/journal_entry.h"
+#include "net/transport.h"
 #include "operations/camera_outcome.h"
 #include "operations/operation_orders.h"
-#include "protocol/transport.h"
 #include "verify/sighting.h"
 
 namespace velmora {

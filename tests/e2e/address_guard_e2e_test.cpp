@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "protocol/address_probe.h"
+#include "net/address_probe.h"
 #include "protocol/address_text.h"
 #include "protocol/search_packet.h"
 #include "protocol/unique_fd.h"

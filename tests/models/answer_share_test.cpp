@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "loopback.h"
-#include "protocol/transport.h"
+#include "net/transport.h"
 #include "protocol/transport_messages.h"
 #include "tests/support/network_isolation.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/camera_table_model.h"
-#include "protocol/local_addresses.h"
+#include "net/local_addresses.h"
 #include "tests/support/sample_answer.h"
 
 namespace velmora {

@@ -1,5 +1,5 @@
 // The soft descriptor limit raised to the hard one at start.
-#include "protocol/descriptor_limit.h"
+#include "net/descriptor_limit.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

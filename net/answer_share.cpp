@@ -1,4 +1,4 @@
-#include "protocol/answer_share.h"
+#include "net/answer_share.h"
 
 #include <errno.h>
 #include <sys/socket.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "protocol/private_directory.h"
+#include "net/private_directory.h"
 
 namespace velmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "protocol/neighbour_table.h"
+#include "net/neighbour_table.h"
 
 #include <arpa/inet.h>
 #include <linux/neighbour.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-#include "protocol/netlink_parts.h"
+#include "net/netlink_parts.h"
 #include "protocol/unique_fd.h"
 
 namespace velmora {

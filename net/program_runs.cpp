@@ -1,4 +1,4 @@
-#include "protocol/program_runs.h"
+#include "net/program_runs.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "protocol/private_directory.h"
+#include "net/private_directory.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/answer_share.h"
-#include "protocol/local_addresses.h"
+#include "net/answer_share.h"
+#include "net/local_addresses.h"
 #include "protocol/search_packet.h"
 #include "protocol/unique_fd.h"
 #include "protocol/wire_constants.h"

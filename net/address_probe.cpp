@@ -1,4 +1,4 @@
-#include "protocol/address_probe.h"
+#include "net/address_probe.h"
 
 #include <poll.h>
 
@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
+#include "net/local_addresses.h"
+#include "net/neighbour_table.h"
+#include "net/program_runs.h"
 #include "protocol/address_text.h"
-#include "protocol/local_addresses.h"
-#include "protocol/neighbour_table.h"
-#include "protocol/program_runs.h"
 
 namespace velmora {
 namespace {

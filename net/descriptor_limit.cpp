@@ -1,4 +1,4 @@
-#include "protocol/descriptor_limit.h"
+#include "net/descriptor_limit.h"
 
 #include <dirent.h>
 #include <sys/resource.h>

@@ -5,15 +5,6 @@
 #include "protocol/address_text.h"
 
 namespace velmora {
-namespace {
-
-constexpr Ipv4Address kUnknownSource{};
-
-bool Overlap(const HeardSource& a, const HeardSource& b) {
-    return a.firstRound <= b.lastRound && b.firstRound <= a.lastRound;
-}
-
-}  // namespace
 
 DirectoryTaken CameraDirectory::Take(const DirectoryAnswer& answer) {
     if (!IsCameraAnswer(answer.record)) {
@@ -50,36 +41,7 @@ bool CameraDirectory::Hear(DirectoryCamera& camera, const DirectoryAnswer& answe
         std::find(camera.cards.begin(), camera.cards.end(), answer.card) == camera.cards.end()) {
         camera.cards.push_back(answer.card);
     }
-    if (answer.source == kUnknownSource) {
-        return false;
-    }
-    // Nearly every camera answers from one address: the common case is one compare.
-    if (camera.sources.size() == 1 && camera.sources.front().address == answer.source) {
-        HeardSource& only = camera.sources.front();
-        only.firstRound = std::min(only.firstRound, answer.round);
-        only.lastRound = std::max(only.lastRound, answer.round);
-        ++only.answers;
-        return false;
-    }
-    const auto overlapsAnother = [&camera](const HeardSource& source) {
-        return std::any_of(
-            camera.sources.begin(), camera.sources.end(),
-            [&](const HeardSource& other) { return &other != &source && Overlap(source, other); });
-    };
-    const bool before = std::any_of(camera.sources.begin(), camera.sources.end(), overlapsAnother);
-    const auto heard =
-        std::find_if(camera.sources.begin(), camera.sources.end(),
-                     [&](const HeardSource& s) { return s.address == answer.source; });
-    if (heard != camera.sources.end()) {
-        heard->firstRound = std::min(heard->firstRound, answer.round);
-        heard->lastRound = std::max(heard->lastRound, answer.round);
-        ++heard->answers;
-    } else if (camera.sources.size() < kMaxSources) {
-        camera.sources.push_back({answer.source, answer.round, answer.round, 1});
-    } else {
-        return false;
-    }
-    return !before && std::any_of(camera.sources.begin(), camera.sources.end(), overlapsAnother);
+    return camera.sources.Hear(answer.source, answer.round, answer.at);
 }
 
 void CameraDirectory::MoveAddress(std::size_t index, std::uint32_t from, std::uint32_t to) {
@@ -120,7 +82,7 @@ RowFlags CameraDirectory::flags(std::size_t index) const {
     RowFlags flags;
     const auto group = m_byAddress.find(AddressValue(camera.last.record.ipAddress()));
     flags.sameIp = group != m_byAddress.end() && group->second.size() > 1;
-    flags.sameMac = !SameMacSources(index).empty();
+    flags.sameMac = camera.sources.sameMac();
     flags.otherSubnet = m_judging.Outside(camera.last.record.ipAddress(), camera.last.card);
     flags.twoCards = camera.cards.size() > 1;
     return flags;
@@ -140,36 +102,14 @@ std::vector<MacAddress> CameraDirectory::MacsAt(const Ipv4Address& address,
 }
 
 std::vector<Ipv4Address> CameraDirectory::SameMacSources(std::size_t index) const {
-    std::vector<Ipv4Address> together;
-    if (index >= m_cameras.size()) {
-        return together;
-    }
-    const std::vector<HeardSource>& sources = m_cameras[index].sources;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        for (std::size_t j = 0; j < sources.size(); ++j) {
-            if (i != j && Overlap(sources[i], sources[j])) {
-                together.push_back(sources[i].address);
-                break;
-            }
-        }
-    }
-    return together;
+    return index < m_cameras.size() ? m_cameras[index].sources.Together()
+                                    : std::vector<Ipv4Address>{};
 }
 
 std::string CameraDirectory::SameMacText(std::size_t index) const {
-    const std::vector<Ipv4Address> sources = SameMacSources(index);
-    if (sources.empty()) {
-        return {};
-    }
-    std::string text =
-        "two devices answer as " + FormatMacColumn(m_cameras[index].mac()) + ": from ";
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        text += (i == 0                    ? ""
-                 : i + 1 == sources.size() ? " and from "
-                                           : ", from ") +
-                FormatDottedAddress(sources[i]);
-    }
-    return text;
+    return index < m_cameras.size()
+               ? velmora::SameMacText(m_cameras[index].mac(), SameMacSources(index))
+               : std::string();
 }
 
 CameraRowTexts CameraDirectory::Texts(std::size_t index) const {
@@ -187,7 +127,7 @@ std::vector<SearchPacket> CamerasNow(const CameraDirectory& cameras) {
 
 bool AnySameMac(const CameraDirectory& cameras) {
     for (std::size_t i = 0; i < cameras.size(); ++i) {
-        if (cameras.camera(i).sources.size() > 1 && !cameras.SameMacSources(i).empty()) {
+        if (cameras.camera(i).sources.sameMac()) {
             return true;
         }
     }

@@ -9,6 +9,7 @@
 
 #include "cameras/camera_list.h"
 #include "cameras/card_judging.h"
+#include "cameras/source_history.h"
 #include "protocol/address_check.h"
 #include "protocol/network_cards.h"
 #include "protocol/search_packet.h"
@@ -31,22 +32,14 @@ struct DirectoryAnswer {
     SourceProtocol protocol = SourceProtocol::kVelmoraRecord;
 };
 
-// One address a MAC answered from, and over which requests.
-struct HeardSource {
-    Ipv4Address address{};
-    std::uint64_t firstRound = 0;
-    std::uint64_t lastRound = 0;
-    std::size_t answers = 0;
-};
-
 // A MAC as the directory knows it: its first answer, its last (the camera
 // now: every verdict and every document reads this one), the addresses and
 // cards it answered from.
 struct DirectoryCamera {
     DirectoryAnswer first;
     DirectoryAnswer last;
-    std::vector<HeardSource> sources;  // at most CameraDirectory::kMaxSources
-    std::vector<CardIndex> cards;      // known cards, the first answer's first
+    SourceHistory sources;
+    std::vector<CardIndex> cards;  // known cards, the first answer's first
     std::size_t answers = 0;
 
     MacAddress mac() const { return first.record.macAddress(); }
@@ -87,7 +80,6 @@ struct DirectoryTaken {
 //   two_cards     the MAC answered on two cards
 class CameraDirectory final {
   public:
-    static constexpr std::size_t kMaxSources = 4;
     static constexpr std::size_t kMaxCards = 8;
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 

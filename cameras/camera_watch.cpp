@@ -100,8 +100,7 @@ std::optional<bool> RunTimeRestarted(const SearchPacket& before, const SearchPac
 }
 
 void CameraWatch::SetLocalCards(LocalCards cards, std::vector<WatchEvent>& out) {
-    m_localSubnets = AllSubnets(cards.chosen);
-    m_cards = std::move(cards);
+    m_judging.Set(std::move(cards));
     for (auto& [key, camera] : m_cameras) {
         if (camera.present) {
             Rejudge(key, camera, out);
@@ -109,27 +108,11 @@ void CameraWatch::SetLocalCards(LocalCards cards, std::vector<WatchEvent>& out) 
     }
 }
 
-std::string_view CameraWatch::CardName(CardIndex card) const {
-    if (card == 0) {
-        return {};
-    }
-    for (const LocalCard& chosen : m_cards.chosen) {
-        if (chosen.index == card) {
-            return chosen.name;
-        }
-    }
-    for (const LeftOutCard& other : m_cards.leftOut) {
-        if (other.index == card) {
-            return other.name;
-        }
-    }
-    return {};
-}
-
-void CameraWatch::TakeAnswer(const SearchPacket& packet, CardIndex card, Clock now,
-                             std::vector<WatchEvent>& out) {
-    // The intake's own rules: op 2, the magic, no "Ufi" version.
-    if (!packet.isValidAnswer() || packet.firmwareVersion().starts_with("Ufi")) {
+void CameraWatch::TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEvent>& out) {
+    const SearchPacket& packet = answer.record;
+    const CardIndex card = answer.card;
+    const Clock now = answer.at;
+    if (!IsCameraAnswer(packet)) {
         return;
     }
     const std::uint64_t key = MacKey(packet.macAddress());
@@ -144,8 +127,9 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, CardIndex card, Clock n
         camera.card = card;
         camera.cards.push_back({card, now});
         camera.lastHeard = now;
+        camera.sources.Hear(answer.source, answer.round, now);
         ++m_present;
-        JoinIpGroup(key, packet.ipAddress());
+        JoinIpGroup(key, camera);
         WatchEvent event = EventOf(WatchEventKind::kAppeared, packet);
         event.texts = MakeRowTexts(packet, camera.number);
         event.card = card;
@@ -160,6 +144,7 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, CardIndex card, Clock n
     const SearchPacket before = camera.record;
     const Clock silent = now - camera.lastHeard;
     camera.lastHeard = now;
+    const bool sourceJoined = camera.sources.Hear(answer.source, answer.round, now);
     if (!camera.present) {
         camera.present = true;
         camera.card = card;
@@ -178,12 +163,20 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, CardIndex card, Clock n
                 out.push_back(std::move(changed));
             }
         }
-        JoinIpGroup(key, packet.ipAddress());
+        JoinIpGroup(key, camera);
         Rejudge(key, camera, out);
         RejudgeIpGroup(packet.ipAddress(), out);
         return;
     }
+    TakePresent(key, camera, answer, silent, sourceJoined, out);
+}
 
+void CameraWatch::TakePresent(std::uint64_t key, Watched& camera, const DirectoryAnswer& answer,
+                              Clock silent, bool sourceJoined, std::vector<WatchEvent>& out) {
+    const SearchPacket& packet = answer.record;
+    const CardIndex card = answer.card;
+    const Clock now = answer.at;
+    const SearchPacket before = camera.record;
     // Present: the common case, thousands a second, so nothing is formatted
     // unless something changed.
     bool newCard = false;
@@ -194,6 +187,15 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, CardIndex card, Clock n
     } else {
         camera.cards.push_back({card, now});
         newCard = true;
+    }
+    // Two devices on one MAC: one conflict, not a change with every answer
+    // of the one or the other; the camera is its last answer all the same.
+    if (sourceJoined || camera.flags.sameMac) {
+        camera.record = packet;
+        if (sourceJoined || newCard) {
+            Rejudge(key, camera, out);
+        }
+        return;
     }
     const bool sameSettings = SameSettings(before, packet);
     const std::optional<bool> restarted = RunTimeRestarted(before, packet, silent);
@@ -212,8 +214,8 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, CardIndex card, Clock n
         }
     }
     if (before.ipAddress() != packet.ipAddress()) {
-        LeaveIpGroup(key, before.ipAddress());
-        JoinIpGroup(key, packet.ipAddress());
+        LeaveIpGroup(key, camera);
+        JoinIpGroup(key, camera);
         Rejudge(key, camera, out);
         RejudgeIpGroup(before.ipAddress(), out);
         RejudgeIpGroup(packet.ipAddress(), out);
@@ -238,17 +240,23 @@ void CameraWatch::Sweep(Clock now, std::vector<WatchEvent>& out) {
             out.push_back(std::move(event));
             // A camera that left takes its conflicts with it.
             Rejudge(key, camera, out);
-            LeaveIpGroup(key, camera.record.ipAddress());
-            groupsLeft.push_back(camera.record.ipAddress());
+            LeaveIpGroup(key, camera);
+            groupsLeft.push_back(camera.grouped);
             continue;
         }
+        bool forgot = false;
         if (camera.cards.size() > 1) {
             const auto before = camera.cards.size();
             std::erase_if(camera.cards,
                           [&](const HeardCard& h) { return now - h.last >= m_leftAfter; });
-            if (camera.cards.size() != before) {
-                Rejudge(key, camera, out);
-            }
+            forgot = camera.cards.size() != before;
+        }
+        // A second device gone as long as a camera takes to leave.
+        if (camera.sources.size() > 1) {
+            forgot = camera.sources.ForgetSilentSince(now - m_leftAfter) || forgot;
+        }
+        if (forgot) {
+            Rejudge(key, camera, out);
         }
     }
     for (const Ipv4Address& address : groupsLeft) {
@@ -257,12 +265,13 @@ void CameraWatch::Sweep(Clock now, std::vector<WatchEvent>& out) {
     ForgetGone(now);
 }
 
-void CameraWatch::JoinIpGroup(std::uint64_t key, const Ipv4Address& address) {
-    m_byAddress[AddressKey(address)].insert(key);
+void CameraWatch::JoinIpGroup(std::uint64_t key, Watched& camera) {
+    camera.grouped = camera.record.ipAddress();
+    m_byAddress[AddressKey(camera.grouped)].insert(key);
 }
 
-void CameraWatch::LeaveIpGroup(std::uint64_t key, const Ipv4Address& address) {
-    const auto group = m_byAddress.find(AddressKey(address));
+void CameraWatch::LeaveIpGroup(std::uint64_t key, const Watched& camera) {
+    const auto group = m_byAddress.find(AddressKey(camera.grouped));
     if (group == m_byAddress.end()) {
         return;
     }
@@ -290,35 +299,20 @@ void CameraWatch::NameSameIpPartners(std::uint64_t key, const Ipv4Address& addre
     event.withCount = group->second.size() - (group->second.contains(key) ? 1 : 0);
 }
 
-bool CameraWatch::OutsideLocalSubnets(const Ipv4Address& address, CardIndex card) const {
-    if (m_localSubnets.empty()) {
-        return false;
-    }
-    // As the search judges it: by the subnets of the card the camera answered
-    // on, by all of this PC's when that card is not one searched.
-    const std::vector<Ipv4Subnet>* subnets = &m_localSubnets;
-    for (const LocalCard& chosen : m_cards.chosen) {
-        if (card != 0 && chosen.index == card) {
-            subnets = &chosen.subnets;
-        }
-    }
-    return std::none_of(subnets->begin(), subnets->end(),
-                        [&](const Ipv4Subnet& subnet) { return subnet.Contains(address); });
-}
-
 void CameraWatch::Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchEvent>& out) {
     RowFlags now;
     if (camera.present) {
-        const Ipv4Address address = camera.record.ipAddress();
-        const auto group = m_byAddress.find(AddressKey(address));
+        const auto group = m_byAddress.find(AddressKey(camera.grouped));
         now.sameIp = group != m_byAddress.end() && group->second.size() > 1;
-        now.otherSubnet = OutsideLocalSubnets(address, camera.card);
+        now.sameMac = camera.sources.sameMac();
+        now.otherSubnet = m_judging.Outside(camera.grouped, camera.card);
         now.twoCards = camera.cards.size() > 1;
     }
     const RowFlags was = camera.flags;
     camera.flags = now;
-    const std::array<std::pair<bool RowFlags::*, std::string_view>, 3> flags = {{
+    const std::array<std::pair<bool RowFlags::*, std::string_view>, 4> flags = {{
         {&RowFlags::sameIp, "same_ip"},
+        {&RowFlags::sameMac, "same_mac"},
         {&RowFlags::otherSubnet, "other_subnet"},
         {&RowFlags::twoCards, "two_cards"},
     }};
@@ -332,7 +326,10 @@ void CameraWatch::Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchE
         event.flag = name;
         event.flags = now;
         if (member == &RowFlags::sameIp && now.sameIp) {
-            NameSameIpPartners(key, camera.record.ipAddress(), event);
+            NameSameIpPartners(key, camera.grouped, event);
+        }
+        if (member == &RowFlags::sameMac && now.sameMac) {
+            event.sources = camera.sources.Together();
         }
         out.push_back(std::move(event));
     }

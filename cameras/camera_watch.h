@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "cameras/camera_columns.h"
+#include "cameras/camera_directory.h"
 #include "cameras/camera_list.h"
+#include "cameras/card_judging.h"
+#include "cameras/source_history.h"
 #include "protocol/network_cards.h"
 #include "protocol/search_packet.h"
 
@@ -61,6 +64,8 @@ struct WatchEvent {
     // kConflictNamed), and how many there are in all.
     std::vector<MacAddress> with;
     std::size_t withCount = 0;
+    // same_mac: the addresses the devices answer from.
+    std::vector<Ipv4Address> sources;
     // directory_full: the cameras a watch tracks at most.
     std::size_t limit = 0;
 };
@@ -91,9 +96,15 @@ class CameraWatch final {
 
     // The cards searched from, for the other-subnet flag and the cards' names.
     void SetLocalCards(LocalCards cards, std::vector<WatchEvent>& out);
-    // One answer that came on `card`; appends what it showed happened.
+    // One answer, with its card, source and request round, at `answer.at`
+    // (the time since the watch began); appends what it showed happened. It
+    // is taken, and its flags judged, by the camera directory's rules.
+    void TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEvent>& out);
+    // An answer whose source and round are not known.
     void TakeAnswer(const SearchPacket& packet, CardIndex card, Clock now,
-                    std::vector<WatchEvent>& out);
+                    std::vector<WatchEvent>& out) {
+        TakeAnswer(DirectoryAnswer{packet, now, card, {}, 0}, out);
+    }
     // Cameras silent for `leftAfter` leave; cards not heard for as long are
     // forgotten (the two-cards flag may clear), and so are cameras gone for
     // `forgetAfter`.
@@ -105,7 +116,7 @@ class CameraWatch final {
     std::uint64_t turnedAway() const { return m_turnedAway; }
     std::uint64_t forgotten() const { return m_forgotten; }
     std::size_t present() const { return m_present; }
-    std::string_view CardName(CardIndex card) const;
+    std::string_view CardName(CardIndex card) const { return m_judging.Name(card); }
 
   private:
     struct HeardCard {
@@ -121,6 +132,10 @@ class CameraWatch final {
         Clock leftAt{0};
         bool present = true;
         RowFlags flags;
+        SourceHistory sources;
+        // The address group it is in: the address its record had when it
+        // joined, which two devices on one MAC do not move back and forth.
+        Ipv4Address grouped{};
     };
 
     // Whether a new MAC may be tracked; when not, counts it and says once
@@ -128,13 +143,15 @@ class CameraWatch final {
     bool RoomForNew(const SearchPacket& packet, std::vector<WatchEvent>& out);
     // Frees the cameras gone for longer than forgetAfter.
     void ForgetGone(Clock now);
-    void JoinIpGroup(std::uint64_t key, const Ipv4Address& address);
-    void LeaveIpGroup(std::uint64_t key, const Ipv4Address& address);
+    void JoinIpGroup(std::uint64_t key, Watched& camera);
+    void LeaveIpGroup(std::uint64_t key, const Watched& camera);
     // Judges the camera's flags again and appends a conflict event per flag
     // that came on, a cleared one per flag that went off.
     void Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchEvent>& out);
     void RejudgeIpGroup(const Ipv4Address& address, std::vector<WatchEvent>& out);
-    bool OutsideLocalSubnets(const Ipv4Address& address, CardIndex card) const;
+    // A present camera's answer that is not a second device's on its MAC.
+    void TakePresent(std::uint64_t key, Watched& camera, const DirectoryAnswer& answer,
+                     Clock silent, bool sourceJoined, std::vector<WatchEvent>& out);
     void NameSameIpPartners(std::uint64_t key, const Ipv4Address& address, WatchEvent& event) const;
 
     std::chrono::milliseconds m_leftAfter;
@@ -148,8 +165,7 @@ class CameraWatch final {
     std::uint64_t m_turnedAway = 0;
     std::uint64_t m_forgotten = 0;
     bool m_fullSaid = false;  // since the directory last had room
-    LocalCards m_cards;
-    std::vector<Ipv4Subnet> m_localSubnets;
+    CardJudging m_judging;
 };
 
 // Whether a camera restarted between two answers `elapsed` apart, by their

@@ -23,6 +23,7 @@ bool AnswerIntake::Put(ReceivedAnswers&& batch) {
 bool AnswerIntake::Take(std::size_t most, ReceivedAnswers& out) {
     out.packets.clear();
     out.cards.clear();
+    out.sources.clear();
     const std::lock_guard lock(m_mutex);
     while (!m_batches.empty() && out.packets.size() < most) {
         const ReceivedAnswers& first = m_batches.front();
@@ -33,6 +34,12 @@ bool AnswerIntake::Take(std::size_t most, ReceivedAnswers& out) {
         out.packets.insert(out.packets.end(), first.packets.begin() + from,
                            first.packets.begin() + to);
         out.cards.insert(out.cards.end(), first.cards.begin() + from, first.cards.begin() + to);
+        if (first.sources.size() == first.packets.size()) {
+            out.sources.insert(out.sources.end(), first.sources.begin() + from,
+                               first.sources.begin() + to);
+        } else {
+            out.sources.resize(out.packets.size());  // not known
+        }
         m_taken += count;
         m_waiting -= count;
         if (m_taken == first.packets.size()) {

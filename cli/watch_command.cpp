@@ -178,12 +178,16 @@ int RunWatchCommand(const QStringList& arguments) {
     };
     AnswerIntake intake(kWaitingAnswers);
     ReceivedAnswers turn;
+    // The search requests sent so far: the round an answer came in, by which
+    // two devices answering as one MAC are told from one that moved.
+    std::uint64_t requestsSent = 0;
     std::function<void()> judge = [&] {
         const bool more = intake.Take(kAnswersPerTurn, turn);
         events.clear();
         const CameraWatch::Clock at = now();
         for (std::size_t i = 0; i < turn.packets.size(); ++i) {
-            watch.TakeAnswer(turn.packets[i], turn.cards[i], at, events);
+            const Ipv4Address source = i < turn.sources.size() ? turn.sources[i] : Ipv4Address{};
+            watch.TakeAnswer({turn.packets[i], at, turn.cards[i], source, requestsSent}, events);
         }
         stream.Put(events);
         if (more) {
@@ -211,6 +215,7 @@ int RunWatchCommand(const QStringList& arguments) {
                 sender.SendPacket(SearchPacket::MakeSearchRequest(MillisecondTicks()))) {
             std::cerr << *error << '\n';
         }
+        ++requestsSent;
         // Cards come and go while a watch runs; the flags follow them.
         if (const LocalCards& latest = sender.Cards().cards; latest.chosen != cards.chosen) {
             cards = latest;

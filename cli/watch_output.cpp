@@ -49,6 +49,13 @@ Json CountJson(const std::string& text) {
 }
 
 std::string SameIpWords(const WatchEvent& event) {
+    if (!event.sources.empty()) {
+        std::string words = " from";
+        for (const Ipv4Address& source : event.sources) {
+            words += " " + FormatDottedAddress(source);
+        }
+        return words;
+    }
     if (event.with.empty()) {
         return {};
     }
@@ -118,6 +125,13 @@ Json EventJson(const WatchEvent& event, const CameraWatch& watch, bool adminMode
                 }
                 line["with"] = std::move(with);
                 line["with_count"] = event.withCount;
+            }
+            if (!event.sources.empty()) {
+                Json from = Json::array();
+                for (const Ipv4Address& source : event.sources) {
+                    from.push_back(FormatDottedAddress(source));
+                }
+                line["from"] = std::move(from);
             }
             break;
         case WatchEventKind::kDirectoryFull:

@@ -220,6 +220,26 @@ TEST_F(WatchCommand, ACameraMissingFewerAnswersThanLeftAfterNeverLeaves) {
                                             QStringLiteral("back")}));
 }
 
+// Two devices with one MAC, each answering every request from its own
+// address with its own settings: one same_mac conflict naming both, not a
+// change with every answer.
+TEST_F(WatchCommand, TwoDevicesOnOneMacAreOneConflict) {
+    const QStringList options =
+        Cameras(3, "127.0.10.1", {QStringLiteral("--same-mac"), QStringLiteral("0,1")});
+    const QString mac = MacOf(options, 0);
+    Camsim cameras(options);
+    ASSERT_TRUE(cameras.ready());
+    // Twenty rounds of both answering.
+    Watch watch({QStringLiteral("--for"), QStringLiteral("2000")});
+    ASSERT_EQ(watch.Finished(), 0) << watch.Err().toStdString();
+    EXPECT_EQ(watch.KindsOf(mac),
+              (QStringList{QStringLiteral("appeared"), QStringLiteral("conflict")}));
+    const QJsonObject conflict = watch.Last(mac, "conflict");
+    EXPECT_EQ(Text(conflict, "flag"), QStringLiteral("same_mac"));
+    EXPECT_EQ(conflict.value(QStringLiteral("from")).toArray(),
+              (QJsonArray{QStringLiteral("127.0.10.1"), QStringLiteral("127.0.10.2")}));
+}
+
 TEST_F(WatchCommand, AThousandCamerasAppearingAtOnceAppearOnceEach) {
     Camsim cameras(Cameras(1000, "127.0.10.1"));
     ASSERT_TRUE(cameras.ready());

@@ -146,7 +146,7 @@ TEST(CameraDirectory, ASourceFloodKeepsItsBound) {
     for (std::uint8_t k = 1; k < 50; ++k) {
         cameras.Take(Answer(kMacA, {10, 0, 0, 5}, {127, 0, 11, k}, 1));
     }
-    EXPECT_EQ(cameras.camera(0).sources.size(), CameraDirectory::kMaxSources);
+    EXPECT_EQ(cameras.camera(0).sources.size(), SourceHistory::kMaxSources);
     EXPECT_EQ(cameras.camera(0).answers, 49U);
 }
 

@@ -183,6 +183,45 @@ TEST_F(CameraWatchTest, ACameraHeardOnTwoCardsConflictsUntilOneFallsSilent) {
     EXPECT_EQ(Texts(events), Events{"conflict_cleared 02:00:00:00:00:01 two_cards"});
 }
 
+// Two devices answering as one MAC from two addresses in the same rounds: one
+// conflict, not a change with every answer of the one or the other.
+TEST_F(CameraWatchTest, TwoDevicesOnOneMacAreOneConflictNotAStreamOfChanges) {
+    constexpr Ipv4Address kFromA = {192, 168, 1, 10};
+    constexpr Ipv4Address kFromB = {192, 168, 1, 99};
+    const auto take = [this](const SearchPacket& answer, const Ipv4Address& from,
+                             std::uint64_t round, milliseconds at) {
+        std::vector<WatchEvent> events;
+        m_watch.TakeAnswer({answer, at, 1, from, round}, events);
+        m_last = events;
+        return Texts(events);
+    };
+    EXPECT_EQ(take(Answer(kA, kIpA), kFromA, 1, milliseconds(0)),
+              Events{"appeared 02:00:00:00:00:01"});
+    EXPECT_EQ(take(Answer(kA, kIpB, 5000), kFromB, 1, milliseconds(5)),
+              Events{"conflict 02:00:00:00:00:01 same_mac"});
+    ASSERT_EQ(m_last.size(), 1U);
+    EXPECT_EQ(m_last[0].sources, (std::vector<Ipv4Address>{kFromA, kFromB}));
+    for (std::uint64_t round = 2; round < 20; ++round) {
+        const milliseconds at(static_cast<int>(round) * 40);
+        EXPECT_TRUE(take(Answer(kA, kIpA), kFromA, round, at).empty()) << round;
+        EXPECT_TRUE(take(Answer(kA, kIpB, 5000), kFromB, round, at + milliseconds(1)).empty())
+            << round;
+    }
+    // The second device falls silent: the first answers on, alone.
+    take(Answer(kA, kIpA), kFromA, 30, milliseconds(1500));
+    EXPECT_EQ(Sweep(milliseconds(1900)), Events{"conflict_cleared 02:00:00:00:00:01 same_mac"});
+
+    // One camera that moved to a new address is no second device.
+    CameraWatch moved{kLeftAfter};
+    std::vector<WatchEvent> events;
+    moved.TakeAnswer({Answer(kB, kIpA), milliseconds(0), 1, kFromA, 1}, events);
+    moved.TakeAnswer({Answer(kB, kIpA), milliseconds(40), 1, kFromA, 2}, events);
+    moved.TakeAnswer({Answer(kB, kIpB), milliseconds(80), 1, kFromB, 3}, events);
+    EXPECT_EQ(Texts(events), (Events{"appeared 02:00:00:00:00:02",
+                                     "changed 02:00:00:00:00:02 ip "
+                                     "192.168.1.10->192.168.1.11"}));
+}
+
 // The n-th camera of a flood: each its own MAC, all on one address.
 MacAddress FloodMac(std::uint32_t n) {
     return {0x0E,

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "protocol/search_packet.h"
+
+namespace velmora {
+
+// One address a MAC answered from, over which search requests and until when.
+struct HeardSource {
+    Ipv4Address address{};
+    std::uint64_t firstRound = 0;
+    std::uint64_t lastRound = 0;
+    std::size_t answers = 0;
+    std::chrono::milliseconds lastAt{0};
+};
+
+// The addresses one MAC answered from, bounded: the rule of the same_mac flag
+// for the directory and the watch alike. Two devices answer as one MAC when
+// two sources answered in overlapping request rounds; a camera that took a
+// new address answers from it afterwards only, and one source giving two
+// records is one camera. An unknown source (0.0.0.0) is not counted.
+class SourceHistory final {
+  public:
+    static constexpr std::size_t kMaxSources = 4;
+
+    // Whether this answer made two sources overlap for the first time.
+    bool Hear(const Ipv4Address& source, std::uint64_t round, std::chrono::milliseconds at);
+    // The sources that overlap another, in the order first heard.
+    std::vector<Ipv4Address> Together() const;
+    bool sameMac() const { return m_sources.size() > 1 && !Together().empty(); }
+    // Drops the sources not heard since `before`; whether any went.
+    bool ForgetSilentSince(std::chrono::milliseconds before);
+
+    const std::vector<HeardSource>& sources() const { return m_sources; }
+    std::size_t size() const { return m_sources.size(); }
+
+  private:
+    std::vector<HeardSource> m_sources;
+};
+
+// "two devices answer as M: from A and from B"; empty with fewer than two.
+std::string SameMacText(const MacAddress& mac, const std::vector<Ipv4Address>& sources);
+
+}  // namespace velmora

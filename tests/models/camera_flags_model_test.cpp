@@ -38,6 +38,38 @@ struct FlagsFixture : testing::Test {
     }
 };
 
+// Two devices answering with one MAC are one row, tinted and named as a
+// conflict: the table keeps its first answer, the directory knows both.
+TEST_F(FlagsFixture, TwoDevicesOnOneMacAreOneRowTintedAsAConflict) {
+    ReceivedAnswers first;
+    first.packets = {Answer(1, {10, 0, 0, 5}), Answer(2, {10, 0, 0, 6})};
+    first.cards = {0, 0};
+    first.sources = {{127, 0, 10, 1}, {127, 0, 10, 2}};
+    model.OnAnswersReceived(first, 1);
+    EXPECT_FALSE(model.data(model.index(0, 3), Qt::BackgroundRole).isValid());
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    ReceivedAnswers clone;
+    clone.packets = {Answer(1, {10, 0, 0, 9})};
+    clone.cards = {0};
+    clone.sources = {{127, 0, 10, 3}};
+    model.OnAnswersReceived(clone, 1);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(ChangedRows(changed), (std::vector<int>{0})) << "the listed row repaints";
+    EXPECT_TRUE(model.flags(0).sameMac);
+    EXPECT_FALSE(model.flags(1).sameMac);
+    EXPECT_TRUE(Tint(0).isValid());
+    EXPECT_EQ(Tip(0), QStringLiteral(
+                          "Two devices answer with this MAC: from 127.0.10.1 and from 127.0.10.3"));
+    EXPECT_EQ(model.cameras().row(0).record.ipAddress(), (Ipv4Address{10, 0, 0, 5}))
+        << "the table keeps the first answer";
+    EXPECT_EQ(model.directory()
+                  .FindCamera(model.cameras().row(0).record.macAddress())
+                  ->last.record.ipAddress(),
+              (Ipv4Address{10, 0, 0, 9}))
+        << "the directory's camera now is its last answer";
+}
+
 TEST_F(FlagsFixture, SameIpRowsAreRedAndNameEachOtherBothWays) {
     model.OnPacketsReceived({Answer(1, {10, 0, 0, 5}), Answer(2, {10, 0, 0, 6})});
     EXPECT_FALSE(model.data(model.index(0, 3), Qt::BackgroundRole).isValid());

@@ -318,6 +318,55 @@ TEST_F(DispatchTest, IpChangeOfOneCameraSendsTheEditedCopy) {
     EXPECT_FALSE(dispatch.repeating(kIpChangeTimerId));
 }
 
+// No probe can tell on loopback or another subnet; the list can.
+TEST_F(DispatchTest, AnotherListedCamerasAddressIsRefusedBeforeAnyProbe) {
+    host.Select({2});
+    prompts.ipChange = [](int, const SearchPacket& record) {
+        SearchPacket edited = record;
+        edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 10, 3});
+        return std::optional(IpChangeAnswer{edited, false});
+    };
+    dispatch.OnCommand(Command::kIpChange);
+    AwaitAddressCheck();
+    EXPECT_EQ(prompts.messages,
+              QStringList{QStringLiteral("02:CA:00:00:00:02: 127.0.10.3 is already used by "
+                                         "02:CA:00:00:00:03, which is not in the plan")});
+    EXPECT_TRUE(guardedMoves.empty()) << "refused before the probe";
+    Tick(kIpChangeTimerId, 6);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(host.buttonsEnabled.back(), true);
+}
+
+// Two devices on one MAC would both take every request to it.
+TEST_F(DispatchTest, ACameraTwoDevicesAnswerAsIsNeverSentTo) {
+    ReceivedAnswers both;
+    both.packets = {Answer(1), Answer(1)};
+    both.cards = {0, 0};
+    both.sources = {{127, 0, 10, 1}, {127, 0, 10, 99}};
+    model.OnAnswersReceived(both, 1);
+    const QString why = QStringLiteral(
+        "two devices answer as 02:CA:00:00:00:01: from 127.0.10.1 and from 127.0.10.99");
+    for (const Command command : {Command::kDhcp, Command::kReboot, Command::kIpChange,
+                                  Command::kAutoIp, Command::kFactory}) {
+        prompts.messages.clear();
+        host.Select({1, 2});
+        dispatch.OnCommand(command);
+        EXPECT_EQ(prompts.messages, QStringList{why}) << static_cast<int>(command);
+    }
+    host.Select({1});
+    prompts.messages.clear();
+    dispatch.OnCommand(Command::kMac);
+    EXPECT_EQ(prompts.messages, QStringList{why});
+    Tick(kDhcpTimerId, 6);
+    EXPECT_TRUE(sent.empty());
+    // UPDATE says what it always said of repeated addresses.
+    host.path = QStringLiteral("/tmp/firmware.bin");
+    prompts.messages.clear();
+    dispatch.OnCommand(Command::kUpdate);
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Please Check Same IP or MAC")});
+    EXPECT_TRUE(host.updates.empty());
+}
+
 TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
     struct Case {
         bool continuous;

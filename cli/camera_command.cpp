@@ -9,14 +9,14 @@
 #include "cameras/camera_columns.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"
+#include "cli/option_readers.h"
+#include "cli/option_tables.h"
 #include "cli/update_command.h"
 #include "operations/repeated_requests.h"
 #include "protocol/address_text.h"
 
 namespace velmora::cli {
 namespace {
-
-constexpr std::int64_t kDefaultBackWithinMs = 180'000;
 
 // The camera now: its last answer of the search.
 const SearchPacket* RecordOf(const CameraDirectory& cameras, const MacAddress& mac) {
@@ -26,36 +26,43 @@ const SearchPacket* RecordOf(const CameraDirectory& cameras, const MacAddress& m
 
 enum class CommandKind { kDhcp, kAutoIp, kReboot, kFactory };
 
+constexpr CliCommand OptionsOf(CommandKind kind) {
+    switch (kind) {
+        case CommandKind::kDhcp:
+            return CliCommand::kDhcp;
+        case CommandKind::kAutoIp:
+            return CliCommand::kAutoIp;
+        case CommandKind::kReboot:
+            return CliCommand::kReboot;
+        case CommandKind::kFactory:
+            return CliCommand::kFactoryReset;
+    }
+    return CliCommand::kReboot;
+}
+
 int RunSimpleCommand(const QStringList& arguments, const QString& name, const QString& description,
                      CommandKind kind) {
     const bool takesOnOff = kind == CommandKind::kDhcp || kind == CommandKind::kAutoIp;
     const bool waitsForReturn = !takesOnOff;
     QCommandLineParser parser;
     parser.setApplicationDescription(description);
-    AddCameraCommandOptions(parser);
+    AddCommandOptions(parser, OptionsOf(kind));
     if (takesOnOff) {
         parser.addPositionalArgument(QStringLiteral("on|off"), QStringLiteral("The new state."));
-    }
-    if (waitsForReturn) {
-        parser.addOption({QStringLiteral("back-within-ms"),
-                          QStringLiteral("How long each camera has to answer again, 1 to "
-                                         "86400000 ms."),
-                          QStringLiteral("MS"), QString::number(kDefaultBackWithinMs)});
     }
     if (const auto exit = ParseCommandLine(parser, arguments, name,
                                            takesOnOff ? QStringLiteral("on|off") : QString())) {
         return *exit;
     }
     CameraCommandOptions options;
-    std::int64_t backWithinMs = 0;
+    std::chrono::milliseconds backWithin{0};
     bool on = false;
     auto usageError = StrayWords(parser, takesOnOff ? 1 : 0);
     if (!usageError) {
         usageError = ReadCameraCommandOptions(parser, options);
     }
     if (!usageError && waitsForReturn) {
-        usageError =
-            ReadInRange(parser, QStringLiteral("back-within-ms"), 1, kMaxTimeoutMs, backWithinMs);
+        usageError = ReadMilliseconds(parser, QStringLiteral("back-within-ms"), backWithin);
     }
     if (!usageError && takesOnOff) {
         const QStringList words = parser.positionalArguments();
@@ -72,7 +79,7 @@ int RunSimpleCommand(const QStringList& arguments, const QString& name, const QS
         return kExitBadUsage;
     }
     OperationRun run;
-    run.backWithin = std::chrono::milliseconds(backWithinMs);
+    run.backWithin = backWithin;
     run.makeOrder = [kind, on](const std::vector<SearchPacket>& named,
                                std::string&) -> std::optional<OperationOrder> {
         switch (kind) {
@@ -99,34 +106,16 @@ SearchTiming LightTiming(SearchTiming timing) {
     return timing;
 }
 
-void AddCameraCommandOptions(QCommandLineParser& parser) {
-    AddSearchOptions(parser);
-    parser.addOption({QStringLiteral("mac"),
-                      QStringLiteral("A camera to act on, by MAC address (repeatable)."),
-                      QStringLiteral("MAC")});
-    parser.addOption(
-        {QStringLiteral("format"),
-         QStringLiteral("table, json or csv. json: {\"results\": [...], \"cameras\": [...]}; csv: "
-                        "the results alone; progress goes to stderr with json or csv."),
-         QStringLiteral("FORMAT"), QStringLiteral("table")});
-}
-
 std::optional<std::string> ReadCameraCommandOptions(const QCommandLineParser& parser,
                                                     CameraCommandOptions& options) {
     if (const auto error = ReadSearchSettings(parser, options.settings)) {
         return error;
     }
-    if (!ParseOutputFormat(parser.value(QStringLiteral("format")).toStdString(), options.format)) {
-        return "--format takes table, json or csv";
+    if (const auto error = ReadOutputFormat(parser, options.format)) {
+        return error;
     }
-    for (const QString& text : parser.values(QStringLiteral("mac"))) {
-        const auto mac = ParseStrictMac(text.toStdString());
-        if (!mac) {
-            return "'" + text.toStdString() + "' is not a MAC address";
-        }
-        if (std::find(options.macs.begin(), options.macs.end(), *mac) == options.macs.end()) {
-            options.macs.push_back(*mac);
-        }
+    if (const auto error = ReadMacs(parser, options.macs)) {
+        return error;
     }
     if (options.macs.empty()) {
         return "name at least one camera with --mac";

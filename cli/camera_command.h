@@ -33,7 +33,7 @@ struct CameraCommandOptions {
 // One request and a short listen: enough to see who is back.
 SearchTiming LightTiming(SearchTiming timing);
 
-void AddCameraCommandOptions(QCommandLineParser& parser);
+// The search options, then --format and every --mac (at least one).
 std::optional<std::string> ReadCameraCommandOptions(const QCommandLineParser& parser,
                                                     CameraCommandOptions& options);
 

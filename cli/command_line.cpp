@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include "cli/option_tables.h"
+
 namespace velmora::cli {
 
 const char* const kExitCodesHelp =
@@ -27,12 +29,7 @@ QString UsageLine(const QString& command, const QString& positionalSyntax) {
 
 std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringList& arguments,
                                     const QString& command, const QString& positionalSyntax) {
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Show the version and exit."));
-    parser.addOption(help);
-    parser.addOption(version);
+    AddOptionTable(parser, EveryCommandOptionTable());
     const QString usage = UsageLine(command, positionalSyntax);
     if (!parser.parse(arguments)) {
         std::cerr << "velmora-cli " << command.toStdString() << ": "
@@ -40,14 +37,14 @@ std::optional<int> ParseCommandLine(QCommandLineParser& parser, const QStringLis
                   << usage.toStdString() << "\n(--help for the options)\n";
         return kExitBadUsage;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(QStringLiteral("help"))) {
         // Qt's own first line names no command; ours does.
         QString text = parser.helpText();
         text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
         std::cout << usage.toStdString() << '\n' << text.toStdString() << '\n' << kExitCodesHelp;
         return kExitDone;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(QStringLiteral("version"))) {
         std::cout << "velmora-cli " << QCoreApplication::applicationVersion().toStdString() << '\n';
         return kExitDone;
     }

@@ -6,6 +6,8 @@
 
 #include "cli/camera_output.h"
 #include "cli/command_line.h"
+#include "cli/option_readers.h"
+#include "cli/option_tables.h"
 #include "cli/stop_signals.h"
 #include "journal/journal_file.h"
 #include "protocol/address_text.h"
@@ -68,37 +70,21 @@ int RunJournalCommand(const QStringList& arguments) {
     parser.setApplicationDescription(QStringLiteral(
         "Prints the journal of the requests that changed cameras and their verifications, "
         "from $XDG_STATE_HOME/velmora/journal.jsonl (~/.local/state/velmora/journal.jsonl)."));
-    parser.addOption({QStringLiteral("since"),
-                      QStringLiteral("Only lines from this UTC day on (YYYY-MM-DD)."),
-                      QStringLiteral("DATE")});
-    parser.addOption({QStringLiteral("mac"), QStringLiteral("Only lines of this camera."),
-                      QStringLiteral("MAC")});
-    parser.addOption({QStringLiteral("format"),
-                      QStringLiteral("table, json or csv. json: {\"entries\": [...]}."),
-                      QStringLiteral("FORMAT"), QStringLiteral("table")});
+    AddCommandOptions(parser, CliCommand::kJournal);
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("journal"))) {
         return *exit;
     }
     JournalFilter filter;
     OutputFormat format{};
     std::optional<std::string> usageError = StrayWords(parser, 0);
-    if (!usageError && parser.isSet(QStringLiteral("since"))) {
-        filter.since = parser.value(QStringLiteral("since")).toStdString();
-        if (!IsDateText(filter.since)) {
-            usageError =
-                "--since takes a date that exists, as YYYY-MM-DD, not '" + filter.since + "'";
-        }
+    if (!usageError) {
+        usageError = ReadSinceDay(parser, filter.since);
     }
-    if (!usageError && parser.isSet(QStringLiteral("mac"))) {
-        const std::string text = parser.value(QStringLiteral("mac")).toStdString();
-        filter.mac = ParseStrictMac(text);
-        if (!filter.mac) {
-            usageError = "'" + text + "' is not a MAC address";
-        }
+    if (!usageError) {
+        usageError = ReadMac(parser, filter.mac);
     }
-    if (!usageError &&
-        !ParseOutputFormat(parser.value(QStringLiteral("format")).toStdString(), format)) {
-        usageError = "--format takes table, json or csv";
+    if (!usageError) {
+        usageError = ReadOutputFormat(parser, format);
     }
     if (usageError) {
         std::cerr << "velmora-cli: " << *usageError << '\n';

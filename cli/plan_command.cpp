@@ -6,6 +6,8 @@
 #include "cameras/camera_columns.h"
 #include "cli/camera_output.h"
 #include "cli/command_line.h"
+#include "cli/option_readers.h"
+#include "cli/option_tables.h"
 #include "cli/plan_apply_command.h"
 #include "cli/plan_command_session.h"
 #include "cli/stop_signals.h"
@@ -141,15 +143,18 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
     QCommandLineParser parser;
     QString name;
     QString positional;
+    CliCommand command{};
     switch (action) {
         case PlanAction::kExport:
             name = QStringLiteral("plan export");
+            command = CliCommand::kPlanExport;
             parser.setApplicationDescription(QStringLiteral(
                 "Searches and writes a plan of the cameras as they are: one row per camera, "
                 "every column filled, the label empty."));
             break;
         case PlanAction::kCheck:
             name = QStringLiteral("plan check");
+            command = CliCommand::kPlanCheck;
             positional = QStringLiteral("PLAN.csv");
             parser.setApplicationDescription(QStringLiteral(
                 "Searches, then shows each planned camera's status (change, same, missing) and "
@@ -159,6 +164,7 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
             break;
         case PlanAction::kApply:
             name = QStringLiteral("plan apply");
+            command = CliCommand::kPlanApply;
             positional = QStringLiteral("PLAN.csv");
             parser.setApplicationDescription(QStringLiteral(
                 "Checks the plan and refuses on any error, sending nothing; otherwise sends "
@@ -167,23 +173,8 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
                 "changes nothing sends nothing and says so."));
             break;
     }
-    AddSearchOptions(parser);
+    AddCommandOptions(parser, command);
     const bool exporting = action == PlanAction::kExport;
-    parser.addOption({QStringLiteral("format"),
-                      exporting ? QStringLiteral("csv or json. json: {\"cameras\": [...]}.")
-                                : QStringLiteral("table, json or csv; progress goes to stderr "
-                                                 "with json or csv."),
-                      QStringLiteral("FORMAT"),
-                      exporting ? QStringLiteral("csv") : QStringLiteral("table")});
-    if (action == PlanAction::kApply) {
-        parser.addOption({QStringLiteral("stats"),
-                          QStringLiteral("Write timing figures to stderr at the end.")});
-    }
-    if (!exporting) {
-        parser.addOption({QStringLiteral("no-address-check"),
-                          QStringLiteral("Do not ask the network whether another device already "
-                                         "answers for a planned address.")});
-    }
     if (positional.isEmpty()) {
         if (const auto exit = ParseCommandLine(parser, arguments, name)) {
             return *exit;
@@ -201,10 +192,12 @@ int RunPlan(PlanAction action, const QStringList& arguments) {
     if (!usageError) {
         usageError = ReadSearchSettings(parser, options.settings);
     }
-    const std::string formatText = parser.value(QStringLiteral("format")).toStdString();
-    if (!usageError && (!ParseOutputFormat(formatText, options.format) ||
-                        (exporting && options.format == OutputFormat::kTable))) {
-        usageError = exporting ? "--format takes csv or json" : "--format takes table, json or csv";
+    if (!usageError) {
+        usageError = ReadOutputFormat(parser, options.format);
+        // An export is a plan: no table.
+        if (exporting && (usageError || options.format == OutputFormat::kTable)) {
+            usageError = "--format takes csv or json";
+        }
     }
     if (!usageError && !exporting) {
         if (parser.positionalArguments().size() != 1) {

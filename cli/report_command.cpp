@@ -11,6 +11,8 @@
 
 #include "cli/camera_output.h"
 #include "cli/command_line.h"
+#include "cli/option_readers.h"
+#include "cli/option_tables.h"
 #include "cli/search_command.h"
 #include "cli/stop_signals.h"
 #include "journal/journal_file.h"
@@ -33,31 +35,6 @@ struct ReportOptions {
     ReportPaper paper = ReportPaper::kA4;
 };
 
-void AddReportOptions(QCommandLineParser& parser) {
-    AddSearchOptions(parser);
-    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
-                      QStringLiteral("The report to write: a PDF, or one HTML file when FILE "
-                                     "ends in .html."),
-                      QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("plan"),
-                      QStringLiteral("A site plan: its labels name the cameras, and the report "
-                                     "lists how plan and site differ."),
-                      QStringLiteral("PLAN.csv")});
-    parser.addOption({QStringLiteral("since"),
-                      QStringLiteral("The journal from this UTC day on (YYYY-MM-DD); without "
-                                     "it, every day."),
-                      QStringLiteral("DATE")});
-    parser.addOption({QStringLiteral("site"),
-                      QStringLiteral("The site's name, on the first page and every page's header."),
-                      QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("paper"), QStringLiteral("a4 or letter."),
-                      QStringLiteral("PAPER"), QStringLiteral("a4")});
-    parser.addOption({QStringLiteral("format"),
-                      QStringLiteral("table, json or csv: what was written, on stdout. json: "
-                                     "{\"report\": {...}}."),
-                      QStringLiteral("FORMAT"), QStringLiteral("table")});
-}
-
 std::optional<std::string> ReadReportOptions(const QCommandLineParser& parser,
                                              ReportOptions& options) {
     if (auto stray = StrayWords(parser, 0)) {
@@ -66,8 +43,8 @@ std::optional<std::string> ReadReportOptions(const QCommandLineParser& parser,
     if (auto error = ReadSearchSettings(parser, options.settings)) {
         return error;
     }
-    if (!ParseOutputFormat(parser.value(QStringLiteral("format")).toStdString(), options.format)) {
-        return "--format takes table, json or csv";
+    if (auto error = ReadOutputFormat(parser, options.format)) {
+        return error;
     }
     options.output = parser.value(QStringLiteral("output"));
     if (options.output.isEmpty()) {
@@ -79,11 +56,8 @@ std::optional<std::string> ReadReportOptions(const QCommandLineParser& parser,
     } else {
         return "--paper takes a4 or letter, not '" + paper + "'";
     }
-    if (parser.isSet(QStringLiteral("since"))) {
-        options.since = parser.value(QStringLiteral("since")).toStdString();
-        if (!IsDateText(options.since)) {
-            return "--since takes a date that exists, as YYYY-MM-DD, not '" + options.since + "'";
-        }
+    if (auto error = ReadSinceDay(parser, options.since)) {
+        return error;
     }
     options.site = parser.value(QStringLiteral("site")).toStdString();
     options.planPath = parser.value(QStringLiteral("plan")).toStdString();
@@ -145,7 +119,7 @@ int RunReportCommand(const QStringList& arguments) {
         "cameras with their outcomes. A PDF carries journal.jsonl and cameras.csv as attached "
         "files. Exit 0 written, 2 when the file cannot be written (nothing half-written is "
         "left)."));
-    AddReportOptions(parser);
+    AddCommandOptions(parser, CliCommand::kReport);
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("report"))) {
         return *exit;
     }

@@ -4,34 +4,17 @@
 
 #include <algorithm>
 #include <iostream>
-#include <tuple>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 
 #include "cli/camera_output.h"
 #include "cli/command_line.h"
+#include "cli/option_readers.h"
+#include "cli/option_tables.h"
 #include "cli/search_progress.h"
 
 namespace velmora::cli {
-
-void AddSearchOptions(QCommandLineParser& parser) {
-    parser.addOption({QStringLiteral("interface"),
-                      QStringLiteral("Search only on this network card (may be given several "
-                                     "times; loopback and tunnels only when named)."),
-                      QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("requests"),
-                      QStringLiteral("Search requests to send, 1 to 1000."), QStringLiteral("N"),
-                      QStringLiteral("50")});
-    parser.addOption({QStringLiteral("interval-ms"),
-                      QStringLiteral("Milliseconds between requests, 1 to 60000."),
-                      QStringLiteral("MS"), QStringLiteral("200")});
-    parser.addOption(
-        {QStringLiteral("grace-ms"),
-         QStringLiteral("Milliseconds of listening after the last request, 0 to 600000."),
-         QStringLiteral("MS"), QStringLiteral("4000")});
-    parser.addOption({QStringLiteral("admin"), QStringLiteral("Include the AUTO column.")});
-}
 
 std::optional<std::string> ReadCardOptions(const QCommandLineParser& parser,
                                            LocalAddressSource& source) {
@@ -46,18 +29,18 @@ std::optional<std::string> ReadCardOptions(const QCommandLineParser& parser,
 std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
                                               SearchSettings& settings) {
     std::int64_t requests = 0;
-    std::int64_t interval = 0;
-    std::int64_t grace = 0;
-    for (const auto& [name, low, high, value] : {std::tuple{"requests", 1, 1000, &requests},
-                                                 std::tuple{"interval-ms", 1, 60'000, &interval},
-                                                 std::tuple{"grace-ms", 0, 600'000, &grace}}) {
-        if (auto error = ReadInRange(parser, QString::fromLatin1(name), low, high, *value)) {
-            return error;
-        }
+    if (auto error = ReadInRange(parser, QStringLiteral("requests"), 1, 1000, requests)) {
+        return error;
     }
     settings.timing.requests = static_cast<int>(requests);
-    settings.timing.interval = std::chrono::milliseconds(interval);
-    settings.timing.grace = std::chrono::milliseconds(grace);
+    if (auto error = ReadMilliseconds(parser, QStringLiteral("interval-ms"),
+                                      settings.timing.interval, 1, 60'000)) {
+        return error;
+    }
+    if (auto error = ReadMilliseconds(parser, QStringLiteral("grace-ms"), settings.timing.grace, 0,
+                                      600'000)) {
+        return error;
+    }
     settings.adminMode = parser.isSet(QStringLiteral("admin"));
     return ReadCardOptions(parser, settings.source);
 }
@@ -113,18 +96,7 @@ int RunSearchCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Finds the cameras on the local network and lists them."));
-    AddSearchOptions(parser);
-    parser.addOption({QStringLiteral("format"),
-                      QStringLiteral("table, json or csv. json: {\"cameras\": [...]}."),
-                      QStringLiteral("FORMAT"), QStringLiteral("table")});
-    parser.addOption({QStringLiteral("stats"),
-                      QStringLiteral("Write timing figures to stderr when the search ends.")});
-    parser.addOption({QStringLiteral("until-quiet"),
-                      QStringLiteral("End once no new camera has answered for MS after the first "
-                                     "request (1 to 600000)."),
-                      QStringLiteral("MS")});
-    parser.addOption(
-        {QStringLiteral("quiet"), QStringLiteral("No progress line on a terminal's stderr.")});
+    AddCommandOptions(parser, CliCommand::kSearch);
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("search"))) {
         return *exit;
     }
@@ -134,23 +106,17 @@ int RunSearchCommand(const QStringList& arguments) {
     if (!usageError) {
         usageError = ReadSearchSettings(parser, settings);
     }
+    OutputFormat format{};
+    if (!usageError) {
+        usageError = ReadOutputFormat(parser, format);
+    }
+    if (!usageError) {
+        usageError = ReadOptionalMilliseconds(parser, QStringLiteral("until-quiet"),
+                                              settings.timing.untilQuiet, 1, 600'000);
+    }
     if (usageError) {
         std::cerr << "velmora-cli: " << *usageError << '\n';
         return kExitBadUsage;
-    }
-    OutputFormat format{};
-    if (!ParseOutputFormat(parser.value(QStringLiteral("format")).toStdString(), format)) {
-        std::cerr << "velmora-cli: --format takes table, json or csv\n";
-        return kExitBadUsage;
-    }
-    if (parser.isSet(QStringLiteral("until-quiet"))) {
-        std::int64_t quietMs = 0;
-        if (const auto error =
-                ReadInRange(parser, QStringLiteral("until-quiet"), 1, 600'000, quietMs)) {
-            std::cerr << "velmora-cli: " << *error << '\n';
-            return kExitBadUsage;
-        }
-        settings.timing.untilQuiet = std::chrono::milliseconds(quietMs);
     }
 
     StopSignals stop;

@@ -23,12 +23,11 @@ struct SearchSettings {
     bool adminMode = false;
 };
 
-void AddSearchOptions(QCommandLineParser& parser);
 // The cards named by --interface (every card when none is), or why they
 // cannot be searched.
 std::optional<std::string> ReadCardOptions(const QCommandLineParser& parser,
                                            LocalAddressSource& source);
-// Reads the options added above; on a bad value returns the message.
+// Reads the search options; on a bad value returns the message.
 std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
                                               SearchSettings& settings);
 

@@ -7,6 +7,7 @@
 #include "cameras/camera_columns.h"
 #include "cli/camera_command.h"
 #include "cli/command_line.h"
+#include "cli/option_tables.h"
 #include "commands/command_checks.h"
 #include "commands/command_messages.h"
 #include "net/local_addresses.h"
@@ -102,26 +103,7 @@ int RunSetIpCommand(const QStringList& arguments) {
         "Gives the named cameras new addresses, as IP-CHANGE does, then searches again and "
         "checks that each camera answers with the address, gateway, net mask and DNS it was "
         "given."));
-    AddCameraCommandOptions(parser);
-    parser.addOption({QStringLiteral("ip"),
-                      QStringLiteral("The address (with several cameras, the first one)."),
-                      QStringLiteral("A.B.C.D")});
-    parser.addOption(
-        {QStringLiteral("continuous"),
-         QStringLiteral("Several cameras: consecutive addresses, in the order of --mac.")});
-    parser.addOption(
-        {QStringLiteral("static"), QStringLiteral("Several cameras: all the same address.")});
-    parser.addOption(
-        {QStringLiteral("gateway"), QStringLiteral("The gateway."), QStringLiteral("A.B.C.D")});
-    parser.addOption({QStringLiteral("netmask"), QStringLiteral("The net mask (one camera)."),
-                      QStringLiteral("A.B.C.D")});
-    parser.addOption({QStringLiteral("dns1"), QStringLiteral("The first DNS server (one camera)."),
-                      QStringLiteral("A.B.C.D")});
-    parser.addOption({QStringLiteral("dns2"), QStringLiteral("The second DNS server (one camera)."),
-                      QStringLiteral("A.B.C.D")});
-    parser.addOption({QStringLiteral("no-address-check"),
-                      QStringLiteral("Send without first asking the network whether another "
-                                     "device already answers for a new address.")});
+    AddCommandOptions(parser, CliCommand::kSetIp);
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("set-ip"))) {
         return *exit;
     }

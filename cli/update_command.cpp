@@ -17,6 +17,8 @@
 #include "cli/camera_command.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"
+#include "cli/option_readers.h"
+#include "cli/option_tables.h"
 #include "cli/rollout_progress.h"
 #include "cli/search_command.h"
 #include "cli/stop_signals.h"
@@ -78,57 +80,16 @@ int RunUpdateCommand(const QStringList& arguments) {
         "when it restarted and its version changed (OLD -> NEW); otherwise not verified or not "
         "back. Statuses: verified, not verified, not back, failed, skipped; finished under "
         "--no-verify. Exit 0 only when every camera is verified (under --no-verify: finished)."));
-    AddCameraCommandOptions(parser);
-    parser.addOption(
-        {QStringLiteral("file"), QStringLiteral("The firmware file."), QStringLiteral("FW.bin")});
-    parser.addOption({QStringLiteral("parallel"),
-                      QStringLiteral("At most N uploads at once, 1 to 100000 (default: every "
-                                     "named camera at once)."),
-                      QStringLiteral("N")});
-    parser.addOption({QStringLiteral("canary"),
-                      QStringLiteral("The first K cameras in --mac order go alone first and must "
-                                     "be verified before the rest start, 0 to the number of "
-                                     "cameras."),
-                      QStringLiteral("K"), QStringLiteral("0")});
-    parser.addOption({QStringLiteral("no-verify"),
-                      QStringLiteral("Do not search for the cameras after their reboot (canaries "
-                                     "are still proved); a camera is then finished at best.")});
-    parser.addOption({QStringLiteral("back-within-ms"),
-                      QStringLiteral("How long a camera may take to answer again after its "
-                                     "reboot, 1 to 86400000 ms."),
-                      QStringLiteral("MS"), QStringLiteral("600000")});
-    parser.addOption({QStringLiteral("plan"),
-                      QStringLiteral("A site plan whose labels name the cameras in the results "
-                                     "and the journal."),
-                      QStringLiteral("PLAN.csv")});
-    parser.addOption({QStringLiteral("progress-port"),
-                      QStringLiteral("Port where the cameras send their write progress, 1 to "
-                                     "65535."),
-                      QStringLiteral("PORT"), QString::number(kWriteProgressPort)});
-    parser.addOption({QStringLiteral("connect-timeout-ms"),
-                      QStringLiteral("Time-out of connecting to a camera, 1 to 86400000 ms."),
-                      QStringLiteral("MS"), QStringLiteral("10000")});
-    parser.addOption({QStringLiteral("stall-timeout-ms"),
-                      QStringLiteral("Time-out of a write that makes no progress, 1 to 86400000 "
-                                     "ms."),
-                      QStringLiteral("MS"), QStringLiteral("30000")});
-    parser.addOption({QStringLiteral("progress-timeout-ms"),
-                      QStringLiteral("Time-out of the wait for a camera's write progress, 1 to "
-                                     "86400000 ms."),
-                      QStringLiteral("MS"), QStringLiteral("120000")});
-    parser.addOption({QStringLiteral("stats"),
-                      QStringLiteral("Write timing and memory figures to stderr at the end.")});
+    AddCommandOptions(parser, CliCommand::kUpdate);
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("update"))) {
         return *exit;
     }
 
     CameraCommandOptions options;
     std::int64_t port = 0;
-    std::int64_t connectMs = 0;
-    std::int64_t stallMs = 0;
-    std::int64_t progressMs = 0;
-    std::int64_t backWithinMs = 0;
-    std::int64_t parallel = 0;
+    UploadTimeouts timeouts;
+    std::chrono::milliseconds backWithin{0};
+    std::optional<std::int64_t> parallel;
     std::int64_t canary = 0;
     auto usageError = StrayWords(parser, 0);
     if (!usageError) {
@@ -137,16 +98,16 @@ int RunUpdateCommand(const QStringList& arguments) {
     if (!usageError) {
         usageError = ReadInRange(parser, QStringLiteral("progress-port"), 1, 65535, port);
     }
-    for (const auto& [name, value] :
-         {std::pair{"connect-timeout-ms", &connectMs}, std::pair{"stall-timeout-ms", &stallMs},
-          std::pair{"progress-timeout-ms", &progressMs},
-          std::pair{"back-within-ms", &backWithinMs}}) {
+    for (const auto& [name, value] : {std::pair{"connect-timeout-ms", &timeouts.connect},
+                                      std::pair{"stall-timeout-ms", &timeouts.stall},
+                                      std::pair{"progress-timeout-ms", &timeouts.progress},
+                                      std::pair{"back-within-ms", &backWithin}}) {
         if (!usageError) {
-            usageError = ReadInRange(parser, QString::fromLatin1(name), 1, kMaxTimeoutMs, *value);
+            usageError = ReadMilliseconds(parser, QString::fromLatin1(name), *value);
         }
     }
-    if (!usageError && parser.isSet(QStringLiteral("parallel"))) {
-        usageError = ReadInRange(parser, QStringLiteral("parallel"), 1, 100'000, parallel);
+    if (!usageError) {
+        usageError = ReadOptionalInRange(parser, QStringLiteral("parallel"), 1, 100'000, parallel);
     }
     if (!usageError) {
         usageError = ReadInRange(parser, QStringLiteral("canary"), 0,
@@ -165,15 +126,13 @@ int RunUpdateCommand(const QStringList& arguments) {
         return kExitBadUsage;
     }
     RolloutSettings settings;
-    settings.parallel = static_cast<int>(parallel);
+    settings.parallel = static_cast<int>(parallel.value_or(0));
     settings.canary = static_cast<int>(canary);
     settings.verify = !parser.isSet(QStringLiteral("no-verify"));
-    settings.backWithin = std::chrono::milliseconds(backWithinMs);
+    settings.backWithin = backWithin;
     settings.progressPort = static_cast<std::uint16_t>(port);
     settings.answerPort = options.settings.timing.answerPort;
-    settings.timeouts =
-        UploadTimeouts{std::chrono::milliseconds(connectMs), std::chrono::milliseconds(stallMs),
-                       std::chrono::milliseconds(progressMs)};
+    settings.timeouts = timeouts;
     // Refused before the search, so a bad file costs no waiting. Read once and
     // shared by every upload.
     FirmwareLoad firmware = LoadFirmwareFile(QFile::encodeName(path).toStdString());

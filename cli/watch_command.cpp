@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <iostream>
-#include <tuple>
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -15,6 +14,8 @@
 #include "cli/answer_intake.h"
 #include "cli/command_line.h"
 #include "cli/event_writer.h"
+#include "cli/option_readers.h"
+#include "cli/option_tables.h"
 #include "cli/search_command.h"
 #include "cli/stop_signals.h"
 #include "cli/watch_events.h"
@@ -48,69 +49,38 @@ struct WatchSettings {
     bool adminMode = false;
 };
 
-void AddWatchOptions(QCommandLineParser& parser) {
-    parser.addOption({QStringLiteral("interface"),
-                      QStringLiteral("Search only on this network card (may be given several "
-                                     "times; loopback and tunnels only when named)."),
-                      QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("interval-ms"),
-                      QStringLiteral("Milliseconds between requests, 1 to 60000."),
-                      QStringLiteral("MS"), QStringLiteral("1000")});
-    parser.addOption({QStringLiteral("left-after"),
-                      QStringLiteral("A camera silent this many milliseconds has left; longer "
-                                     "than --interval-ms, up to 86400000."),
-                      QStringLiteral("MS"), QStringLiteral("10000")});
-    parser.addOption({QStringLiteral("max-cameras"),
-                      QStringLiteral("Cameras tracked at most, 1 to 10000000; new MACs past it are "
-                                     "counted, said once as directory_full."),
-                      QStringLiteral("N"), QStringLiteral("100000")});
-    parser.addOption({QStringLiteral("forget-after"),
-                      QStringLiteral("A camera gone this many milliseconds is forgotten, 1 to "
-                                     "86400000; if it answers again it has appeared."),
-                      QStringLiteral("MS"), QStringLiteral("3600000")});
-    parser.addOption({QStringLiteral("format"),
-                      QStringLiteral("jsonl (one JSON object a line) or table."),
-                      QStringLiteral("FORMAT"), QStringLiteral("jsonl")});
-    parser.addOption({QStringLiteral("for"),
-                      QStringLiteral("End after this many milliseconds, 1 to 86400000."),
-                      QStringLiteral("MS")});
-    parser.addOption({QStringLiteral("admin"), QStringLiteral("Include the AUTO column.")});
-}
-
 std::optional<std::string> ReadWatchSettings(const QCommandLineParser& parser,
                                              WatchSettings& settings) {
     if (auto stray = StrayWords(parser, 0)) {
         return stray;
     }
-    std::int64_t interval = 0;
-    std::int64_t leftAfter = 0;
     std::int64_t maxCameras = 0;
-    std::int64_t forgetAfter = 0;
-    for (const auto& [name, low, high, value] :
-         {std::tuple{"interval-ms", 1, 60'000, &interval},
-          std::tuple{"left-after", 2, static_cast<int>(kMaxTimeoutMs), &leftAfter},
-          std::tuple{"max-cameras", 1, 10'000'000, &maxCameras},
-          std::tuple{"forget-after", 1, static_cast<int>(kMaxTimeoutMs), &forgetAfter}}) {
-        if (auto error = ReadInRange(parser, QString::fromLatin1(name), low, high, *value)) {
-            return error;
-        }
+    if (auto error =
+            ReadMilliseconds(parser, QStringLiteral("interval-ms"), settings.interval, 1, 60'000)) {
+        return error;
+    }
+    if (auto error =
+            ReadMilliseconds(parser, QStringLiteral("left-after"), settings.leftAfter, 2)) {
+        return error;
+    }
+    if (auto error =
+            ReadInRange(parser, QStringLiteral("max-cameras"), 1, 10'000'000, maxCameras)) {
+        return error;
+    }
+    settings.limits.maxCameras = static_cast<std::size_t>(maxCameras);
+    if (auto error =
+            ReadMilliseconds(parser, QStringLiteral("forget-after"), settings.limits.forgetAfter)) {
+        return error;
     }
     // Silence shorter than the pause between requests would make every camera
     // leave between two answers.
-    if (leftAfter <= interval) {
-        return "--left-after (" + std::to_string(leftAfter) + ") must be longer than " +
-               "--interval-ms (" + std::to_string(interval) + ")";
+    if (settings.leftAfter <= settings.interval) {
+        return "--left-after (" + std::to_string(settings.leftAfter.count()) +
+               ") must be longer than " + "--interval-ms (" +
+               std::to_string(settings.interval.count()) + ")";
     }
-    settings.interval = std::chrono::milliseconds(interval);
-    settings.leftAfter = std::chrono::milliseconds(leftAfter);
-    settings.limits = {static_cast<std::size_t>(maxCameras),
-                       std::chrono::milliseconds(forgetAfter)};
-    if (parser.isSet(QStringLiteral("for"))) {
-        std::int64_t runFor = 0;
-        if (auto error = ReadInRange(parser, QStringLiteral("for"), 1, kMaxTimeoutMs, runFor)) {
-            return error;
-        }
-        settings.runFor = std::chrono::milliseconds(runFor);
+    if (auto error = ReadOptionalMilliseconds(parser, QStringLiteral("for"), settings.runFor)) {
+        return error;
     }
     if (!ParseWatchFormat(parser.value(QStringLiteral("format")).toStdString(), settings.format)) {
         return std::string("--format takes jsonl or table");
@@ -133,7 +103,7 @@ int RunWatchCommand(const QStringList& arguments) {
         "Searches until stopped, acknowledging no camera, and prints one line per event: "
         "appeared, changed, left, back, conflict, conflict_cleared, overflow, directory_full. "
         "Ends with exit 0 on SIGINT, SIGTERM, SIGHUP or --for, and writes a summary to stderr."));
-    AddWatchOptions(parser);
+    AddCommandOptions(parser, CliCommand::kWatch);
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("watch"))) {
         return *exit;
     }

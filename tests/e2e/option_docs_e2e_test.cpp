@@ -1,14 +1,18 @@
 // The man pages and the bash completion name the options each program's --help
-// lists, no more and no fewer: the programs are the one source, the rest is
-// checked against them.
+// lists, no more and no fewer: the programs are the one source (velmora-cli's
+// option tables), the rest is checked against them.
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include <QFile>
 #include <QRegularExpression>
 
+#include "cli/option_tables.h"
 #include "e2e_fixture.h"
 
 namespace velmora::e2e {
@@ -133,26 +137,47 @@ void ExpectSame(const OptionSet& documented, const OptionSet& help, const char* 
         << "; in --help only: " << Listed(onlyInHelp);
 }
 
-struct CliCommand {
-    QStringList words;
-    bool searches;  // takes the man page's "Search options"
-};
+using cli::CliCommand;
+using cli::kEveryCliCommand;
 
-const CliCommand kCliCommands[] = {
-    {{QStringLiteral("search")}, true},
-    {{QStringLiteral("update")}, true},
-    {{QStringLiteral("set-ip")}, true},
-    {{QStringLiteral("dhcp")}, true},
-    {{QStringLiteral("auto-ip")}, true},
-    {{QStringLiteral("reboot")}, true},
-    {{QStringLiteral("factory-reset")}, true},
-    {{QStringLiteral("plan"), QStringLiteral("export")}, true},
-    {{QStringLiteral("plan"), QStringLiteral("check")}, true},
-    {{QStringLiteral("plan"), QStringLiteral("apply")}, true},
-    {{QStringLiteral("journal")}, false},
-    {{QStringLiteral("report")}, true},
-    {{QStringLiteral("watch")}, false},
-};
+OptionSet Names(cli::OptionTable table, std::optional<CliCommand> command = std::nullopt) {
+    OptionSet names;
+    for (const cli::OptionEntry& entry : table) {
+        if (!command || entry.commands.Has(*command)) {
+            names.insert(
+                QStringLiteral("--") +
+                QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
+        }
+    }
+    return names;
+}
+
+// What the command's tables give it, --help and --version included.
+OptionSet TableOptions(CliCommand command) {
+    OptionSet names = Names(cli::EveryCommandOptionTable());
+    for (const cli::OptionTable table : cli::OptionTablesOf(command)) {
+        const OptionSet own = Names(table, command);
+        names.insert(own.begin(), own.end());
+    }
+    return names;
+}
+
+// Takes the man page's "Search options".
+bool Searches(CliCommand command) {
+    const auto tables = cli::OptionTablesOf(command);
+    return std::any_of(tables.begin(), tables.end(), [](cli::OptionTable table) {
+        return table.data() == cli::SearchOptionTable().data();
+    });
+}
+
+QString CommandName(CliCommand command) {
+    const std::string_view words = cli::CommandWords(command);
+    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+}
+
+QStringList Words(CliCommand command) {
+    return CommandName(command).split(QLatin1Char(' '));
+}
 
 const QString kEveryCommand = QStringLiteral("Every command");
 const QString kSearchOptions = QStringLiteral("Search options");
@@ -164,15 +189,38 @@ bool NamesCommand(const QString& title, const QString& command) {
 
 class OptionDocs : public E2eTest {};
 
-TEST_F(OptionDocs, CliCompletionOffersEachCommandsOptions) {
-    for (const CliCommand& command : kCliCommands) {
-        const QString name = command.words.join(QLatin1Char(' '));
-        SCOPED_TRACE(name.toStdString());
-        const ProgramResult help = Help(QStringLiteral("velmora-cli"), command.words);
+TEST_F(OptionDocs, CliHelpListsWhatTheTablesGiveEachCommand) {
+    for (const CliCommand command : kEveryCliCommand) {
+        SCOPED_TRACE(CommandName(command).toStdString());
+        const ProgramResult help = Help(QStringLiteral("velmora-cli"), Words(command));
         ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
-        const OptionSet options = CliHelpOptions(help.out);
-        ASSERT_TRUE(options.contains(QStringLiteral("--format"))) << help.out.toStdString();
-        ExpectSame(Completion(command.words, QStringLiteral("--")), options, "completion");
+        ExpectSame(TableOptions(command), CliHelpOptions(help.out), "tables");
+    }
+}
+
+// The help of every command as it was written before its options came from
+// tables; a change to an option's text shows here, to be kept on purpose.
+TEST_F(OptionDocs, CliHelpIsTheKeptText) {
+    std::vector<QStringList> commands = {{QStringLiteral("plan")}};
+    for (const CliCommand command : kEveryCliCommand) {
+        commands.push_back(Words(command));
+    }
+    for (const QStringList& words : commands) {
+        const QString name = words.join(QLatin1Char('_'));
+        SCOPED_TRACE(name.toStdString());
+        QFile kept(SourcePath("tests/e2e/help/") + name + QStringLiteral(".txt"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << kept.fileName().toStdString();
+        const ProgramResult help = Help(QStringLiteral("velmora-cli"), words);
+        ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+        EXPECT_EQ(help.out.toStdString(), kept.readAll().toStdString());
+    }
+}
+
+TEST_F(OptionDocs, CliCompletionOffersEachCommandsOptions) {
+    for (const CliCommand command : kEveryCliCommand) {
+        SCOPED_TRACE(CommandName(command).toStdString());
+        ExpectSame(Completion(Words(command), QStringLiteral("--")), TableOptions(command),
+                   "completion");
     }
 }
 
@@ -198,18 +246,25 @@ TEST_F(OptionDocs, CliManPageListsEachCommandsOptions) {
     const auto sections = OptionSubsections(man);
     ASSERT_TRUE(sections.contains(kEveryCommand) && sections.contains(kSearchOptions))
         << "OPTIONS has a subsection for every command and one for the search options";
+    OptionSet takenByEvery = TableOptions(kEveryCliCommand.front());
+    for (const CliCommand command : kEveryCliCommand) {
+        const OptionSet options = TableOptions(command);
+        std::erase_if(takenByEvery,
+                      [&options](const QString& option) { return !options.contains(option); });
+    }
+    ExpectSame(sections.at(kEveryCommand), takenByEvery, "man velmora-cli, every command");
+    ExpectSame(sections.at(kSearchOptions), Names(cli::SearchOptionTable()),
+               "man velmora-cli, search options");
     std::set<QString> titlesUsed = {kEveryCommand, kSearchOptions};
     OptionSet everyOption;
-    for (const CliCommand& command : kCliCommands) {
-        const QString name = command.words.join(QLatin1Char(' '));
+    for (const CliCommand command : kEveryCliCommand) {
+        const QString name = CommandName(command);
         SCOPED_TRACE(name.toStdString());
-        const ProgramResult help = Help(QStringLiteral("velmora-cli"), command.words);
-        ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
-        const OptionSet options = CliHelpOptions(help.out);
+        const OptionSet options = TableOptions(command);
         everyOption.insert(options.begin(), options.end());
 
         OptionSet documented = sections.at(kEveryCommand);
-        if (command.searches) {
+        if (Searches(command)) {
             documented.insert(sections.at(kSearchOptions).begin(),
                               sections.at(kSearchOptions).end());
         }

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "e2e_fixture.h"
+#include "cameras_fixture.h"
 
 namespace velmora::e2e {
 namespace {
@@ -19,7 +19,7 @@ constexpr int kTwice = 3;  // a second, stale record after each answer
 constexpr int kPlain = 4;
 constexpr int kOther = 5;
 
-class HostileCameras : public E2eTest {
+class HostileCameras : public CamerasTest {
   protected:
     void SetUp() override {
         E2eTest::SetUp();
@@ -33,12 +33,8 @@ class HostileCameras : public E2eTest {
             QStringLiteral("--ignore-reboot"),   QString::number(kZeroRunTime),
             QStringLiteral("--same-mac"),        QStringLiteral("%1,%2").arg(kOriginal).arg(kClone),
             QStringLiteral("--answer-twice"),    QString::number(kTwice)};
-        m_cameras = GeneratedCameras(options);
+        StartCameras(options);
         ASSERT_EQ(m_cameras.size(), 6U);
-        m_logPath = m_dir.filePath(QStringLiteral("camsim.jsonl"));
-        m_camsim =
-            std::make_unique<Camsim>(options + QStringList{QStringLiteral("--log"), m_logPath});
-        ASSERT_TRUE(m_camsim->ready()) << m_camsim->startError().toStdString();
     }
 
     QString Mac(int camera) const {
@@ -61,25 +57,16 @@ class HostileCameras : public E2eTest {
         return document;
     }
     QString WritePlan(const QByteArray& text) {
-        const QString path = m_dir.filePath(QStringLiteral("plan.csv"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return path;
+        return WriteFile(QStringLiteral("plan.csv"), text);
     }
     // The configuration requests camsim heard (reboot, IP change, DHCP, ...).
     int ConfigRequests() {
         int count = 0;
-        for (const QJsonObject& line : ReadJsonLines(m_logPath)) {
+        for (const QJsonObject& line : ReadLog()) {
             count += Text(line, "event") == QStringLiteral("apply") ? 1 : 0;
         }
         return count;
     }
-
-    QTemporaryDir m_dir;
-    QString m_logPath;
-    std::vector<QJsonObject> m_cameras;
-    std::unique_ptr<Camsim> m_camsim;
 };
 
 TEST_F(HostileCameras, ARunTimeOfZeroNeverShowsARestart) {

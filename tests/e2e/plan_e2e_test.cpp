@@ -9,13 +9,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "e2e_fixture.h"
+#include "cameras_fixture.h"
 #include "protocol/search_packet.h"
 
 namespace velmora::e2e {
 namespace {
 
-class Plans : public E2eTest {
+class Plans : public CamerasTest {
   protected:
     static constexpr int kCameraCount = 8;
 
@@ -24,46 +24,24 @@ class Plans : public E2eTest {
         if (IsSkipped()) {
             return;
         }
-        ASSERT_TRUE(m_dir.isValid());
-        // This test's own journal, never the real home's.
-        qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toLocal8Bit());
-        const QStringList options =
-            QStringList{QStringLiteral("--count"), QString::number(kCameraCount)} +
-            m_extraCamsimOptions;
-        m_cameras = GeneratedCameras(options);
+        StartCameras(QStringList{QStringLiteral("--count"), QString::number(kCameraCount)} +
+                     m_extraCamsimOptions);
         ASSERT_EQ(m_cameras.size(), static_cast<std::size_t>(kCameraCount));
-        m_logPath = m_dir.filePath(QStringLiteral("camsim.jsonl"));
-        m_camsim =
-            std::make_unique<Camsim>(options + QStringList{QStringLiteral("--log"), m_logPath});
-        ASSERT_TRUE(m_camsim->ready()) << m_camsim->startError().toStdString();
     }
 
-    void Stop() {
-        const ProgramResult stopped = m_camsim->Stop(SIGTERM);
-        EXPECT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
-        m_log = ReadJsonLines(m_logPath);
-    }
+    void Stop() { StopCameras(); }
 
     static ProgramResult Cli(const QStringList& words, const QString& format = {},
                              const QByteArray& input = {}) {
         QStringList arguments = words;
-        arguments << QStringLiteral("--interface") << QStringLiteral("lo")
-                  << QStringLiteral("--requests") << QStringLiteral("3")
-                  << QStringLiteral("--interval-ms") << QStringLiteral("150")
-                  << QStringLiteral("--grace-ms") << QStringLiteral("600");
+        arguments << QuickSearch();
         if (!format.isEmpty()) {
             arguments << QStringLiteral("--format") << format;
         }
         return RunProgram(ProgramPath("velmora-cli"), arguments, std::chrono::seconds(60), input);
     }
 
-    QString WritePlan(const QString& name, const QByteArray& text) {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        return path;
-    }
+    QString WritePlan(const QString& name, const QByteArray& text) { return WriteFile(name, text); }
 
     // Requests that reached any camera: every datagram but searches and the
     // acknowledgements of answers.
@@ -103,11 +81,6 @@ class Plans : public E2eTest {
     }
 
     QStringList m_extraCamsimOptions;
-    QTemporaryDir m_dir;
-    QString m_logPath;
-    std::vector<QJsonObject> m_cameras;
-    std::unique_ptr<Camsim> m_camsim;
-    std::vector<QJsonObject> m_log;
 };
 
 TEST_F(Plans, AnExportReadsBackAsAPlanThatChangesNothing) {

@@ -12,13 +12,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "e2e_fixture.h"
+#include "cameras_fixture.h"
 #include "protocol/search_packet.h"
 
 namespace velmora::e2e {
 namespace {
 
-class StoppedCommands : public E2eTest {
+class StoppedCommands : public CamerasTest {
   protected:
     static constexpr int kCameraCount = 8;
 
@@ -27,28 +27,13 @@ class StoppedCommands : public E2eTest {
         if (IsSkipped()) {
             return;
         }
-        ASSERT_TRUE(m_dir.isValid());
-        // This test's own journal, never the real home's.
-        qputenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toLocal8Bit());
         // Camera 0 never answers after a reboot: a reboot waits until stopped.
-        const QStringList options = {
-            QStringLiteral("--count"),           QString::number(kCameraCount),
-            QStringLiteral("--reboot-quiet-ms"), QStringLiteral("300"),
-            QStringLiteral("--never-back"),      QStringLiteral("0")};
-        m_cameras = GeneratedCameras(options);
-        ASSERT_EQ(m_cameras.size(), static_cast<std::size_t>(kCameraCount));
-        m_logPath = m_dir.filePath(QStringLiteral("camsim.jsonl"));
-        m_camsim =
-            std::make_unique<Camsim>(options + QStringList{QStringLiteral("--log"), m_logPath});
-        ASSERT_TRUE(m_camsim->ready()) << m_camsim->startError().toStdString();
+        StartCameras({QStringLiteral("--count"), QString::number(kCameraCount),
+                      QStringLiteral("--reboot-quiet-ms"), QStringLiteral("300"),
+                      QStringLiteral("--never-back"), QStringLiteral("0")});
     }
 
-    static QStringList SearchOptions(const char* requests = "3") {
-        return {QStringLiteral("--interface"),   QStringLiteral("lo"),
-                QStringLiteral("--requests"),    QString::fromLatin1(requests),
-                QStringLiteral("--interval-ms"), QStringLiteral("150"),
-                QStringLiteral("--grace-ms"),    QStringLiteral("600")};
-    }
+    static QStringList SearchOptions(const char* requests = "3") { return QuickSearch(requests); }
 
     QString WritePlan(std::size_t count) {
         QByteArray plan = "mac,label,ip,netmask,gateway,dhcp\n";
@@ -56,14 +41,10 @@ class StoppedCommands : public E2eTest {
             plan += Text(m_cameras[k], "mac").toLatin1() + ",Gate " + QByteArray::number(k) +
                     ",127.0.80." + QByteArray::number(k + 10) + ",255.0.0.0,127.0.0.1,off\n";
         }
-        const QString path = m_dir.filePath(QStringLiteral("site.csv"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(plan);
-        return path;
+        return WriteFile(QStringLiteral("site.csv"), plan);
     }
 
-    std::vector<QJsonObject> Log() const { return ReadJsonLines(m_logPath); }
+    std::vector<QJsonObject> Log() const { return ReadLog(); }
     std::size_t CountOp(int op) const {
         std::size_t count = 0;
         for (const QJsonObject& line : Log()) {
@@ -106,11 +87,6 @@ class StoppedCommands : public E2eTest {
         }
         return outcomes;
     }
-
-    QTemporaryDir m_dir;
-    QString m_logPath;
-    std::vector<QJsonObject> m_cameras;
-    std::unique_ptr<Camsim> m_camsim;
 };
 
 struct Stopped {

@@ -53,19 +53,15 @@ std::vector<WatchFieldChange> ShownChanges(const SearchPacket& before, const Sea
     return changes;
 }
 
-std::uint32_t AddressKey(const Ipv4Address& address) {
-    return AddressValue(address);
-}
+}  // namespace
 
-WatchEvent EventOf(WatchEventKind kind, const SearchPacket& record) {
+WatchEvent WatchEventOf(WatchEventKind kind, const SearchPacket& record) {
     WatchEvent event;
     event.kind = kind;
     event.mac = record.macAddress();
     event.record = record;
     return event;
 }
-
-}  // namespace
 
 std::string_view WatchEventName(WatchEventKind kind) {
     switch (kind) {
@@ -130,7 +126,7 @@ void CameraWatch::TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEve
         camera.sources.Hear(answer.source, answer.round, now);
         ++m_present;
         JoinIpGroup(key, camera);
-        WatchEvent event = EventOf(WatchEventKind::kAppeared, packet);
+        WatchEvent event = WatchEventOf(WatchEventKind::kAppeared, packet);
         event.texts = MakeRowTexts(packet, camera.number);
         event.card = card;
         out.push_back(std::move(event));
@@ -150,7 +146,7 @@ void CameraWatch::TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEve
         camera.card = card;
         camera.cards.assign(1, {card, now});
         ++m_present;
-        WatchEvent event = EventOf(WatchEventKind::kBack, packet);
+        WatchEvent event = WatchEventOf(WatchEventKind::kBack, packet);
         event.card = card;
         event.silent = silent;
         event.restarted = RunTimeRestarted(before, packet, silent);
@@ -158,7 +154,7 @@ void CameraWatch::TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEve
         camera.record = packet;
         if (!SameSettings(before, packet)) {
             if (auto changes = ShownChanges(before, packet); !changes.empty()) {
-                WatchEvent changed = EventOf(WatchEventKind::kChanged, packet);
+                WatchEvent changed = WatchEventOf(WatchEventKind::kChanged, packet);
                 changed.changes = std::move(changes);
                 out.push_back(std::move(changed));
             }
@@ -201,7 +197,7 @@ void CameraWatch::TakePresent(std::uint64_t key, Watched& camera, const Director
     const std::optional<bool> restarted = RunTimeRestarted(before, packet, silent);
     camera.record = packet;
     if (!sameSettings || restarted.value_or(false)) {
-        WatchEvent changed = EventOf(WatchEventKind::kChanged, packet);
+        WatchEvent changed = WatchEventOf(WatchEventKind::kChanged, packet);
         if (!sameSettings) {
             changed.changes = ShownChanges(before, packet);
         }
@@ -235,7 +231,7 @@ void CameraWatch::Sweep(Clock now, std::vector<WatchEvent>& out) {
             camera.leftAt = now;
             --m_present;
             camera.cards.clear();
-            WatchEvent event = EventOf(WatchEventKind::kLeft, camera.record);
+            WatchEvent event = WatchEventOf(WatchEventKind::kLeft, camera.record);
             event.silent = now - camera.lastHeard;
             out.push_back(std::move(event));
             // A camera that left takes its conflicts with it.
@@ -263,88 +259,6 @@ void CameraWatch::Sweep(Clock now, std::vector<WatchEvent>& out) {
         RejudgeIpGroup(address, out);
     }
     ForgetGone(now);
-}
-
-void CameraWatch::JoinIpGroup(std::uint64_t key, Watched& camera) {
-    camera.grouped = camera.record.ipAddress();
-    m_byAddress[AddressKey(camera.grouped)].insert(key);
-}
-
-void CameraWatch::LeaveIpGroup(std::uint64_t key, const Watched& camera) {
-    const auto group = m_byAddress.find(AddressKey(camera.grouped));
-    if (group == m_byAddress.end()) {
-        return;
-    }
-    group->second.erase(key);
-    if (group->second.empty()) {
-        m_byAddress.erase(group);
-    }
-}
-
-void CameraWatch::NameSameIpPartners(std::uint64_t key, const Ipv4Address& address,
-                                     WatchEvent& event) const {
-    const auto group = m_byAddress.find(AddressKey(address));
-    if (group == m_byAddress.end()) {
-        return;
-    }
-    for (const std::uint64_t other : group->second) {
-        if (event.with.size() == kConflictNamed) {
-            break;
-        }
-        if (other != key) {
-            event.with.push_back(m_cameras.at(other).record.macAddress());
-        }
-    }
-    std::sort(event.with.begin(), event.with.end());
-    event.withCount = group->second.size() - (group->second.contains(key) ? 1 : 0);
-}
-
-void CameraWatch::Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchEvent>& out) {
-    RowFlags now;
-    if (camera.present) {
-        const auto group = m_byAddress.find(AddressKey(camera.grouped));
-        now.sameIp = group != m_byAddress.end() && group->second.size() > 1;
-        now.sameMac = camera.sources.sameMac();
-        now.otherSubnet = m_judging.Outside(camera.grouped, camera.card);
-        now.twoCards = camera.cards.size() > 1;
-    }
-    const RowFlags was = camera.flags;
-    camera.flags = now;
-    const std::array<std::pair<bool RowFlags::*, std::string_view>, 4> flags = {{
-        {&RowFlags::sameIp, "same_ip"},
-        {&RowFlags::sameMac, "same_mac"},
-        {&RowFlags::otherSubnet, "other_subnet"},
-        {&RowFlags::twoCards, "two_cards"},
-    }};
-    for (const auto& [member, name] : flags) {
-        if (was.*member == now.*member) {
-            continue;
-        }
-        WatchEvent event =
-            EventOf(now.*member ? WatchEventKind::kConflict : WatchEventKind::kConflictCleared,
-                    camera.record);
-        event.flag = name;
-        event.flags = now;
-        if (member == &RowFlags::sameIp && now.sameIp) {
-            NameSameIpPartners(key, camera.grouped, event);
-        }
-        if (member == &RowFlags::sameMac && now.sameMac) {
-            event.sources = camera.sources.Together();
-        }
-        out.push_back(std::move(event));
-    }
-}
-
-void CameraWatch::RejudgeIpGroup(const Ipv4Address& address, std::vector<WatchEvent>& out) {
-    const auto group = m_byAddress.find(AddressKey(address));
-    // Past two on one address, one more or one fewer flips no other camera's
-    // flag: judging them all would cost the square of a flood.
-    if (group == m_byAddress.end() || group->second.size() > 2) {
-        return;
-    }
-    for (const std::uint64_t key : group->second) {
-        Rejudge(key, m_cameras.at(key), out);
-    }
 }
 
 }  // namespace velmora

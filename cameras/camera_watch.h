@@ -70,6 +70,9 @@ struct WatchEvent {
     std::size_t limit = 0;
 };
 
+// An event of this kind about the camera that gave this record.
+WatchEvent WatchEventOf(WatchEventKind kind, const SearchPacket& record);
+
 // A conflict names this many partners at most: a flood of MACs on one address
 // would otherwise make each line list every camera before it.
 inline constexpr std::size_t kConflictNamed = 10;

@@ -2,68 +2,12 @@
 
 #include <algorithm>
 
-#include <QMetaType>
-
+#include "browser/row_tint.h"
 #include "cameras/sorting.h"
 #include "protocol/qt_text.h"
-#include "ui/colours.h"
 #include "ui/item_roles.h"
 
 namespace velmora {
-namespace {
-
-// A colour for the background and foreground roles without linking Qt Gui into
-// the models: the text converts to a QColor wherever Gui is loaded, which is
-// wherever a view asks for it; elsewhere the role stays empty.
-QVariant ColourRole(Rgb colour) {
-    const int value = (colour.red << 16) | (colour.green << 8) | colour.blue;
-    QVariant role{QStringLiteral("#%1").arg(value, 6, 16, QLatin1Char('0'))};
-    if (!role.convert(QMetaType(QMetaType::QColor))) {
-        return {};
-    }
-    return role;
-}
-
-// A tinted row's two roles.
-struct RowRoles {
-    QVariant background;
-    QVariant text;
-};
-
-RowRoles Roles(const RowColours& colours) {
-    return {ColourRole(colours.background), ColourRole(colours.text)};
-}
-
-// The outcome is newer than the flags, which the tooltip still names. Each tint
-// brings its own text colour, so that the pair stays readable on any palette.
-const RowRoles* TintOf(const RowMark* mark, RowFlags flags) {
-    static const RowRoles verified = Roles(kVerifiedRow);
-    static const RowRoles unverified = Roles(kUnverifiedRow);
-    static const RowRoles sameIp = Roles(kSameIpRow);
-    static const RowRoles otherSubnet = Roles(kOtherSubnetRow);
-    if (mark != nullptr) {
-        return mark->verified ? &verified : &unverified;
-    }
-    // Two devices on one MAC conflict as two on one address do.
-    if (flags.sameIp || flags.sameMac) {
-        return &sameIp;
-    }
-    if (flags.otherSubnet) {
-        return &otherSubnet;
-    }
-    return nullptr;
-}
-
-MacAddress MacOfKey(std::uint64_t key) {
-    MacAddress mac{};
-    for (auto byte = mac.rbegin(); byte != mac.rend(); ++byte) {
-        *byte = static_cast<std::uint8_t>(key & 0xFFU);
-        key >>= 8;
-    }
-    return mac;
-}
-
-}  // namespace
 
 CameraTableModel::CameraTableModel(bool adminMode, AckSender sendAck, QObject* parent)
     : QAbstractTableModel(parent), m_adminMode(adminMode), m_sendAck(std::move(sendAck)) {
@@ -193,111 +137,6 @@ CardIndex CameraTableModel::CardOf(const MacAddress& mac) const {
     return found != m_cardByMac.end() ? found->second : 0;
 }
 
-QString CameraTableModel::CardsText(std::size_t row) const {
-    QStringList names;
-    for (const CardIndex card : m_cameras.CardsOf(row)) {
-        const std::string_view name = m_cameras.CardName(card);
-        names.append(name.empty() ? QStringLiteral("card %1").arg(card) : QStringFromUtf8(name));
-    }
-    return names.join(QStringLiteral(", "));
-}
-
-void CameraTableModel::EmitTintChanged(std::vector<std::size_t> rows) {
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    // One notice per run of neighbouring rows, whole rows only.
-    for (std::size_t first = 0; first < rows.size();) {
-        std::size_t last = first;
-        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) {
-            ++last;
-        }
-        emit dataChanged(index(static_cast<int>(rows[first]), 0),
-                         index(static_cast<int>(rows[last]), columnCount() - 1),
-                         {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
-        first = last + 1;
-    }
-}
-
-QString CameraTableModel::ToolTip(const QModelIndex& index) const {
-    const auto rowIndex = static_cast<std::size_t>(index.row());
-    QString tip;
-    // Why an update failed says more about this cell than the row's flags.
-    if (!m_updateReasons.empty() && columnAt(index.column()) == CameraColumn::kUpdate) {
-        const auto found =
-            m_updateReasons.find(MacKey(m_cameras.row(rowIndex).record.macAddress()));
-        if (found != m_updateReasons.end()) {
-            tip = found->second;
-        }
-    }
-    if (tip.isEmpty()) {
-        tip = FlagsToolTip(rowIndex);
-    }
-    if (columnAt(index.column()) == CameraColumn::kMac) {
-        const QString card = CardToolTip(rowIndex);
-        if (!card.isEmpty()) {
-            tip = tip.isEmpty() ? card : card + QLatin1Char('\n') + tip;
-        }
-    }
-    const RowMark* mark = rowMark(rowIndex);
-    if (mark == nullptr || mark->text.empty()) {
-        return tip;
-    }
-    // The outcome is the newest word on the camera, so it leads.
-    QString lead = QString::fromStdString(mark->text);
-    if (!tip.isEmpty()) {
-        lead += QLatin1Char('\n') + tip;
-    }
-    return lead;
-}
-
-QString CameraTableModel::CardToolTip(std::size_t row) const {
-    const QString cards = CardsText(row);
-    return cards.isEmpty() ? QString() : QStringLiteral("On ") + cards;
-}
-
-QString CameraTableModel::FlagsToolTip(std::size_t row) const {
-    const RowFlags flags = this->flags(row);
-    QStringList lines;
-    if (flags.sameMac) {
-        const std::size_t known = m_directory.Find(m_cameras.row(row).record.macAddress());
-        QStringList sources;
-        for (const Ipv4Address& source : m_directory.SameMacSources(known)) {
-            sources.append(QStringFromLatin1(FormatDottedAddress(source)));
-        }
-        lines.append(QStringLiteral("Two devices answer with this MAC: from ") +
-                     sources.join(QStringLiteral(" and from ")));
-    }
-    if (flags.sameIp) {
-        QStringList macs;
-        for (const MacAddress& mac : m_cameras.SameIpMacs(row)) {
-            macs.append(QStringFromLatin1(FormatMacColumn(mac)));
-        }
-        macs.sort();
-        lines.append(QStringLiteral("Same IP address as ") + macs.join(QStringLiteral(", ")));
-    }
-    if (flags.otherSubnet) {
-        QStringList subnets;
-        for (const Ipv4Subnet& subnet : m_cameras.SubnetsJudging(row)) {
-            subnets.append(QStringFromLatin1(subnet.text()));
-        }
-        const std::string_view card = m_cameras.CardName(m_cameras.row(row).card);
-        lines.append(card.empty()
-                         ? QStringLiteral("Outside this PC's subnets: ") +
-                               subnets.join(QStringLiteral(", "))
-                         : QStringLiteral("Outside the subnets of %1: %2")
-                               .arg(QStringFromUtf8(card), subnets.join(QStringLiteral(", "))));
-    }
-    if (flags.twoCards) {
-        lines.append(QStringLiteral("Answers on two cards (%1): both reach one network; its "
-                                    "requests go out of the first")
-                         .arg(CardsText(row)));
-    }
-    if (lines.isEmpty()) {
-        return {};
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
 RowFlags CameraTableModel::flags(std::size_t row) const {
     RowFlags flags = m_cameras.flags(row);
     const std::size_t known = m_directory.Find(m_cameras.row(row).record.macAddress());
@@ -404,36 +243,4 @@ void CameraTableModel::setNewSinceLastSearch(std::unordered_set<std::uint64_t> m
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {kBoldTextRole});
     }
 }
-
-void CameraTableModel::setRowMarks(std::unordered_map<std::uint64_t, RowMark> marks) {
-    // Only listed cameras whose mark comes, goes or changes repaint.
-    std::vector<std::size_t> changed;
-    const auto repaint = [this, &changed](std::uint64_t key) {
-        if (const std::size_t row = m_cameras.FindByMac(MacOfKey(key)); row != CameraList::npos) {
-            changed.push_back(row);
-        }
-    };
-    for (const auto& [key, mark] : m_marks) {
-        const auto found = marks.find(key);
-        if (found == marks.end() || !(found->second == mark)) {
-            repaint(key);
-        }
-    }
-    for (const auto& entry : marks) {
-        if (!m_marks.contains(entry.first)) {
-            repaint(entry.first);
-        }
-    }
-    m_marks = std::move(marks);
-    EmitTintChanged(std::move(changed));
-}
-
-const RowMark* CameraTableModel::rowMark(std::size_t row) const {
-    if (m_marks.empty() || row >= m_cameras.size()) {
-        return nullptr;
-    }
-    const auto found = m_marks.find(MacKey(m_cameras.row(row).record.macAddress()));
-    return found == m_marks.end() ? nullptr : &found->second;
-}
-
 }  // namespace velmora

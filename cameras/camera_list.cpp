@@ -233,7 +233,11 @@ std::vector<std::size_t> CameraList::RemoveRows(std::vector<std::size_t> indices
         }
     }
     RebuildPlaces();
+    return RegroupAfterRemoval(touchedKeys);
+}
 
+std::vector<std::size_t> CameraList::RegroupAfterRemoval(
+    const std::vector<std::uint32_t>& touchedKeys) {
     // Removal already costs a pass over the rows; the address groups are rebuilt in it.
     std::unordered_map<std::uint32_t, std::uint32_t> countBefore;
     for (const std::uint32_t key : touchedKeys) {

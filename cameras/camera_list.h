@@ -142,6 +142,9 @@ class CameraList final {
 
   private:
     void RebuildPlaces();
+    // Rebuilds the address groups after a removal; the rows whose group of the
+    // touched addresses fell to one camera.
+    std::vector<std::size_t> RegroupAfterRemoval(const std::vector<std::uint32_t>& touchedKeys);
     // Adds a committed slot to its address group; returns the slot that was
     // alone in the group before, or kNoSlot.
     std::uint32_t JoinIpGroup(std::uint32_t slot);

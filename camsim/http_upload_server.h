@@ -1,5 +1,7 @@
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -52,9 +54,16 @@ class HttpUploadServer final {
     struct UploadReport;
 
     void Run();
+    // Fills what the next poll waits for and returns its time-out.
+    int PrepareWaits(Clock::time_point now, std::vector<pollfd>& waits) const;
+    // Reads the sessions the poll found ready and drops those that are over.
+    void ServeSessions(const std::vector<pollfd>& waits);
     void Accept(std::size_t camera);
     // Returns false when the session is over.
     bool Read(Session& session, Clock::time_point now);
+    // Takes bytes into the head; once it is whole, leaves in bytes what follows it.
+    bool TakeHead(Session& session, std::span<const std::uint8_t>& bytes, Clock::time_point now);
+    bool FeedBody(Session& session, std::span<const std::uint8_t> bytes);
     bool OnHead(Session& session);
     void OnBodyDone(Session& session, Clock::time_point now);
     void SendDueReports(Clock::time_point now);

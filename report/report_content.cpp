@@ -185,25 +185,14 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     return a.size() - i < b.size() - j;
 }
 
-Report BuildReport(ReportInput input) {
-    Report report;
-    report.facts = std::move(input.facts);
-    const Labels labels = LabelsOf(input.plan);
+namespace {
 
-    std::set<MacAddress> reported;
-    for (const ReportCamera& camera : input.cameras) {
-        reported.insert(camera.record.macAddress());
-    }
-    JournalPart journal = ReadJournalPart(input.journal, reported, labels, report.facts.since);
-
-    // Labelled cameras first, by label, then by address; the MAC settles the rest.
-    std::vector<std::size_t> order(input.cameras.size());
+// Labelled cameras first, by label, then by address; the MAC settles the rest.
+std::vector<std::size_t> ReportOrder(const std::vector<ReportCamera>& cameras,
+                                     const std::vector<std::string>& labelOf) {
+    std::vector<std::size_t> order(cameras.size());
     for (std::size_t k = 0; k < order.size(); ++k) {
         order[k] = k;
-    }
-    std::vector<std::string> labelOf(input.cameras.size());
-    for (std::size_t k = 0; k < input.cameras.size(); ++k) {
-        labelOf[k] = labels.Of(input.cameras[k].record.macAddress());
     }
     std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
         const std::string& labelX = labelOf[x];
@@ -217,45 +206,39 @@ Report BuildReport(ReportInput input) {
         if (NaturalLess(labelY, labelX)) {
             return false;
         }
-        const SearchPacket& recordX = input.cameras[x].record;
-        const SearchPacket& recordY = input.cameras[y].record;
+        const SearchPacket& recordX = cameras[x].record;
+        const SearchPacket& recordY = cameras[y].record;
         return std::tuple(recordX.ipAddress(), recordX.macAddress()) <
                std::tuple(recordY.ipAddress(), recordY.macAddress());
     });
+    return order;
+}
 
-    std::map<std::string, std::size_t, bool (*)(const std::string&, const std::string&)> firmware(
-        [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
-    report.rows.reserve(order.size());
-    for (const std::size_t k : order) {
-        const ReportCamera& camera = input.cameras[k];
-        const SearchPacket& record = camera.record;
-        ReportRow row;
-        row.label = labelOf[k];
-        row.mac = FormatMacColumn(record.macAddress());
-        row.ip = FormatDottedAddress(record.ipAddress());
-        row.netMask = FormatDottedAddress(record.netMask());
-        row.gateway = FormatDottedAddress(record.gateway());
-        row.dns1 = FormatDottedAddress(record.dns1());
-        row.dns2 = FormatDottedAddress(record.dns2());
-        row.dhcp = std::string(FormatModeFlag(record, MODE_DHCP));
-        row.firmware = record.firmwareVersion();
-        row.runTime = FormatRunTimeCell(record.runTime());
-        row.flags = FlagsText(camera.flags);
-        if (const auto last = journal.lastChangeOf.find(record.macAddress());
-            last != journal.lastChangeOf.end()) {
-            const ReportChange& change = journal.changes[last->second];
-            row.lastChange = ShortTime(change.time) + " " + change.command;
-            row.lastOutcome = change.outcome;
-        }
-        ++firmware[row.firmware];
-        report.counts.flagged += row.flags.empty() ? 0U : 1U;
-        report.rows.push_back(std::move(row));
+ReportRow ReportRowOf(const ReportCamera& camera, std::string label, const JournalPart& journal) {
+    const SearchPacket& record = camera.record;
+    ReportRow row;
+    row.label = std::move(label);
+    row.mac = FormatMacColumn(record.macAddress());
+    row.ip = FormatDottedAddress(record.ipAddress());
+    row.netMask = FormatDottedAddress(record.netMask());
+    row.gateway = FormatDottedAddress(record.gateway());
+    row.dns1 = FormatDottedAddress(record.dns1());
+    row.dns2 = FormatDottedAddress(record.dns2());
+    row.dhcp = std::string(FormatModeFlag(record, MODE_DHCP));
+    row.firmware = record.firmwareVersion();
+    row.runTime = FormatRunTimeCell(record.runTime());
+    row.flags = FlagsText(camera.flags);
+    if (const auto last = journal.lastChangeOf.find(record.macAddress());
+        last != journal.lastChangeOf.end()) {
+        const ReportChange& change = journal.changes[last->second];
+        row.lastChange = ShortTime(change.time) + " " + change.command;
+        row.lastOutcome = change.outcome;
     }
-    report.counts.cameras = report.rows.size();
-    for (const auto& [version, count] : firmware) {
-        report.counts.byFirmware.push_back({version, count});
-    }
+    return row;
+}
 
+// The journal's changes since the report's day, and how many of them were verified.
+void TakeChangesSince(JournalPart& journal, Report& report) {
     const JournalFilter since{report.facts.since, std::nullopt};
     for (ReportChange& change : journal.changes) {
         JournalEntry dated;
@@ -268,6 +251,42 @@ Report BuildReport(ReportInput input) {
         report.changes.push_back(std::move(change));
     }
     report.counts.changes = report.changes.size();
+}
+
+}  // namespace
+
+Report BuildReport(ReportInput input) {
+    Report report;
+    report.facts = std::move(input.facts);
+    const Labels labels = LabelsOf(input.plan);
+
+    std::set<MacAddress> reported;
+    for (const ReportCamera& camera : input.cameras) {
+        reported.insert(camera.record.macAddress());
+    }
+    JournalPart journal = ReadJournalPart(input.journal, reported, labels, report.facts.since);
+
+    std::vector<std::string> labelOf(input.cameras.size());
+    for (std::size_t k = 0; k < input.cameras.size(); ++k) {
+        labelOf[k] = labels.Of(input.cameras[k].record.macAddress());
+    }
+    const std::vector<std::size_t> order = ReportOrder(input.cameras, labelOf);
+
+    std::map<std::string, std::size_t, bool (*)(const std::string&, const std::string&)> firmware(
+        [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+    report.rows.reserve(order.size());
+    for (const std::size_t k : order) {
+        ReportRow row = ReportRowOf(input.cameras[k], labelOf[k], journal);
+        ++firmware[row.firmware];
+        report.counts.flagged += row.flags.empty() ? 0U : 1U;
+        report.rows.push_back(std::move(row));
+    }
+    report.counts.cameras = report.rows.size();
+    for (const auto& [version, count] : firmware) {
+        report.counts.byFirmware.push_back({version, count});
+    }
+
+    TakeChangesSince(journal, report);
     if (input.plan) {
         report.differences = DifferencesOf(*input.plan, input.cameras);
     }

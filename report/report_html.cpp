@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cameras/display_width.h"
+#include "report/html_writer.h"
 #include "report/report_content.h"
 
 namespace velmora {
@@ -25,104 +25,6 @@ constexpr std::string_view kStyle =
     "table.signatures td{height:28pt;width:25%}"
     "h2.break{page-break-before:always}td.whole{white-space:nowrap}";
 
-class Html {
-  public:
-    explicit Html(ReportHtmlKind kind) : m_kind(kind) {}
-
-    bool printed() const { return m_kind == ReportHtmlKind::kPrinted; }
-    Html& operator<<(std::string_view raw) {
-        m_text += raw;
-        return *this;
-    }
-    Html& Text(std::string_view text) {
-        m_text += HtmlText(text);
-        return *this;
-    }
-    void Heading(std::string_view text, bool newPage = false) {
-        if (!newPage) {
-            *this << "<h2>";
-        } else if (printed()) {
-            *this << "<h2 style=\"page-break-before: always\">";
-        } else {
-            *this << "<h2 class=\"break\">";
-        }
-        Text(text) << "</h2>\n";
-    }
-    // A row's first cell, naming what the row holds.
-    Html& HeaderCell(std::string_view name) {
-        *this << (printed() ? "<tr><th align=\"left\">" : "<tr><th>");
-        return Text(name) << "</th>";
-    }
-    // A table whose header row the pages repeat.
-    // `whole` names the columns whose texts never wrap (addresses, times).
-    void ListStart(std::initializer_list<std::string_view> titles, std::vector<bool> whole = {},
-                   std::vector<int> widths = {}) {
-        m_whole = std::move(whole);
-        if (printed()) {
-            *this << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
-                     "style=\"font-family: 'DejaVu Sans Condensed'; font-size: 7pt; "
-                     "border-collapse: collapse\">";
-        } else {
-            *this << "<table class=\"list\">";
-        }
-        *this << "<thead><tr>";
-        std::size_t column = 0;
-        for (const std::string_view title : titles) {
-            // A share of the width for the columns that wrap, so that they stay readable.
-            const int width = column < widths.size() ? widths[column] : 0;
-            ++column;
-            *this << (printed() ? "<th bgcolor=\"#e4e4e4\"" : "<th");
-            if (width > 0) {
-                *this << (printed() ? " width=\"" : " style=\"width:") << std::to_string(width)
-                      << "%\">";
-            } else {
-                *this << ">";
-            }
-            Text(title) << "</th>";
-        }
-        *this << "</tr></thead>\n<tbody>\n";
-    }
-    void ListEnd() { *this << "</tbody></table>\n"; }
-    void Row(std::initializer_list<std::string_view> cells) {
-        *this << "<tr>";
-        std::size_t column = 0;
-        for (const std::string_view cell : cells) {
-            CellStart(column++);
-            Text(cell) << "</td>";
-        }
-        *this << "</tr>\n";
-    }
-    // Two texts in one cell, one a line.
-    void RowWithPairs(std::initializer_list<std::pair<std::string_view, std::string_view>> cells) {
-        *this << "<tr>";
-        std::size_t column = 0;
-        for (const auto& [first, second] : cells) {
-            CellStart(column++);
-            Text(first);
-            if (!second.empty()) {
-                *this << "<br>";
-                Text(second);
-            }
-            *this << "</td>";
-        }
-        *this << "</tr>\n";
-    }
-    std::string Take() { return std::move(m_text); }
-
-  private:
-    void CellStart(std::size_t column) {
-        if (column >= m_whole.size() || !m_whole[column]) {
-            *this << "<td>";
-        } else {
-            *this << (printed() ? "<td style=\"white-space: nowrap\">" : "<td class=\"whole\">");
-        }
-    }
-
-    ReportHtmlKind m_kind;
-    std::string m_text;
-    std::vector<bool> m_whole;
-};
-
 std::string Count(std::size_t value) {
     return std::to_string(value);
 }
@@ -131,7 +33,7 @@ std::string SinceText(const ReportFacts& facts) {
     return facts.since.empty() ? std::string("every day in the journal") : "since " + facts.since;
 }
 
-void FirstPage(Html& html, const Report& report) {
+void FactsTable(HtmlWriter& html, const Report& report) {
     const ReportFacts& facts = report.facts;
     html << "<h1>";
     html.Text(ReportTitle(report)) << "</h1>\n";
@@ -147,7 +49,9 @@ void FirstPage(Html& html, const Report& report) {
         html.Text(value) << "</td></tr>\n";
     }
     html << "</table>\n";
+}
 
+void CountsTable(HtmlWriter& html, const Report& report) {
     const ReportCounts& counts = report.counts;
     html.Heading("Counts");
     html << (html.printed() ? "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"
@@ -167,10 +71,12 @@ void FirstPage(Html& html, const Report& report) {
     }
     countRow("By firmware", versions);
     countRow("Flagged", Count(counts.flagged));
-    countRow("Changes " + SinceText(facts), Count(counts.changes));
+    countRow("Changes " + SinceText(report.facts), Count(counts.changes));
     countRow("Of them verified", Count(counts.verified));
     html << "</table>\n";
+}
 
+void SignaturesTable(HtmlWriter& html) {
     html.Heading("Signatures");
     html << (html.printed() ? "<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" "
                               "width=\"100%\">"
@@ -186,7 +92,13 @@ void FirstPage(Html& html, const Report& report) {
     html << "</table>\n";
 }
 
-void CameraTable(Html& html, const Report& report) {
+void FirstPage(HtmlWriter& html, const Report& report) {
+    FactsTable(html, report);
+    CountsTable(html, report);
+    SignaturesTable(html);
+}
+
+void CameraTable(HtmlWriter& html, const Report& report) {
     html.Heading("Cameras", true);
     html.ListStart({"Label", "MAC", "IP", "Net mask", "Gateway", "DNS", "DHCP", "Firmware",
                     "Run time", "Flags", "Last change"},
@@ -207,7 +119,7 @@ void CameraTable(Html& html, const Report& report) {
     html.ListEnd();
 }
 
-void Differences(Html& html, const ReportDifferences& differences) {
+void Differences(HtmlWriter& html, const ReportDifferences& differences) {
     html.Heading("Plan and site", true);
     if (differences.missing.empty() && differences.unplanned.empty() &&
         differences.fields.empty()) {
@@ -245,7 +157,7 @@ void Differences(Html& html, const ReportDifferences& differences) {
     }
 }
 
-void Journal(Html& html, const Report& report) {
+void Journal(HtmlWriter& html, const Report& report) {
     html.Heading("Journal " + SinceText(report.facts), true);
     if (report.changes.empty()) {
         html << "<p>";
@@ -267,41 +179,13 @@ void Journal(Html& html, const Report& report) {
 
 }  // namespace
 
-std::string HtmlText(std::string_view text) {
-    const std::string cell = TableCellText(text);
-    std::string escaped;
-    escaped.reserve(cell.size());
-    for (const char c : cell) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&#39;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
 std::string ReportTitle(const Report& report) {
     return report.facts.site.empty() ? std::string(kTitle)
                                      : std::string(kTitle) + ": " + report.facts.site;
 }
 
 std::string ReportHtml(const Report& report, ReportHtmlKind kind, std::string_view paper) {
-    Html html(kind);
+    HtmlWriter html(kind);
     if (html.printed()) {
         html << "<html><head><meta charset=\"utf-8\"><title>";
         html.Text(ReportTitle(report))

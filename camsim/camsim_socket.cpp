@@ -19,11 +19,8 @@ namespace {
 constexpr int kBufferBytes = 32 * 1024 * 1024;
 constexpr std::size_t kBatch = 64;
 
-void AskForLargeBuffers(int fd) {
+void AskForLargeSendBuffer(int fd) {
     const int size = kBufferBytes;
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    }
     if (setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &size, sizeof size) != 0) {
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     }
@@ -31,12 +28,6 @@ void AskForLargeBuffers(int fd) {
 
 std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
-}
-
-Ipv4Address ToAddress(const in_addr& in) {
-    Ipv4Address address;
-    std::memcpy(address.data(), &in.s_addr, address.size());
-    return address;
 }
 
 in_addr ToInAddr(const Ipv4Address& address) {
@@ -53,11 +44,12 @@ std::optional<std::string> CamsimSocket::Open(std::span<const std::string> inter
     if (!fd.valid()) {
         return SystemError("cannot create the socket");
     }
-    AskForLargeBuffers(fd.get());
+    // The destination of each request is logged (IP_PKTINFO, which the drain
+    // asks for); only the joined group is heard.
+    DatagramDrain::PrepareSocket(fd.get(), kBufferBytes);
+    AskForLargeSendBuffer(fd.get());
     const int on = 1;
     const int off = 0;
-    // The destination of each request is logged; only the joined group is heard.
-    setsockopt(fd.get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
     setsockopt(fd.get(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
     // Several simulators may share the port: each gets its own copy of every
     // multicast request, which is all they are sent.
@@ -90,49 +82,19 @@ std::optional<std::string> CamsimSocket::Open(std::span<const std::string> inter
 }
 
 void CamsimSocket::ReceiveQueued(std::size_t limit, std::vector<ReceivedDatagram>& out) {
-    std::array<DatagramBuffer, kBatch> buffers;
-    std::array<sockaddr_in, kBatch> senders;
-    std::array<std::array<char, CMSG_SPACE(sizeof(in_pktinfo))>, kBatch> controls;
-    std::array<iovec, kBatch> vectors;
-    std::array<mmsghdr, kBatch> messages;
-    while (limit > 0) {
-        const std::size_t batch = std::min(limit, kBatch);
-        for (std::size_t i = 0; i < batch; ++i) {
-            buffers[i].fill(0);
-            vectors[i] = {buffers[i].data(), buffers[i].size()};
-            messages[i] = {};
-            messages[i].msg_hdr.msg_name = &senders[i];
-            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
-            messages[i].msg_hdr.msg_iov = &vectors[i];
-            messages[i].msg_hdr.msg_iovlen = 1;
-            messages[i].msg_hdr.msg_control = controls[i].data();
-            messages[i].msg_hdr.msg_controllen = controls[i].size();
-        }
-        // MSG_TRUNC reports the full length of a datagram longer than the buffer.
-        const int count = ::recvmmsg(m_fd.get(), messages.data(), static_cast<unsigned>(batch),
-                                     MSG_DONTWAIT | MSG_TRUNC, nullptr);
-        if (count <= 0) {
-            return;
-        }
-        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-            ReceivedDatagram& datagram = out.emplace_back();
-            datagram.bytes = buffers[i];
-            datagram.length = messages[i].msg_len;
-            datagram.from = ToAddress(senders[i].sin_addr);
-            msghdr& header = messages[i].msg_hdr;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
-                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-                    in_pktinfo info{};
-                    std::memcpy(&info, CMSG_DATA(c), sizeof info);
-                    datagram.to = ToAddress(info.ipi_addr);
-                }
+    m_drain.Drain(
+        m_fd.get(),
+        [&](std::span<const DrainedDatagram> datagrams) {
+            for (const DrainedDatagram& drained : datagrams) {
+                ReceivedDatagram& datagram = out.emplace_back();
+                std::copy(drained.bytes.begin(), drained.bytes.end(), datagram.bytes.begin());
+                datagram.length = drained.length;
+                datagram.from = drained.source;
+                datagram.to = drained.destination;
             }
-        }
-        limit -= static_cast<std::size_t>(count);
-        if (static_cast<std::size_t>(count) < batch) {
-            return;
-        }
-    }
+            return true;
+        },
+        limit);
 }
 
 std::size_t CamsimSocket::Send(std::span<const OutgoingDatagram> datagrams) {

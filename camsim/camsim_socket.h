@@ -10,6 +10,7 @@
 
 #include "camsim/address_blocks.h"
 #include "camsim/camera_set.h"
+#include "net/datagram_drain.h"
 #include "protocol/unique_fd.h"
 
 namespace velmora::camsim {
@@ -58,6 +59,7 @@ class CamsimSocket final : public DatagramSender {
   private:
     UniqueFd m_fd;
     AddressScope m_scope;
+    DatagramDrain m_drain{kMaxDatagram};
 };
 
 }  // namespace velmora::camsim

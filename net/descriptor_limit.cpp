@@ -4,21 +4,15 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-#include <QLoggingCategory>
-
 namespace velmora {
-namespace {
-
-Q_LOGGING_CATEGORY(lcLimits, "velmora.limits")
-
-}  // namespace
 
 std::uint64_t RaiseDescriptorLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        qCDebug(lcLimits, "descriptor limit unknown: %s", std::strerror(errno));
+        std::fprintf(stderr, "descriptor limit unknown: %s\n", std::strerror(errno));
         return 0;
     }
     if (limit.rlim_cur == RLIM_INFINITY ||
@@ -28,8 +22,8 @@ std::uint64_t RaiseDescriptorLimit() {
     rlimit raised = limit;
     raised.rlim_cur = limit.rlim_max;
     if (setrlimit(RLIMIT_NOFILE, &raised) != 0) {
-        qCDebug(lcLimits, "descriptor limit stays at %llu: %s",
-                static_cast<unsigned long long>(limit.rlim_cur), std::strerror(errno));
+        std::fprintf(stderr, "descriptor limit stays at %llu: %s\n",
+                     static_cast<unsigned long long>(limit.rlim_cur), std::strerror(errno));
         return limit.rlim_cur;
     }
     return raised.rlim_cur;

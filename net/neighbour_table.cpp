@@ -26,9 +26,6 @@ void NudgeNeighbour(const Ipv4Address& address) {
     ::sendto(fd.get(), &nothing, 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
-namespace {
-
-// One entry of an RTM_NEWNEIGH message, or nothing for one without an address.
 std::optional<NeighbourEntry> ReadNeighbour(NetlinkBytes payload, std::uint64_t msPerTick) {
     if (payload.size() < sizeof(ndmsg)) {
         return std::nullopt;
@@ -41,7 +38,7 @@ std::optional<NeighbourEntry> ReadNeighbour(NetlinkBytes payload, std::uint64_t 
         (message.ndm_state & (NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT)) !=
         0;
     bool haveAddress = false;
-    ForEachNetlinkAttribute(
+    const bool whole = ForEachNetlinkAttribute(
         payload.subspan(NetlinkAlign(sizeof(ndmsg))), [&](unsigned type, NetlinkBytes data) {
             if (type == NDA_DST && data.size() == entry.address.size()) {
                 std::memcpy(entry.address.data(), data.data(), data.size());
@@ -55,10 +52,8 @@ std::optional<NeighbourEntry> ReadNeighbour(NetlinkBytes payload, std::uint64_t 
                     std::uint64_t{ReadNetlink<nda_cacheinfo>(data, 0).ndm_confirmed} * msPerTick;
             }
         });
-    return haveAddress ? std::optional(entry) : std::nullopt;
+    return whole && haveAddress ? std::optional(entry) : std::nullopt;
 }
-
-}  // namespace
 
 std::vector<NeighbourEntry> ReadNeighbourTable() {
     struct {

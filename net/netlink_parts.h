@@ -33,11 +33,15 @@ T ReadNetlink(NetlinkBytes bytes, std::size_t offset) {
     return value;
 }
 
-// Calls `visit(type, payload)` for each attribute; false when one overruns.
+// Calls `visit(type, payload)` for each attribute; false when one overruns
+// the bytes or bytes too few for a header are left after the last.
 template <typename Visit>
 bool ForEachNetlinkAttribute(NetlinkBytes bytes, Visit visit) {
     std::size_t offset = 0;
-    while (offset + sizeof(rtattr) <= bytes.size()) {
+    while (offset < bytes.size()) {
+        if (offset + sizeof(rtattr) > bytes.size()) {
+            return false;
+        }
         const auto attribute = ReadNetlink<rtattr>(bytes, offset);
         if (attribute.rta_len < sizeof(rtattr) || offset + attribute.rta_len > bytes.size()) {
             return false;
@@ -50,11 +54,14 @@ bool ForEachNetlinkAttribute(NetlinkBytes bytes, Visit visit) {
 }
 
 // Calls `visit(header, payload)` for each message of one datagram; false when
-// one overruns it.
+// one overruns it or a cut header is left after the last.
 template <typename Visit>
 bool ForEachNetlinkMessage(NetlinkBytes bytes, Visit visit) {
     std::size_t offset = 0;
-    while (offset + sizeof(nlmsghdr) <= bytes.size()) {
+    while (offset < bytes.size()) {
+        if (offset + sizeof(nlmsghdr) > bytes.size()) {
+            return false;
+        }
         const auto header = ReadNetlink<nlmsghdr>(bytes, offset);
         if (header.nlmsg_len < sizeof(nlmsghdr) || offset + header.nlmsg_len > bytes.size()) {
             return false;
@@ -72,6 +79,34 @@ struct NetlinkDumpEnd {
     How how = How::kDone;
     int error = 0;
 };
+
+// Reads one datagram of the kernel's answer to the dump request `sequence`:
+// calls `visit(payload)` for each message of `messageType` (false: one it
+// cannot read), and says how the dump ended, or nothing while it goes on.
+// Messages of another sequence answer no request of ours and are passed over,
+// as is anything after the end.
+template <typename Visit>
+std::optional<NetlinkDumpEnd> ReadNetlinkDumpPart(NetlinkBytes datagram, std::uint32_t sequence,
+                                                  std::uint16_t messageType, Visit& visit) {
+    using How = NetlinkDumpEnd::How;
+    std::optional<NetlinkDumpEnd> ended;
+    const bool whole =
+        ForEachNetlinkMessage(datagram, [&](const nlmsghdr& header, NetlinkBytes payload) {
+            if (ended || header.nlmsg_seq != sequence) {
+                return;
+            }
+            if (header.nlmsg_type == NLMSG_DONE) {
+                ended = NetlinkDumpEnd{How::kDone, 0};
+            } else if (header.nlmsg_type == NLMSG_ERROR) {
+                ended = NetlinkDumpEnd{How::kRefused, payload.size() >= sizeof(nlmsgerr)
+                                                          ? -ReadNetlink<nlmsgerr>(payload, 0).error
+                                                          : 0};
+            } else if (header.nlmsg_type == messageType && !visit(payload)) {
+                ended = NetlinkDumpEnd{How::kMalformed, 0};
+            }
+        });
+    return whole ? ended : NetlinkDumpEnd{How::kMalformed, 0};
+}
 
 // Asks the kernel for one dump (`request` starts with its nlmsghdr, flags
 // NLM_F_REQUEST | NLM_F_DUMP, sequence 1) and calls `visit(payload)` for each
@@ -111,27 +146,9 @@ NetlinkDumpEnd DumpNetlink(const Request& request, std::uint16_t messageType,
         if (static_cast<std::size_t>(received) > buffer.size()) {
             return {How::kMalformed, 0};
         }
-        std::optional<NetlinkDumpEnd> ended;
-        const bool whole = ForEachNetlinkMessage(
-            NetlinkBytes(buffer.data(), static_cast<std::size_t>(received)),
-            [&](const nlmsghdr& header, NetlinkBytes payload) {
-                if (ended || header.nlmsg_seq != sequence) {
-                    return;  // after the end, or not an answer to this request
-                }
-                if (header.nlmsg_type == NLMSG_DONE) {
-                    ended = NetlinkDumpEnd{How::kDone, 0};
-                } else if (header.nlmsg_type == NLMSG_ERROR) {
-                    ended =
-                        NetlinkDumpEnd{How::kRefused, payload.size() >= sizeof(nlmsgerr)
-                                                          ? -ReadNetlink<nlmsgerr>(payload, 0).error
-                                                          : 0};
-                } else if (header.nlmsg_type == messageType && !visit(payload)) {
-                    ended = NetlinkDumpEnd{How::kMalformed, 0};
-                }
-            });
-        if (!whole) {
-            return {How::kMalformed, 0};
-        }
+        const std::optional<NetlinkDumpEnd> ended =
+            ReadNetlinkDumpPart(NetlinkBytes(buffer.data(), static_cast<std::size_t>(received)),
+                                sequence, messageType, visit);
         if (ended) {
             return *ended;
         }

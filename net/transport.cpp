@@ -10,16 +10,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net/datagram_drain.h"
 #include "protocol/transport_messages.h"
 
 namespace velmora {
 namespace {
 
-// Room for a burst of answers while the user-interface thread is busy: thousands
-// of cameras answer within milliseconds of one request.
-constexpr int kReceiveBufferBytes = 32 * 1024 * 1024;
-constexpr std::size_t kBatch = 64;
-// Room beyond a record: a longer datagram arrives cut (flagged) and is dropped.
+// Room beyond a record: a longer datagram arrives cut and is dropped.
 constexpr std::size_t kDatagramRoom = 256;
 
 sockaddr_in MakeAddress(const Ipv4Address& address, std::uint16_t port) {
@@ -28,37 +25,6 @@ sockaddr_in MakeAddress(const Ipv4Address& address, std::uint16_t port) {
     in.sin_port = htons(port);
     std::memcpy(&in.sin_addr.s_addr, address.data(), address.size());
     return in;
-}
-
-void AskForLargeBuffer(int fd) {
-    const int size = kReceiveBufferBytes;
-    // The forced form passes the system cap when we are allowed to; otherwise
-    // the plain request gets as much as the cap allows.
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    }
-}
-
-// The address a datagram came from, in wire order.
-Ipv4Address SourceOf(const sockaddr_in& sender) {
-    Ipv4Address address{};
-    if (sender.sin_family == AF_INET) {
-        std::memcpy(address.data(), &sender.sin_addr.s_addr, address.size());
-    }
-    return address;
-}
-
-// The card a datagram arrived on, from its IP_PKTINFO; 0 when absent.
-CardIndex ArrivalCard(msghdr& header) {
-    for (cmsghdr* control = CMSG_FIRSTHDR(&header); control != nullptr;
-         control = CMSG_NXTHDR(&header, control)) {
-        if (control->cmsg_level == IPPROTO_IP && control->cmsg_type == IP_PKTINFO) {
-            in_pktinfo info{};
-            std::memcpy(&info, CMSG_DATA(control), sizeof info);
-            return static_cast<CardIndex>(info.ipi_ifindex);
-        }
-    }
-    return 0;
 }
 
 }  // namespace
@@ -155,16 +121,34 @@ TransportError BindAnswerPort(std::uint16_t port, UniqueFd& bound) {
     if (!socket.valid()) {
         return std::string(kRecvSocketCreateFailed);
     }
-    AskForLargeBuffer(socket.get());
-    // Which card each answer came on: a camera's requests go back out of it.
-    const int on = 1;
-    setsockopt(socket.get(), IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    // The card each answer came on, too: a camera's requests go back out of it.
+    DatagramDrain::PrepareSocket(socket.get());
     const sockaddr_in any = MakeAddress({0, 0, 0, 0}, port);
     if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         return std::string(kRecvSocketBindFailed);
     }
     bound = std::move(socket);
     return std::nullopt;
+}
+
+// The 235- and 231-byte datagrams of a batch as records, each with its card
+// and sender; a cut one is longer than any record and dropped.
+ReceivedAnswers KeepAnswers(std::span<const DrainedDatagram> datagrams) {
+    ReceivedAnswers batch;
+    batch.packets.reserve(datagrams.size());
+    batch.cards.reserve(datagrams.size());
+    batch.sources.reserve(datagrams.size());
+    for (const DrainedDatagram& datagram : datagrams) {
+        if (datagram.cut()) {
+            continue;
+        }
+        if (auto packet = SearchPacket::FromDatagram(datagram.bytes)) {
+            batch.packets.push_back(*packet);
+            batch.cards.push_back(datagram.card);
+            batch.sources.push_back(datagram.source);
+        }
+    }
+    return batch;
 }
 
 // Waits on the stop event alone for a moment; true when a stop came.
@@ -299,12 +283,7 @@ bool Receiver::FollowHolder() {
 }
 
 bool Receiver::HoldPort() {
-    using Control = std::array<char, CMSG_SPACE(sizeof(in_pktinfo))>;
-    std::array<std::array<std::uint8_t, kDatagramRoom>, kBatch> buffers;
-    std::array<Control, kBatch> controls;
-    std::array<iovec, kBatch> vectors;
-    std::array<mmsghdr, kBatch> messages;
-    std::array<sockaddr_in, kBatch> senders;
+    DatagramDrain drain(kDatagramRoom);
     UniqueFd listening = m_sharePath ? ListenForFollowers(*m_sharePath) : UniqueFd();
     std::vector<UniqueFd> followers;
     std::vector<pollfd> waits;
@@ -337,56 +316,12 @@ bool Receiver::HoldPort() {
                 followers.push_back(std::move(follower));
             }
         }
-        if (waits[0].revents == 0) {
-            continue;
-        }
-        // Drain everything that is queued before waiting again.
-        while (m_running.load()) {
-            for (std::size_t i = 0; i < kBatch; ++i) {
-                vectors[i] = {buffers[i].data(), buffers[i].size()};
-                messages[i] = {};
-                messages[i].msg_hdr.msg_iov = &vectors[i];
-                messages[i].msg_hdr.msg_iovlen = 1;
-                messages[i].msg_hdr.msg_control = controls[i].data();
-                messages[i].msg_hdr.msg_controllen = controls[i].size();
-                senders[i] = {};
-                messages[i].msg_hdr.msg_name = &senders[i];
-                messages[i].msg_hdr.msg_namelen = sizeof senders[i];
-            }
-            const int count =
-                ::recvmmsg(m_socket.get(), messages.data(), kBatch, MSG_DONTWAIT, nullptr);
-            if (count <= 0) {
-                break;
-            }
-            ReceivedAnswers batch;
-            batch.packets.reserve(static_cast<std::size_t>(count));
-            batch.cards.reserve(static_cast<std::size_t>(count));
-            batch.sources.reserve(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                auto& message = messages[static_cast<std::size_t>(i)];
-                if ((message.msg_hdr.msg_flags & MSG_TRUNC) != 0) {
-                    continue;
-                }
-                const std::span<const std::uint8_t> datagram(
-                    buffers[static_cast<std::size_t>(i)].data(), message.msg_len);
-                if (auto packet = SearchPacket::FromDatagram(datagram)) {
-                    batch.packets.push_back(*packet);
-                    batch.cards.push_back(ArrivalCard(message.msg_hdr));
-                    batch.sources.push_back(SourceOf(senders[static_cast<std::size_t>(i)]));
-                }
-            }
-            if (!batch.packets.empty()) {
-                if (!followers.empty()) {
-                    const std::vector<std::uint8_t> shared = EncodeAnswers(batch);
-                    std::erase_if(followers, [&](const UniqueFd& follower) {
-                        return SendToFollower(follower.get(), shared) == ShareSend::kGone;
-                    });
-                }
-                m_handler(std::move(batch));
-            }
-            if (static_cast<std::size_t>(count) < kBatch) {
-                break;
-            }
+        if (waits[0].revents != 0) {
+            // Everything queued before waiting again.
+            drain.Drain(m_socket.get(), [&](std::span<const DrainedDatagram> datagrams) {
+                HandOn(KeepAnswers(datagrams), followers);
+                return m_running.load();
+            });
         }
     }
     // The path goes while this process still holds the port, so it never
@@ -395,6 +330,19 @@ bool Receiver::HoldPort() {
         ::unlink(m_sharePath->c_str());
     }
     return true;
+}
+
+void Receiver::HandOn(ReceivedAnswers&& batch, std::vector<UniqueFd>& followers) {
+    if (batch.packets.empty()) {
+        return;
+    }
+    if (!followers.empty()) {
+        const std::vector<std::uint8_t> shared = EncodeAnswers(batch);
+        std::erase_if(followers, [&](const UniqueFd& follower) {
+            return SendToFollower(follower.get(), shared) == ShareSend::kGone;
+        });
+    }
+    m_handler(std::move(batch));
 }
 
 }  // namespace velmora

@@ -94,6 +94,8 @@ class Receiver final {
     // false when neither worked or a stop came.
     bool TakeOver();
     TransportError BindOrFollow();
+    // Shares a batch with the followers (dropping those gone) and hands it on.
+    void HandOn(ReceivedAnswers&& batch, std::vector<UniqueFd>& followers);
 
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_following{false};

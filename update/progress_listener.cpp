@@ -13,6 +13,8 @@
 
 #include <QMetaObject>
 
+#include "net/datagram_drain.h"
+#include "protocol/ipv4_subnet.h"
 #include "protocol/qt_text.h"
 #include "update/update_log.h"
 #include "update/update_messages.h"
@@ -21,34 +23,8 @@
 namespace velmora {
 namespace {
 
-// Room for a burst of reports: thousands of cameras write at once while the
-// user-interface thread is busy sending their files.
-constexpr int kReceiveBufferBytes = 32 * 1024 * 1024;
-constexpr std::size_t kBatch = 64;
 // Only the first byte counts; a longer datagram arrives cut, which is harmless.
 constexpr std::size_t kDatagramRoom = 64;
-
-void AskForLargeBuffer(int fd) {
-    const int size = kReceiveBufferBytes;
-    // The forced form passes the system cap when we are allowed to; otherwise
-    // the plain request gets as much as the cap allows.
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    }
-}
-
-// The kernel's count of datagrams it dropped on the socket, when the message
-// carries it (only once there has been a drop).
-std::optional<std::uint32_t> DropCountOf(msghdr& message) {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-            std::uint32_t count = 0;
-            std::memcpy(&count, CMSG_DATA(c), sizeof count);
-            return count;
-        }
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -69,9 +45,7 @@ std::optional<QString> ProgressListener::Open() {
         qCWarning(lcUpdate) << "write-progress socket:" << std::strerror(errno);
         return QStringFromLatin1(kUpdateSocketCreateFailed);
     }
-    AskForLargeBuffer(socket.get());
-    const int on = 1;
-    setsockopt(socket.get(), SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+    DatagramDrain::PrepareSocket(socket.get());
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_port = htons(m_port);
@@ -111,11 +85,7 @@ void ProgressListener::Unsubscribe(std::uint32_t cameraIpv4) {
 }
 
 void ProgressListener::ReceiveLoop(std::uint64_t generation) {
-    std::array<std::array<std::uint8_t, kDatagramRoom>, kBatch> buffers;
-    std::array<std::array<std::uint8_t, CMSG_SPACE(sizeof(std::uint32_t))>, kBatch> controls;
-    std::array<sockaddr_in, kBatch> senders;
-    std::array<iovec, kBatch> vectors;
-    std::array<mmsghdr, kBatch> messages;
+    DatagramDrain drain(kDatagramRoom);
     std::array<pollfd, 2> waits = {{{m_socket.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}}};
     while (m_running.load()) {
         if (::poll(waits.data(), waits.size(), -1) < 0) {
@@ -127,34 +97,15 @@ void ProgressListener::ReceiveLoop(std::uint64_t generation) {
         if (waits[1].revents != 0) {
             break;
         }
-        // Drain everything that is queued before waiting again.
-        while (m_running.load()) {
-            for (std::size_t i = 0; i < kBatch; ++i) {
-                vectors[i] = {buffers[i].data(), buffers[i].size()};
-                messages[i] = {};
-                messages[i].msg_hdr.msg_name = &senders[i];
-                messages[i].msg_hdr.msg_namelen = sizeof senders[i];
-                messages[i].msg_hdr.msg_iov = &vectors[i];
-                messages[i].msg_hdr.msg_iovlen = 1;
-                messages[i].msg_hdr.msg_control = controls[i].data();
-                messages[i].msg_hdr.msg_controllen = controls[i].size();
-            }
-            const int count =
-                ::recvmmsg(m_socket.get(), messages.data(), kBatch, MSG_DONTWAIT, nullptr);
-            if (count <= 0) {
-                break;
-            }
+        // Everything queued before waiting again.
+        drain.Drain(m_socket.get(), [&](std::span<const DrainedDatagram> datagrams) {
             std::vector<ProgressReport> batch;
-            batch.reserve(static_cast<std::size_t>(count));
-            for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-                if (const auto dropped = DropCountOf(messages[i].msg_hdr)) {
-                    m_dropped.store(*dropped, std::memory_order_relaxed);
-                }
+            batch.reserve(datagrams.size());
+            for (const DrainedDatagram& datagram : datagrams) {
                 // An empty datagram carries no percentage.
-                if (messages[i].msg_len == 0 || senders[i].sin_family != AF_INET) {
-                    continue;
+                if (!datagram.bytes.empty()) {
+                    batch.push_back({AddressValue(datagram.source), datagram.bytes[0]});
                 }
-                batch.push_back({ntohl(senders[i].sin_addr.s_addr), buffers[i][0]});
             }
             if (!batch.empty()) {
                 // The listener is the context: a batch for one that is gone is dropped.
@@ -163,10 +114,9 @@ void ProgressListener::ReceiveLoop(std::uint64_t generation) {
                     [this, generation, batch = std::move(batch)] { Dispatch(generation, batch); },
                     Qt::QueuedConnection);
             }
-            if (static_cast<std::size_t>(count) < kBatch) {
-                break;
-            }
-        }
+            return m_running.load();
+        });
+        m_dropped.store(drain.dropped(), std::memory_order_relaxed);
     }
 }
 

@@ -9,7 +9,6 @@
 #include "app/main_window_layout.h"
 #include "app/main_window_look.h"
 #include "app/window_commands.h"
-#include "browser/camera_requests.h"
 #include "browser/camera_table_view.h"
 #include "browser/sort_header.h"
 #include "cameras/camera_columns.h"
@@ -23,8 +22,6 @@
 namespace velmora {
 namespace {
 
-constexpr int kSearchTimerId = 100;
-constexpr int kStopTimerId = 200;
 constexpr std::string_view kJournalUnwritable = "The journal cannot be written";
 
 // The update's proof searches on the port the window's searches use.
@@ -49,25 +46,30 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
       m_update(m_model, m_sender, m_prompter, WithAnswerPort(m_options)),
       m_dispatch(
           m_model,
-          [this](const SearchPacket& packet) { return SendToCamera(m_sender, m_model, packet); },
+          [this](const SearchPacket& packet, CardIndex card) {
+              return m_sender.SendPacketOn(packet, card);
+          },
           *this, m_prompter, m_launcher, m_options.repeatTiming),
       m_controls(*this),
-      m_plans(
-          *this, m_model, m_prompter,
-          {[this](const SearchPacket& packet) { return SendToCamera(m_sender, m_model, packet); },
-           [this](const JournalEntry& entry) { WriteJournal(entry); },
-           [this] { return LocalSubnets(); }, [this](bool locked) { LockForPlan(locked); },
-           [this] {
-               StartAction();
-               if (!SearchRunning()) {
-                   m_plans.OnSearchFailed();
-               }
-           },
-           [this](const std::vector<CameraOutcome>& outcomes) {
-               ShowOutcomes(DisplayNameOf(OperationKind::kPlan), outcomes);
-           },
-           [this](const QString& message) { m_controls.statusLine()->Show(message); }},
-          m_options.plan),
+      m_plans(*this, m_model, m_prompter,
+              // The plan dialog's Apply names no cards: each camera's is read as it is sent.
+              {[this](const SearchPacket& packet, CardIndex card) {
+                   return m_sender.SendPacketOn(
+                       packet, card != 0 ? card : m_model.CardOf(packet.macAddress()));
+               },
+               [this](const JournalEntry& entry) { WriteJournal(entry); },
+               [this] { return LocalSubnets(); }, [this](bool locked) { LockForPlan(locked); },
+               [this] {
+                   StartAction();
+                   if (!SearchRunning()) {
+                       m_plans.OnSearchFailed();
+                   }
+               },
+               [this](const std::vector<CameraOutcome>& outcomes) {
+                   ShowOutcomes(DisplayNameOf(OperationKind::kPlan), outcomes);
+               },
+               [this](const QString& message) { m_controls.statusLine()->Show(message); }},
+              m_options.plan),
       m_report(*this, m_model, m_prompter,
                {[this] { return DescribeChosenCards(m_sender.Cards().cards.chosen); },
                 [this]() -> const PlanCheck* {
@@ -259,20 +261,6 @@ void CVelmoraDlg::OnOperationSearchEnded() {
 void CVelmoraDlg::OnCommandButton(int id) {
     if (const std::optional<Command> command = CommandOfButton(id)) {
         m_dispatch.OnCommand(*command);
-    }
-}
-
-void CVelmoraDlg::OnTimer(int id) {
-    switch (id) {
-        case kSearchTimerId:
-            m_cycle.OnSearchTimer();
-            break;
-        case kStopTimerId:
-            m_cycle.OnStopTimer();
-            break;
-        default:
-            m_dispatch.OnRepeatTimer(id);
-            break;
     }
 }
 

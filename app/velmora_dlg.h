@@ -33,7 +33,7 @@ struct WindowOptions {
     bool adminMode = false;
     LocalAddressSource source = LocalAddressSource::AllInterfaces();
     SearchTiming timing;
-    RepeatTiming repeatTiming;  // timers 300 to 600
+    RepeatTiming repeatTiming;  // the rounds of a settings operation
     UpdateSettings update;
     // Where the requests go; tests move it away from the product's port.
     std::uint16_t requestPort = kRequestPort;
@@ -56,9 +56,6 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
 
     // The one handler of buttons 1005 to 1017: each runs its command; NTSC/PAL none.
     void OnCommandButton(int id);
-    // A tick of timer 100 (search), 200 (end of the search) or 300 to 600 (the
-    // repeated requests); tests call it to step time.
-    void OnTimer(int id);
     void OnColumnClick(int section);
     void OnBrowseButton();
     void OnDoubleClick();

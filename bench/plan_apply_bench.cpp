@@ -49,7 +49,7 @@ void BM_PlanApplyEngine(benchmark::State& state) {
     int rounds = 0;
     for (auto _ : state) {
         PlanApply apply(
-            [&](const SearchPacket&) -> TransportError {
+            [&](const SearchPacket&, CardIndex) -> TransportError {
                 ++sent;
                 return std::nullopt;
             },

@@ -50,7 +50,7 @@ std::string TextOf(const nlohmann::ordered_json& value) {
 CameraResult ResultOf(const CameraOutcome& outcome) {
     CameraResult result;
     result.mac = FormatMacColumn(outcome.mac);
-    result.ip = outcome.ip;
+    result.ip = outcome.ip ? FormatDottedAddress(*outcome.ip) : std::string();
     result.status = OutcomeStatusText(outcome.outcome.status);
     result.detail = outcome.outcome.detail;
     if (!outcome.label.empty()) {

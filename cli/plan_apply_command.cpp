@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
-#include "browser/camera_requests.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"
 #include "cli/command_results.h"
@@ -77,13 +76,13 @@ void WriteStats(const PlanApply& apply, const std::vector<PlanVerdict>& verdicts
 
 // Sends the rounds until the last went out or a stop signal came; whether
 // anything was to be sent.
-bool SendRounds(PlanApply& apply, const PlanCheck& check, StopSignals& stop,
-                std::ostream& progress) {
+bool SendRounds(PlanApply& apply, const PlanCheck& check, StopSignals& stop, std::ostream& progress,
+                const CardOfMac& cardOf) {
     QEventLoop loop;
     QObject::connect(&apply, &PlanApply::sent, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     // A signal ends the rounds between two of them: no round is half sent.
     QObject::connect(&stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
-    apply.Start(check);
+    apply.Start(check, cardOf);
     // With nothing to send the search just made is the proof: no request, no
     // journal line, no second search.
     const bool sending = apply.camerasToChange() > 0;
@@ -123,12 +122,13 @@ int ApplyCheckedPlan(PlanCommandSession& session, const PlanCheck& check,
     CliJournal journal;
     const SendSocket& sender = session.sender();
     const CameraTableModel& model = session.model();
-    PlanApply apply([&sender, &model](
-                        const SearchPacket& packet) { return SendToCamera(sender, model, packet); },
+    PlanApply apply([&sender](const SearchPacket& packet,
+                              CardIndex card) { return sender.SendPacketOn(packet, card); },
                     journal.sink());
     QElapsedTimer clock;
     clock.start();
-    const bool sending = SendRounds(apply, check, stop, progress);
+    const bool sending = SendRounds(apply, check, stop, progress,
+                                    [&model](const MacAddress& mac) { return model.CardOf(mac); });
     // The first round goes out one interval after the start.
     const qint64 firstRequestMs = sending ? PlanApplySettings{}.interval.count() : 0;
     ApplyFigures figures;

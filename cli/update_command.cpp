@@ -192,7 +192,9 @@ int RunUpdateCommand(const QStringList& arguments) {
         if (summary) {
             summary->Show(rollout.totals());
         } else {
-            progress << FormatMacColumn(result.mac) << ' ' << result.ip << ' ' << text << std::endl;
+            progress << FormatMacColumn(result.mac) << ' '
+                     << (result.ip ? FormatDottedAddress(*result.ip) : std::string()) << ' ' << text
+                     << std::endl;
         }
     };
     QObject::connect(&rollout, &FirmwareRollout::cameraStatus, &loop,

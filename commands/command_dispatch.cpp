@@ -9,25 +9,6 @@
 #include "protocol/qt_text.h"
 
 namespace velmora {
-namespace {
-
-int TimerIdOf(OperationKind kind) {
-    switch (kind) {
-        case OperationKind::kIpChange:
-            return kIpChangeTimerId;
-        case OperationKind::kAutoIp:
-            return kAutoIpTimerId;
-        case OperationKind::kDhcp:
-            return kDhcpTimerId;
-        case OperationKind::kMacChange:
-            return kMacChangeTimerId;
-        default:
-            return 0;
-    }
-}
-
-}  // namespace
-
 CommandDispatch::CommandDispatch(CameraTableModel& model, PacketSender send, CommandHost& host,
                                  CommandPrompts& prompts, Launcher& launcher, RepeatTiming timing,
                                  QObject* parent)
@@ -100,6 +81,12 @@ std::vector<SearchPacket> CommandDispatch::RecordsOf(const std::vector<std::size
         records.push_back(m_model.cameras().row(row).record);
     }
     return records;
+}
+
+void CommandDispatch::StartOperation(OperationOrder order) {
+    // The cards as the cameras answered when the operator decided.
+    SetCards(order, [this](const MacAddress& mac) { return m_model.CardOf(mac); });
+    m_operation.Start(std::move(order));
 }
 
 bool CommandDispatch::RefusedForSameMac(const std::vector<std::size_t>& rows) {
@@ -204,7 +191,7 @@ void CommandDispatch::OnAddressesChecked(const OperationOrder& order,
                                                     .arg(details.size()),
                           details.join(QLatin1Char('\n')));
     }
-    m_operation.Start(order);
+    StartOperation(order);
 }
 
 void CommandDispatch::OnUpdateButton() {
@@ -230,7 +217,7 @@ void CommandDispatch::OnSelectButton(SelectMode mode) {
         return;
     }
     m_host.EnableCommandButtons(false);
-    m_operation.Start(
+    StartOperation(
         ModeOrder(mode == SelectMode::kDhcp ? OperationKind::kDhcp : OperationKind::kAutoIp,
                   cameras, *answer));
 }
@@ -246,7 +233,7 @@ void CommandDispatch::OnRebootOrFactory(OperationKind kind) {
         return;
     }
     // The request goes at once; the rows go and the search starts when it is sent.
-    m_operation.Start(RestartOrder(kind, RecordsOf(rows)));
+    StartOperation(RestartOrder(kind, RecordsOf(rows)));
 }
 
 void CommandDispatch::OnMacButton() {
@@ -270,7 +257,7 @@ void CommandDispatch::OnMacButton() {
     // The cache still maps the camera's address to its old MAC.
     m_launcher.FlushArpCache();
     m_host.EnableCommandButtons(false);
-    m_operation.Start(MacChangeOrder(record, *edited));
+    StartOperation(MacChangeOrder(record, *edited));
 }
 
 void CommandDispatch::OnRoundsSent() {
@@ -312,22 +299,8 @@ void CommandDispatch::SendListOperation(ListOperation kind) {
     m_operations.SendListOperation(kind, rows);
 }
 
-void CommandDispatch::OnRepeatTimer(int id) {
-    if (repeating(id)) {
-        m_operation.OnTick();
-    }
-}
-
 void CommandDispatch::Shutdown() {
     m_operation.Shutdown();
-}
-
-bool CommandDispatch::repeating(int timerId) const {
-    return m_operation.sending() && TimerIdOf(m_operation.kind()) == timerId;
-}
-
-int CommandDispatch::repeatCounter(int timerId) const {
-    return repeating(timerId) ? m_operation.roundsSent() : 0;
 }
 
 void CommandDispatch::ShowMessage(std::string_view text) {

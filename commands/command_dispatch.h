@@ -21,19 +21,11 @@
 
 namespace velmora {
 
-// The window's repetition timers, by the operation that runs on them.
-enum RepeatTimerId : int {
-    kIpChangeTimerId = 300,
-    kAutoIpTimerId = 400,
-    kDhcpTimerId = 500,
-    kMacChangeTimerId = 600,
-};
-
 // The command buttons, the context menu and the double click: each command's
 // checks and messages, and its dialog through the prompts; what the operator
 // confirms becomes an operation, which the operations engine sends, repeats
-// and proves. The window hands the engine the search that follows (see
-// `operation()`); tick handlers are public so that tests can step time.
+// and proves. The window hands the job the search that follows (see
+// `operation()`); tests step the job's rounds through its own OnTick.
 class CommandDispatch final : public QObject {
     Q_OBJECT
 
@@ -66,15 +58,9 @@ class CommandDispatch final : public QObject {
     void OnRightClick();
 
     void SendListOperation(ListOperation kind);
-    // A tick of timer 300, 400, 500 or 600: a round of the operation running
-    // on it; other ids, or an operation on another timer, are ignored.
-    void OnRepeatTimer(int id);
     // Stops the operation without a verdict; the window is going.
     void Shutdown();
 
-    // True while the operation on that timer sends its rounds.
-    bool repeating(int timerId) const;
-    int repeatCounter(int timerId) const;
     const QString& updateFilePath() const { return m_updateFilePath; }
     // The operation the last confirmed command started.
     RepeatedRequests& operation() { return m_operation; }
@@ -88,6 +74,7 @@ class CommandDispatch final : public QObject {
     void OnMacButton();
     void OnAddressesChecked(const OperationOrder& order, const AddressGuardResult& guard);
     void OnRoundsSent();
+    void StartOperation(OperationOrder order);
     void ShowMessage(std::string_view text);
     std::vector<SearchPacket> RecordsOf(const std::vector<std::size_t>& rows) const;
     // Shows why when two devices answer as a selected camera's MAC.

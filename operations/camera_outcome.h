@@ -23,7 +23,9 @@ struct FirmwareFacts {
 // command line's document alike.
 struct CameraOutcome {
     MacAddress mac{};
-    std::string ip;     // as it was listed when the operation was decided
+    // As it was listed when the operation was decided, or as it answered after;
+    // none for a camera no longer listed.
+    std::optional<Ipv4Address> ip;
     std::string label;  // from a plan, or empty
     Outcome outcome;
     std::optional<SearchPacket> seen;  // its last answer after the request

@@ -112,7 +112,7 @@ std::optional<QString> FirmwareRollout::Start(std::vector<RolloutCamera> cameras
                 .totalLength();
         CameraOutcome& result = m_results[i];
         result.mac = record.macAddress();
-        result.ip = host;
+        result.ip = record.ipAddress();
         result.label = job.camera.label;
         result.outcome = {OutcomeStatus::kSkipped, {}};
         result.firmware = FirmwareFacts{record.firmwareVersion(), {}, 0, 0};

@@ -154,4 +154,10 @@ OperationOrder RestartOrder(OperationKind kind, std::span<const SearchPacket> ca
     return order;
 }
 
+void SetCards(OperationOrder& order, const CardOfMac& cardOf) {
+    for (CameraOrder& camera : order.cameras) {
+        camera.card = cardOf ? cardOf(camera.before.macAddress()) : 0;
+    }
+}
+
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "journal/journal_entry.h"
+#include "protocol/network_cards.h"
 #include "protocol/search_packet.h"
 #include "verify/command_verdicts.h"
 
@@ -34,6 +36,9 @@ struct CameraOrder {
     std::optional<MacAddress> newMac;    // MAC change
     std::string label;                   // from a plan, or empty
     JournalSettings journalAsked;        // the settings asked, by name
+    // The card it answered on: its requests go out of that one alone, so that
+    // no other network hears them (0: not known, every card).
+    CardIndex card = 0;
 };
 
 struct OperationOrder {
@@ -52,6 +57,10 @@ OperationOrder ModeOrder(OperationKind kind, std::span<const SearchPacket> camer
 OperationOrder MacChangeOrder(const SearchPacket& camera, const SearchPacket& edited);
 // Reboot or factory set.
 OperationOrder RestartOrder(OperationKind kind, std::span<const SearchPacket> cameras);
+
+// The card each camera answered on, read once when the order is decided.
+using CardOfMac = std::function<CardIndex(const MacAddress& mac)>;
+void SetCards(OperationOrder& order, const CardOfMac& cardOf);
 
 // The journal's settings of an asked change: addresses dotted, modes "on"/"off".
 JournalSettings JournalSettingsOf(const AskedSettings& asked);

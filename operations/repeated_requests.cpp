@@ -6,7 +6,7 @@
 namespace velmora {
 
 RepeatedRequests::RepeatedRequests(PacketSender send, RepeatTiming timing, QObject* parent)
-    : QObject(parent), m_send(std::move(send)), m_timing(timing) {
+    : Operation(parent), m_send(std::move(send)), m_timing(timing) {
     m_timer.setInterval(m_timing.interval);
     connect(&m_timer, &QTimer::timeout, this, &RepeatedRequests::OnTick);
 }
@@ -39,7 +39,7 @@ void RepeatedRequests::Start(OperationOrder order) {
     m_order = std::move(order);
     m_sightings.assign(m_order.cameras.size(), {});
     m_byMac.clear();
-    m_outcomes.clear();
+    ClearResult();
     m_roundsSent = 0;
     m_searchRound = 0;
     m_requestCount = 0;
@@ -61,19 +61,53 @@ void RepeatedRequests::Start(OperationOrder order) {
     }
     m_state = State::kSending;
     emit started();
+    AllCamerasAt(m_order.cameras.size(), CameraState::kSending);
     if (m_requestCount == 0 || rounds() <= 0) {
-        m_state = State::kAwaitingSearch;
-        emit allRoundsSent();
+        RoundsSent();
         return;
     }
     if (ProvenByRestart(m_order.kind)) {
         // Nothing to repeat: the one request goes now, as the button's walk sends it.
         SendRound();
-        m_state = State::kAwaitingSearch;
-        emit allRoundsSent();
+        RoundsSent();
         return;
     }
     m_timer.start();
+}
+
+void RepeatedRequests::RoundsSent() {
+    m_timer.stop();
+    m_state = State::kAwaitingSearch;
+    AllCamerasAt(m_order.cameras.size(), CameraState::kProving);
+    emit allRoundsSent();
+    if (m_prove && m_state == State::kAwaitingSearch) {
+        // From the event loop, so that Start returns first.
+        QTimer::singleShot(0, this, &RepeatedRequests::Prove);
+    }
+}
+
+void RepeatedRequests::Prove() {
+    const AnswerSink sink = [this](const std::vector<SearchPacket>& answers) {
+        OnAnswers(answers);
+    };
+    while (m_state == State::kAwaitingSearch) {
+        OnSearchStarted();
+        if (auto error = m_prove(sink)) {
+            Shutdown();
+            SetError(std::move(*error));
+            emit finished();
+            return;
+        }
+        // A stop meanwhile cancelled the job.
+        if (!running()) {
+            return;
+        }
+        OnSearchEnded();
+        if (m_backWithin.count() == 0 || !wantsAnotherSearch(m_backWithin)) {
+            break;
+        }
+    }
+    Finish();
 }
 
 void RepeatedRequests::OnTick() {
@@ -82,9 +116,7 @@ void RepeatedRequests::OnTick() {
     }
     if (m_roundsSent >= rounds()) {
         // The search follows one interval after the last round.
-        m_timer.stop();
-        m_state = State::kAwaitingSearch;
-        emit allRoundsSent();
+        RoundsSent();
         return;
     }
     SendRound();
@@ -96,7 +128,7 @@ void RepeatedRequests::SendRound() {
     }
     for (const CameraOrder& camera : m_order.cameras) {
         for (const SearchPacket& request : camera.requests) {
-            if (const TransportError error = m_send(request)) {
+            if (const TransportError error = m_send(request, camera.card)) {
                 if (m_sendFailures++ == 0) {
                     m_firstSendFailure = *error;
                 }
@@ -189,8 +221,7 @@ CameraOutcome RepeatedRequests::Judge(std::size_t index) const {
     if (!last.empty()) {
         result.seen = last.back().answer;
     }
-    result.ip =
-        FormatDottedAddress(result.seen ? result.seen->ipAddress() : camera.before.ipAddress());
+    result.ip = result.seen ? result.seen->ipAddress() : camera.before.ipAddress();
     return result;
 }
 
@@ -198,13 +229,14 @@ void RepeatedRequests::Finish() {
     if (!running()) {
         return;
     }
-    m_outcomes.clear();
+    std::vector<CameraOutcome> outcomes;
     for (std::size_t i = 0; i < m_order.cameras.size(); ++i) {
-        m_outcomes.push_back(Judge(i));
+        outcomes.push_back(Judge(i));
     }
     if (m_recheck) {
-        m_recheck(m_outcomes, m_order);
+        m_recheck(outcomes, m_order);
     }
+    SetOutcomes(std::move(outcomes));
     End();
 }
 
@@ -212,18 +244,19 @@ void RepeatedRequests::Cancel() {
     if (!running()) {
         return;
     }
-    m_outcomes.clear();
+    std::vector<CameraOutcome> outcomes;
     for (const CameraOrder& camera : m_order.cameras) {
         CameraOutcome result;
         result.mac = camera.before.macAddress();
-        result.ip = FormatDottedAddress(camera.before.ipAddress());
+        result.ip = camera.before.ipAddress();
         result.label = camera.label;
         result.outcome = {OutcomeStatus::kCancelled,
                           m_roundsSent == 0 ? "nothing sent"
                                             : std::to_string(m_roundsSent) + " of " +
                                                   std::to_string(rounds()) + " rounds sent"};
-        m_outcomes.push_back(std::move(result));
+        outcomes.push_back(std::move(result));
     }
+    SetOutcomes(std::move(outcomes));
     End();
 }
 
@@ -241,12 +274,13 @@ void RepeatedRequests::End() {
         const std::string_view command = JournalNameOf(m_order.kind);
         // A camera sent nothing (a plan's camera already as planned, or not
         // found) has no request line, so no result line either.
-        for (std::size_t i = 0; i < m_outcomes.size(); ++i) {
+        for (std::size_t i = 0; i < outcomes().size(); ++i) {
             if (i < m_order.cameras.size() && !m_order.cameras[i].requests.empty()) {
-                m_journal(OutcomeJournalLine(command, m_outcomes[i]));
+                m_journal(OutcomeJournalLine(command, outcomes()[i]));
             }
         }
     }
+    AllCamerasAt(m_order.cameras.size(), CameraState::kDone);
     emit finished();
 }
 

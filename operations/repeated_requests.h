@@ -15,13 +15,15 @@
 #include "journal/journal_entry.h"
 #include "net/transport.h"
 #include "operations/camera_outcome.h"
+#include "operations/operation.h"
 #include "operations/operation_orders.h"
 #include "verify/sighting.h"
 
 namespace velmora {
 
-// Sends one request datagram; the transport's message when it failed.
-using PacketSender = std::function<TransportError(const SearchPacket&)>;
+// Sends one request datagram out of the card its camera answered on (0: every
+// card); the transport's message when it failed.
+using PacketSender = std::function<TransportError(const SearchPacket& request, CardIndex card)>;
 
 struct RepeatTiming {
     std::chrono::milliseconds interval{200};
@@ -42,9 +44,14 @@ struct RepeatTiming {
 //                    with when it came, not only the first one a row keeps
 //   done             each camera judged by the core's judges; `finished`
 //
+// Given a proving search (the command line's), the job runs it itself after
+// its rounds, and lightly again while a camera that should restart has not
+// settled and `backWithin` has not passed; without one (the window's) the
+// caller hands it the answers of its own search and asks for the verdicts.
+//
 // One line per camera that gets requests goes to the journal when the
 // operation starts, and one with its outcome when it is judged.
-class RepeatedRequests final : public QObject {
+class RepeatedRequests final : public Operation {
     Q_OBJECT
 
   public:
@@ -60,6 +67,12 @@ class RepeatedRequests final : public QObject {
     using Recheck =
         std::function<void(std::vector<CameraOutcome>& outcomes, const OperationOrder& order)>;
     void setRecheck(Recheck recheck) { m_recheck = std::move(recheck); }
+    // The job proves itself with this search; zero `backWithin`: one search
+    // after the rounds.
+    void setProvingSearch(ProvingSearch search, std::chrono::milliseconds backWithin) {
+        m_prove = std::move(search);
+        m_backWithin = backWithin;
+    }
 
     // Starts the order; one still running is cancelled first.
     void Start(OperationOrder order);
@@ -76,12 +89,12 @@ class RepeatedRequests final : public QObject {
     // Judges every camera by what came so far, journals it and ends.
     void Finish();
     // Ends at once; cameras not judged yet are cancelled.
-    void Cancel();
+    void Cancel() override;
     // Stops without a word; the owner is going.
     void Shutdown();
 
     State state() const { return m_state; }
-    bool running() const { return m_state != State::kIdle && m_state != State::kDone; }
+    bool running() const override { return m_state != State::kIdle && m_state != State::kDone; }
     bool sending() const { return m_state == State::kSending; }
     OperationKind kind() const { return m_order.kind; }
     const OperationOrder& order() const { return m_order; }
@@ -91,15 +104,12 @@ class RepeatedRequests final : public QObject {
     std::size_t requestsPerRound() const { return m_requestCount; }
     std::size_t sendFailures() const { return m_sendFailures; }
     const std::string& firstSendFailure() const { return m_firstSendFailure; }
-    // In the order's camera order; final once `finished` went out.
-    const std::vector<CameraOutcome>& outcomes() const { return m_outcomes; }
     std::chrono::milliseconds sinceFirstRound() const;
 
   signals:
     // A new operation began; the verdicts of the last one are history.
     void started();
     void allRoundsSent();
-    void finished();
     // A request could not be sent; the transport's message.
     void messageRaised(const QString& message);
 
@@ -110,6 +120,9 @@ class RepeatedRequests final : public QObject {
     };
 
     void SendRound();
+    void RoundsSent();
+    // The proving searches of a job that runs its own.
+    void Prove();
     CameraOutcome Judge(std::size_t index) const;
     // Journals every outcome and says so.
     void End();
@@ -118,13 +131,14 @@ class RepeatedRequests final : public QObject {
     RepeatTiming m_timing;
     JournalSink m_journal;
     Recheck m_recheck;
+    ProvingSearch m_prove;
+    std::chrono::milliseconds m_backWithin{0};
     QTimer m_timer;
     QElapsedTimer m_clock;  // from the first round
     OperationOrder m_order;
     std::vector<Sightings> m_sightings;
     // MAC key -> (camera index, under its new MAC)
     std::unordered_map<std::uint64_t, std::pair<std::size_t, bool>> m_byMac;
-    std::vector<CameraOutcome> m_outcomes;
     State m_state = State::kIdle;
     int m_roundsSent = 0;
     std::uint64_t m_searchRound = 0;

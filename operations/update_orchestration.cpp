@@ -113,7 +113,7 @@ void UpdateOrchestration::FailEveryCamera(std::string_view reason) {
         CameraOutcome outcome;
         outcome.mac = m_macs[i];
         if (row != CameraList::npos) {
-            outcome.ip = FormatDottedAddress(m_model.cameras().row(row).record.ipAddress());
+            outcome.ip = m_model.cameras().row(row).record.ipAddress();
         }
         outcome.outcome = {OutcomeStatus::kFailed, std::string(reason)};
         m_outcomes.push_back(std::move(outcome));

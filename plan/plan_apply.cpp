@@ -33,7 +33,7 @@ PlanApply::PlanApply(PlanSender send, PlanJournalSink journal, PlanApplySettings
     connect(&m_operation, &RepeatedRequests::allRoundsSent, this, &PlanApply::sent);
 }
 
-bool PlanApply::Start(const PlanCheck& check) {
+bool PlanApply::Start(const PlanCheck& check, const CardOfMac& cardOf) {
     if (check.hasErrors() || running()) {
         return false;
     }
@@ -41,7 +41,9 @@ bool PlanApply::Start(const PlanCheck& check) {
     for (const PlannedCamera& camera : check.cameras) {
         m_lines.push_back(camera.line);
     }
-    m_operation.Start(PlanOrder(check));
+    OperationOrder order = PlanOrder(check);
+    SetCards(order, cardOf);
+    m_operation.Start(std::move(order));
     return true;
 }
 

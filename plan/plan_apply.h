@@ -50,7 +50,8 @@ class PlanApply final : public QObject {
     // Refuses, sending nothing, when the check found an error or a run is
     // going. Journals one line per camera that gets requests, then starts the
     // rounds; with nothing to send, `sent` follows at once.
-    bool Start(const PlanCheck& check);
+    // Each camera's requests go out of the card `cardOf` names.
+    bool Start(const PlanCheck& check, const CardOfMac& cardOf = {});
     // One round; public so that tests step time instead of waiting.
     void OnTick() { m_operation.OnTick(); }
     bool running() const { return m_operation.sending(); }

@@ -13,12 +13,12 @@ PlanSession::PlanSession(PlanCheck check, PlanSender send, PlanJournalSink journ
     });
 }
 
-bool PlanSession::Apply() {
+bool PlanSession::Apply(const CardOfMac& cardOf) {
     if (m_state != State::kChecked || m_check.hasErrors()) {
         return false;
     }
     SetState(State::kSending);
-    if (!m_apply.Start(m_check)) {
+    if (!m_apply.Start(m_check, cardOf)) {
         SetState(State::kChecked);
         return false;
     }

@@ -26,7 +26,8 @@ class PlanSession final : public QObject {
     State state() const { return m_state; }
     bool running() const { return m_state == State::kSending || m_state == State::kSearching; }
     // Refused, sending nothing, when the check found an error or it ran already.
-    bool Apply();
+    // Each camera's requests go out of the card `cardOf` names.
+    bool Apply(const CardOfMac& cardOf = {});
     // A search ended; while one is awaited, its cameras are judged.
     void OnSearchEnded(std::span<const SearchPacket> found);
     const std::vector<PlanVerdict>& verdicts() const { return m_verdicts; }

@@ -141,10 +141,16 @@ class DispatchTest : public testing::Test {
         return to;
     }
 
-    void Tick(int timerId, int times) {
+    // Rounds of the running job, as its timer would step them.
+    void Tick(int times) {
         for (int i = 0; i < times; ++i) {
-            dispatch.OnRepeatTimer(timerId);
+            dispatch.operation().OnTick();
         }
+    }
+
+    // The job of this kind sends its rounds.
+    bool Sending(OperationKind kind) const {
+        return dispatch.operation().sending() && dispatch.operation().kind() == kind;
     }
 
     std::vector<SearchPacket> sent;
@@ -157,7 +163,7 @@ class DispatchTest : public testing::Test {
     FakeHost host{model};
     FakePrompts prompts;
     FakeLauncher launcher{events};
-    CommandDispatch dispatch{model,    [this](const SearchPacket& p) { return Send(p); },
+    CommandDispatch dispatch{model,    [this](const SearchPacket& p, CardIndex) { return Send(p); },
                              host,     prompts,
                              launcher, RepeatTiming{std::chrono::hours(1), 5}};
 };
@@ -183,10 +189,10 @@ TEST_F(DispatchTest, DhcpRepeatsFiveTimesToTheSelectionThenStartsASearch) {
     dispatch.OnCommand(Command::kDhcp);
     EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("dhcp 2")});
     EXPECT_EQ(host.buttonsEnabled, std::vector<bool>{false});
-    EXPECT_TRUE(dispatch.repeating(kDhcpTimerId));
+    EXPECT_TRUE(Sending(OperationKind::kDhcp));
     EXPECT_TRUE(sent.empty()) << "the first batch waits for the first tick";
 
-    Tick(kDhcpTimerId, 5);
+    Tick(5);
     EXPECT_EQ(host.startActions, 0);
     ASSERT_EQ(sent.size(), 10u);
     for (const std::uint8_t id : {std::uint8_t{1}, std::uint8_t{4}}) {
@@ -202,11 +208,10 @@ TEST_F(DispatchTest, DhcpRepeatsFiveTimesToTheSelectionThenStartsASearch) {
     }
     EXPECT_EQ(model.record(1), unselected) << "unselected rows are not touched";
 
-    Tick(kDhcpTimerId, 1);
+    Tick(1);
     EXPECT_EQ(sent.size(), 10u);
     EXPECT_EQ(host.startActions, 1);
-    EXPECT_FALSE(dispatch.repeating(kDhcpTimerId));
-    EXPECT_EQ(dispatch.repeatCounter(kDhcpTimerId), 0);
+    EXPECT_FALSE(Sending(OperationKind::kDhcp));
 }
 
 // The cameras confirmed in the dialog get every round, whatever the selection
@@ -216,9 +221,9 @@ TEST_F(DispatchTest, RepeatedRequestsGoToTheCamerasConfirmed) {
     prompts.select = FakePrompts::Selecting(true);
     dispatch.OnCommand(Command::kAutoIp);
     EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("auto-ip 1")});
-    Tick(kAutoIpTimerId, 2);
+    Tick(2);
     host.Select({2, 3});
-    Tick(kAutoIpTimerId, 3);
+    Tick(3);
     EXPECT_EQ(SentTo(1).size(), 5u);
     EXPECT_EQ(SentTo(2).size(), 0u);
     EXPECT_EQ(SentTo(3).size(), 0u);
@@ -237,9 +242,7 @@ TEST_F(DispatchTest, CancelledDialogsSendNothingAndEnableTheButtons) {
     EXPECT_EQ(prompts.asked, (QStringList{QStringLiteral("dhcp 1"), QStringLiteral("ip-change 1"),
                                           QStringLiteral("mac 1")}));
     EXPECT_EQ(host.buttonsEnabled, (std::vector<bool>{true, true, true}));
-    for (const int id : {kIpChangeTimerId, kDhcpTimerId, kMacChangeTimerId}) {
-        EXPECT_FALSE(dispatch.repeating(id));
-    }
+    EXPECT_FALSE(dispatch.operation().running());
     EXPECT_TRUE(events.empty()) << "no ARP flush without Apply either";
 }
 
@@ -248,7 +251,7 @@ TEST_F(DispatchTest, IpChangeRefusesCamerasInDhcpMode) {
     dispatch.OnCommand(Command::kIpChange);
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Please Change DHCP Mode OFF")});
     EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_FALSE(dispatch.repeating(kIpChangeTimerId));
+    EXPECT_FALSE(Sending(OperationKind::kIpChange));
 }
 
 TEST_F(DispatchTest, IpChangeToThisPcOrTheSubnetsEdgesSendsNothingAndSaysWhy) {
@@ -280,8 +283,8 @@ TEST_F(DispatchTest, IpChangeToThisPcOrTheSubnetsEdgesSendsNothingAndSaysWhy) {
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_TRUE(prompts.messages[0].endsWith(QString::fromLatin1(c.message)))
             << prompts.messages[0].toStdString();
-        EXPECT_FALSE(dispatch.repeating(kIpChangeTimerId));
-        Tick(kIpChangeTimerId, 5);
+        EXPECT_FALSE(Sending(OperationKind::kIpChange));
+        Tick(5);
         EXPECT_TRUE(sent.empty());
         EXPECT_EQ(host.startActions, 0);
     }
@@ -303,7 +306,7 @@ TEST_F(DispatchTest, IpChangeOfOneCameraSendsTheEditedCopy) {
     AwaitAddressCheck();
     ASSERT_EQ(prompts.askedRecords.size(), 1u);
     EXPECT_EQ(prompts.askedRecords[0], stored);
-    Tick(kIpChangeTimerId, 5);
+    Tick(5);
     ASSERT_EQ(sent.size(), 5u);
     SearchPacket expected = prompts.ipChange(1, stored)->record;
     expected.setOp(PKT_IP_CHANGE);
@@ -313,9 +316,9 @@ TEST_F(DispatchTest, IpChangeOfOneCameraSendsTheEditedCopy) {
         EXPECT_EQ(p.ipAddress(), (Ipv4Address{127, 0, 10, 2})) << "still names the camera";
     }
     EXPECT_EQ(model.record(1), stored) << "the row is left as it was";
-    Tick(kIpChangeTimerId, 1);
+    Tick(1);
     EXPECT_EQ(host.startActions, 1);
-    EXPECT_FALSE(dispatch.repeating(kIpChangeTimerId));
+    EXPECT_FALSE(Sending(OperationKind::kIpChange));
 }
 
 // No probe can tell on loopback or another subnet; the list can.
@@ -332,7 +335,7 @@ TEST_F(DispatchTest, AnotherListedCamerasAddressIsRefusedBeforeAnyProbe) {
               QStringList{QStringLiteral("02:CA:00:00:00:02: 127.0.10.3 is already used by "
                                          "02:CA:00:00:00:03, which is not in the plan")});
     EXPECT_TRUE(guardedMoves.empty()) << "refused before the probe";
-    Tick(kIpChangeTimerId, 6);
+    Tick(6);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(host.buttonsEnabled.back(), true);
 }
@@ -357,7 +360,7 @@ TEST_F(DispatchTest, ACameraTwoDevicesAnswerAsIsNeverSentTo) {
     prompts.messages.clear();
     dispatch.OnCommand(Command::kMac);
     EXPECT_EQ(prompts.messages, QStringList{why});
-    Tick(kDhcpTimerId, 6);
+    Tick(6);
     EXPECT_TRUE(sent.empty());
     // UPDATE says what it always said of repeated addresses.
     host.path = QStringLiteral("/tmp/firmware.bin");
@@ -385,7 +388,7 @@ TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
         };
         dispatch.OnCommand(Command::kIpChange);
         AwaitAddressCheck();
-        Tick(kIpChangeTimerId, 5);
+        Tick(5);
         ASSERT_EQ(sent.size(), 15u);
         for (std::size_t i = 0; i < sent.size(); ++i) {
             const std::uint8_t id = static_cast<std::uint8_t>(1 + i % 3);
@@ -396,7 +399,7 @@ TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {
             expected.setAddress(Ipv4Field::kGateway, {10, 0, 0, 1});
             EXPECT_EQ(sent[i], expected) << "request " << i << (c.continuous ? " continuous" : "");
         }
-        Tick(kIpChangeTimerId, 1);
+        Tick(1);
     }
     EXPECT_EQ(host.startActions, 2);
 }
@@ -423,7 +426,7 @@ TEST_F(DispatchTest, AnIpChangeSendsNothingUntilTheProbeOfItsNewAddressesAnswers
     EXPECT_EQ(host.statuses.back().first,
               QString::fromUtf8(kCheckingAddressesMessage.data(),
                                 static_cast<qsizetype>(kCheckingAddressesMessage.size())));
-    Tick(kIpChangeTimerId, 5);
+    Tick(5);
     EXPECT_TRUE(sent.empty()) << "nothing goes out while the probe runs";
     dispatch.OnCommand(Command::kIpChange);  // from the menu, meanwhile
     EXPECT_EQ(prompts.askedRecords.size(), 1u) << "one IP change at a time";
@@ -435,7 +438,7 @@ TEST_F(DispatchTest, AnIpChangeSendsNothingUntilTheProbeOfItsNewAddressesAnswers
     EXPECT_EQ(guardedMoves[0].from, (Ipv4Address{127, 0, 10, 1}));
     EXPECT_EQ(guardedMoves[0].to, (Ipv4Address{127, 0, 40, 1}));
     EXPECT_EQ(guardedMoves[1].to, (Ipv4Address{127, 0, 40, 2}));
-    Tick(kIpChangeTimerId, 5);
+    Tick(5);
     EXPECT_EQ(sent.size(), 10u);
 }
 
@@ -454,7 +457,7 @@ TEST_F(DispatchTest, AnAddressInUseIsNamedAndNothingIsSentWhileCannotTellOnlyWar
               QStringList{QStringLiteral(
                   "02:CA:00:00:00:02: 127.0.40.2 is in use by 02:11:22:33:44:55, not a listed "
                   "camera")});
-    Tick(kIpChangeTimerId, 5);
+    Tick(5);
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(host.buttonsEnabled, (std::vector<bool>{false, true}));
 
@@ -469,7 +472,7 @@ TEST_F(DispatchTest, AnAddressInUseIsNamedAndNothingIsSentWhileCannotTellOnlyWar
     EXPECT_EQ(host.statuses.back().second,
               QStringLiteral("127.0.40.1: cannot tell from this PC (it is on loopback)\n"
                              "127.0.40.2: cannot tell from this PC (it is on loopback)"));
-    Tick(kIpChangeTimerId, 5);
+    Tick(5);
     EXPECT_EQ(sent.size(), 10u) << "a warning never holds the change back";
 }
 
@@ -485,7 +488,7 @@ TEST_F(DispatchTest, MacChangeNeedsExactlyOneCameraAndFlushesTheCacheFirst) {
     host.Select({3});
     dispatch.OnCommand(Command::kMac);
     EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("mac 1")});
-    Tick(kMacChangeTimerId, 6);
+    Tick(6);
     ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events[0], "arp flush");
     SearchPacket expected = Answer(3);
@@ -497,7 +500,7 @@ TEST_F(DispatchTest, MacChangeNeedsExactlyOneCameraAndFlushesTheCacheFirst) {
         EXPECT_EQ(p, expected);
     }
     EXPECT_EQ(host.startActions, 1);
-    EXPECT_FALSE(dispatch.repeating(kMacChangeTimerId));
+    EXPECT_FALSE(Sending(OperationKind::kMacChange));
 }
 
 // One operation runs at a time: one confirmed while another still sends its
@@ -508,13 +511,13 @@ TEST_F(DispatchTest, ANewOperationCancelsTheRunningOne) {
     const MacAddress newMac{0x3C, 0xE9, 0x07, 0x28, 0x2F, 0xFF};
     prompts.macChange = AnsweringMac(newMac);
     dispatch.OnCommand(Command::kMac);
-    Tick(kMacChangeTimerId, 2);
+    Tick(2);
 
     host.Select({2});
     prompts.ipChange = nullptr;  // the dialog cancelled
     dispatch.OnCommand(Command::kIpChange);
-    EXPECT_TRUE(dispatch.repeating(kMacChangeTimerId));
-    Tick(kMacChangeTimerId, 1);
+    EXPECT_TRUE(Sending(OperationKind::kMacChange));
+    Tick(1);
 
     prompts.ipChange = [](int, const SearchPacket& record) {
         SearchPacket edited = record;
@@ -523,9 +526,8 @@ TEST_F(DispatchTest, ANewOperationCancelsTheRunningOne) {
     };
     dispatch.OnCommand(Command::kIpChange);  // from the menu, while MAC change runs
     AwaitAddressCheck();
-    EXPECT_FALSE(dispatch.repeating(kMacChangeTimerId));
-    Tick(kMacChangeTimerId, 3);  // its timer no longer runs anything
-    Tick(kIpChangeTimerId, 6);
+    EXPECT_FALSE(Sending(OperationKind::kMacChange));
+    Tick(6);
 
     std::vector<std::uint8_t> ops;
     for (const SearchPacket& p : sent) {
@@ -689,13 +691,13 @@ TEST_F(DispatchTest, MenuEntriesRunTheButtonsCode) {
     };
     dispatch.OnRightClick();
     AwaitAddressCheck();
-    EXPECT_TRUE(dispatch.repeating(kIpChangeTimerId));
+    EXPECT_TRUE(Sending(OperationKind::kIpChange));
 
     // Not offered in normal mode, so not run.
     prompts.menuChoice = FakePrompts::Choosing(Command::kAutoIp);
     prompts.select = FakePrompts::Selecting(true);
     dispatch.OnRightClick();
-    EXPECT_FALSE(dispatch.repeating(kAutoIpTimerId));
+    EXPECT_FALSE(Sending(OperationKind::kAutoIp));
 
     host.Select({});
     prompts.menuChoice = FakePrompts::Choosing(Command::kClear);

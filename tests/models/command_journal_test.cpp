@@ -70,7 +70,7 @@ test::FakePrompts Answering() {
 TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
     struct Case {
         Command command;
-        int timerId;  // 0: sent at once
+        bool repeated;  // false: sent at once
         std::size_t cameras;
         const char* name;
         JournalSettings firstAsked;
@@ -78,21 +78,16 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
     };
     const Case cases[] = {
         {Command::kIpChange,
-         kIpChangeTimerId,
+         true,
          2,
          "ip_change",
          {{"ip", "127.0.20.7"}, {"gateway", "127.0.10.1"}},
          {{"ip", "127.0.20.8"}, {"gateway", "127.0.10.1"}}},
-        {Command::kDhcp, kDhcpTimerId, 2, "dhcp", {{"dhcp", "on"}}, {{"dhcp", "on"}}},
-        {Command::kAutoIp, kAutoIpTimerId, 2, "auto_ip", {{"auto_ip", "on"}}, {{"auto_ip", "on"}}},
-        {Command::kReboot, 0, 2, "reboot", {}, {}},
-        {Command::kFactory, 0, 2, "factory_set", {}, {}},
-        {Command::kMac,
-         kMacChangeTimerId,
-         1,
-         "mac_change",
-         {{"mac", FormatMacColumn(MacOf(0x99))}},
-         {}},
+        {Command::kDhcp, true, 2, "dhcp", {{"dhcp", "on"}}, {{"dhcp", "on"}}},
+        {Command::kAutoIp, true, 2, "auto_ip", {{"auto_ip", "on"}}, {{"auto_ip", "on"}}},
+        {Command::kReboot, false, 2, "reboot", {}, {}},
+        {Command::kFactory, false, 2, "factory_set", {}, {}},
+        {Command::kMac, true, 1, "mac_change", {{"mac", FormatMacColumn(MacOf(0x99))}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +103,7 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
         std::size_t sends = 0;
         CommandDispatch dispatch(
             model,
-            [&sends](const SearchPacket&) -> TransportError {
+            [&sends](const SearchPacket&, CardIndex) -> TransportError {
                 ++sends;
                 return std::nullopt;
             },
@@ -119,10 +114,10 @@ TEST(CommandJournal, OneLinePerCameraPerCommandNotPerRound) {
         dispatch.OnCommand(c.command);
         // An IP change goes out once its new addresses are probed.
         ASSERT_TRUE(QTest::qWaitFor([&dispatch] { return !dispatch.checkingAddresses(); }));
-        for (int round = 0; round < 6 && c.timerId != 0; ++round) {
-            dispatch.OnRepeatTimer(c.timerId);
+        for (int round = 0; round < 6 && c.repeated; ++round) {
+            dispatch.operation().OnTick();
         }
-        EXPECT_GE(sends, c.timerId != 0 ? 5 * c.cameras : c.cameras) << "the rounds went out";
+        EXPECT_GE(sends, c.repeated ? 5 * c.cameras : c.cameras) << "the rounds went out";
         ASSERT_EQ(lines.size(), c.cameras);
         for (std::size_t k = 0; k < lines.size(); ++k) {
             EXPECT_EQ(lines[k].command, c.name);

@@ -37,7 +37,7 @@ struct ApplyFixture : testing::Test {
     };
     std::vector<Sent> sent;
     std::vector<JournalEntry> journal;
-    PlanApply apply{[this](const SearchPacket& request) -> TransportError {
+    PlanApply apply{[this](const SearchPacket& request, CardIndex) -> TransportError {
                         sent.push_back({apply.roundsSent(), request});
                         return std::nullopt;
                     },
@@ -169,7 +169,7 @@ TEST_F(ApplyFixture, AThousandCamerasTakeTheSameFiveRoundsAsOne) {
 
 TEST_F(ApplyFixture, TheTimerDrivesTheRounds) {
     PlanApply timed(
-        [this](const SearchPacket& request) -> TransportError {
+        [this](const SearchPacket& request, CardIndex) -> TransportError {
             sent.push_back({0, request});
             return std::string("no route");
         },

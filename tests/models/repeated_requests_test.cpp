@@ -35,8 +35,10 @@ SearchPacket ShortAnswer(std::uint8_t id) {
 struct EngineFixture : testing::Test {
     std::vector<SearchPacket> sent;
     std::vector<JournalEntry> journal;
-    RepeatedRequests engine{[this](const SearchPacket& packet) -> TransportError {
+    std::vector<CardIndex> cards;  // each request went out of
+    RepeatedRequests engine{[this](const SearchPacket& packet, CardIndex card) -> TransportError {
                                 sent.push_back(packet);
+                                cards.push_back(card);
                                 return std::nullopt;
                             },
                             RepeatTiming{std::chrono::hours(1), 5}};
@@ -61,7 +63,10 @@ struct EngineFixture : testing::Test {
 TEST_F(EngineFixture, SettingsGoFiveRoundsThenTheLastAnswerOfTheSearchDecides) {
     const std::vector<SearchPacket> cameras = {Answer(1, 86400, MODE_DHCP),
                                                Answer(2, 86400, MODE_DHCP)};
-    engine.Start(ModeOrder(OperationKind::kDhcp, cameras, false));
+    OperationOrder order = ModeOrder(OperationKind::kDhcp, cameras, false);
+    order.cameras[0].card = 3;
+    order.cameras[1].card = 7;
+    engine.Start(std::move(order));
     EXPECT_TRUE(sent.empty()) << "the first round goes out on the first tick";
     ASSERT_EQ(journal.size(), 2U) << "one request line per camera, not one per round";
     EXPECT_EQ(journal[0].asked, (JournalSettings{{"dhcp", "off"}}));
@@ -74,6 +79,8 @@ TEST_F(EngineFixture, SettingsGoFiveRoundsThenTheLastAnswerOfTheSearchDecides) {
     EXPECT_EQ(roundsDone.count(), 1) << "the search follows one interval after the last round";
     engine.OnTick();
     EXPECT_EQ(sent.size(), 10U);
+    EXPECT_EQ(cards, (std::vector<CardIndex>{3, 7, 3, 7, 3, 7, 3, 7, 3, 7}))
+        << "each camera's requests go out of the card it answered on";
 
     // Camera 1 answers once more with its old state, then as asked; camera 2 never.
     Search({Answer(1, 86400, MODE_DHCP), Answer(1, 86400, 0)});
@@ -81,7 +88,7 @@ TEST_F(EngineFixture, SettingsGoFiveRoundsThenTheLastAnswerOfTheSearchDecides) {
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(Outcome(0), "verified: as asked");
     EXPECT_EQ(Outcome(1), "missing: no answer after the request");
-    EXPECT_EQ(engine.outcomes()[1].ip, "10.0.0.2") << "as it was listed";
+    EXPECT_EQ(engine.outcomes()[1].ip, (Ipv4Address{10, 0, 0, 2})) << "as it was listed";
     ASSERT_EQ(journal.size(), 4U);
     EXPECT_EQ(journal[2].result, "verified");
     EXPECT_EQ(journal[3].result, "missing");
@@ -126,6 +133,81 @@ TEST_F(EngineFixture, ARebootIsSentAtOnceAndProvenOnlyByARestart) {
         engine.Finish();
         EXPECT_TRUE(Outcome(0).starts_with(c.outcome)) << Outcome(0);
     }
+}
+
+// With a proving search of its own the job searches after its rounds, lightly
+// again while a camera may still come back, and ends with its verdicts: the
+// caller only waits for the result.
+TEST_F(EngineFixture, AJobWithItsOwnSearchProvesItselfUntilEveryCameraSettles) {
+    struct Case {
+        const char* name;
+        OperationKind kind;
+        std::chrono::milliseconds backWithin;
+        int searches;  // the proving search's calls
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"a setting: one search", OperationKind::kDhcp, std::chrono::milliseconds(0), 1,
+         "verified: as asked"},
+        {"a reboot: until three rounds of old run times settle it", OperationKind::kReboot,
+         std::chrono::hours(1), 3, "not verified: did not restart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int searches = 0;
+        std::uint32_t runTime = 86400;
+        engine.setProvingSearch(
+            [&](const AnswerSink& answers) -> std::optional<std::string> {
+                ++searches;
+                answers({Answer(1, runTime += 2,
+                                c.kind == OperationKind::kDhcp ? std::uint32_t{MODE_DHCP} : 0U)});
+                return std::nullopt;
+            },
+            c.backWithin);
+        QSignalSpy states{&engine, &Operation::cameraStateChanged};
+        const std::vector<SearchPacket> cameras = {Answer(1)};
+        engine.Start(c.kind == OperationKind::kDhcp ? ModeOrder(c.kind, cameras, true)
+                                                    : RestartOrder(c.kind, cameras));
+        while (engine.sending()) {
+            engine.OnTick();
+        }
+        ASSERT_TRUE(engine.exec());
+        EXPECT_EQ(searches, c.searches);
+        ASSERT_EQ(engine.outcomes().size(), 1U);
+        EXPECT_TRUE(Outcome(0).starts_with(c.outcome)) << Outcome(0);
+        std::vector<CameraState> seen;
+        for (const QList<QVariant>& state : states) {
+            seen.push_back(state.at(1).value<CameraState>());
+        }
+        EXPECT_EQ(seen, (std::vector<CameraState>{CameraState::kSending, CameraState::kProving,
+                                                  CameraState::kDone}));
+    }
+}
+
+// A search that cannot run ends the job with its message and no verdict; a
+// stop during a search cancels what was not judged, with the rounds sent.
+TEST_F(EngineFixture, AJobsOwnSearchCanFailOrBeStopped) {
+    const std::vector<SearchPacket> cameras = {Answer(1)};
+    engine.setProvingSearch(
+        [](const AnswerSink&) -> std::optional<std::string> { return "Bind Failed"; },
+        std::chrono::hours(1));
+    engine.Start(RestartOrder(OperationKind::kReboot, cameras));
+    EXPECT_FALSE(engine.exec());
+    EXPECT_EQ(engine.error(), "Bind Failed");
+    EXPECT_TRUE(engine.outcomes().empty());
+    EXPECT_EQ(journal.size(), 1U) << "the request line only";
+
+    engine.setProvingSearch(
+        [this](const AnswerSink& answers) -> std::optional<std::string> {
+            answers({Answer(1, 86400)});
+            engine.Cancel();  // as a stop signal's handler does meanwhile
+            return std::nullopt;
+        },
+        std::chrono::hours(1));
+    engine.Start(RestartOrder(OperationKind::kReboot, cameras));
+    EXPECT_TRUE(engine.exec());
+    EXPECT_TRUE(engine.error().empty()) << "a new job forgets the last one's error";
+    EXPECT_EQ(Outcome(0), "cancelled: 1 of 1 rounds sent");
 }
 
 TEST_F(EngineFixture, AMacChangeIsJudgedByTheNewMac) {

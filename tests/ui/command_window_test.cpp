@@ -23,9 +23,6 @@
 namespace velmora::test {
 namespace {
 
-constexpr int kDhcpTimer = 500;
-constexpr int kMacTimer = 600;
-
 SearchPacket DhcpCamera(std::uint8_t id) {
     SearchPacket p = Camera(id);
     p.setModeFlag(MODE_DHCP, true);
@@ -139,7 +136,7 @@ TEST_F(CommandWindowTest, IpChangeRefusesACameraInDhcpModeAndOtherwiseAsks) {
     EXPECT_EQ(shownCount, QStringLiteral("2"));
     EXPECT_TRUE(prompter.messages.isEmpty());
     ExpectCommandButtons(true);
-    EXPECT_FALSE(window->commands().repeating(300));
+    EXPECT_FALSE(Sending(*window, OperationKind::kIpChange));
     EXPECT_TRUE(Requests().empty());
 }
 
@@ -182,19 +179,19 @@ TEST_F(CommandWindowTest, DhcpApplySendsFiveRoundsThenStartsASearch) {
     EXPECT_EQ(label, QStringLiteral("DHCP Mode :"));
     EXPECT_EQ(shownCount, QStringLiteral("2"));
     ExpectCommandButtons(false);
-    ASSERT_TRUE(window->commands().repeating(kDhcpTimer));
+    ASSERT_TRUE(Sending(*window, OperationKind::kDhcp));
     EXPECT_TRUE(Requests().empty()) << "the first round goes out on the first tick";
 
     const std::vector<std::pair<int, int>> round = {{PKT_DHCP, 1}, {PKT_DHCP, 3}};
     for (int tick = 1; tick <= 5; ++tick) {
         SCOPED_TRACE(tick);
-        window->OnTimer(kDhcpTimer);
+        window->commands().operation().OnTick();
         EXPECT_EQ(Requests(), round);
         EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
     }
 
-    window->OnTimer(kDhcpTimer);
-    EXPECT_FALSE(window->commands().repeating(kDhcpTimer));
+    window->commands().operation().OnTick();
+    EXPECT_FALSE(Sending(*window, OperationKind::kDhcp));
     EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
     EXPECT_EQ(Button("startButton")->text(), QStringLiteral("STOP"));
     EXPECT_EQ(window->model().rowCount(), 0) << "the new search starts with an empty table";
@@ -224,9 +221,9 @@ TEST_F(CommandWindowTest, MacButtonOpensTheMacDialogAndRepeatsItsRequest) {
     Click("macButton");
     EXPECT_EQ(prompter.asked, QStringList{QStringLiteral("mac 1")});
     EXPECT_EQ(launcher.arpFlushes, 1);
-    ASSERT_TRUE(window->commands().repeating(kMacTimer));
+    ASSERT_TRUE(Sending(*window, OperationKind::kMacChange));
     for (int tick = 1; tick <= 5; ++tick) {
-        window->OnTimer(kMacTimer);
+        window->commands().operation().OnTick();
     }
     const std::vector<SearchPacket> sent = capture.Take();
     ASSERT_EQ(sent.size(), 5u);
@@ -235,7 +232,7 @@ TEST_F(CommandWindowTest, MacButtonOpensTheMacDialogAndRepeatsItsRequest) {
         EXPECT_EQ(p.macAddress(), Camera(2).macAddress());
         EXPECT_EQ(p.newMacAddress(), (MacAddress{0xA4, 0x6C, 0x13, 0xDF, 0xFF, 0xFF}));
     }
-    window->OnTimer(kMacTimer);
+    window->commands().operation().OnTick();
     EXPECT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
 }
 
@@ -410,9 +407,10 @@ TEST_F(CommandWindowTest, WhatTheAddressProbeCannotTellIsCarriedIntoTheOutcome) 
     const QString warning = QStringLiteral(
         "192.168.0.101: cannot tell from this PC (no card of this PC is on its subnet)");
     EXPECT_EQ(status->message(), warning);
-    ASSERT_TRUE(window->commands().repeating(300)) << "a warning never holds the change back";
+    ASSERT_TRUE(Sending(*window, OperationKind::kIpChange))
+        << "a warning never holds the change back";
     for (int tick = 1; tick <= 6; ++tick) {
-        window->OnTimer(300);
+        window->commands().operation().OnTick();
     }
     ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
 
@@ -430,9 +428,9 @@ TEST_F(CommandWindowTest, WhatTheAddressProbeCannotTellIsCarriedIntoTheOutcome) 
         },
         5000));
     for (int tick = 0; tick < timing.requests; ++tick) {
-        window->OnTimer(100);
+        window->searchCycle().OnSearchTimer();
     }
-    window->OnTimer(200);
+    window->searchCycle().OnStopTimer();
     ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
     EXPECT_TRUE(status->message().endsWith(QStringLiteral("1 of 1 verified; ") + warning))
         << status->message().toStdString();
@@ -446,7 +444,7 @@ TEST_F(CommandWindowTest, EachCameraShowsItsOutcomeAfterTheSearch) {
     prompter.select = FakePrompts::Selecting(true);
     Click("dhcpButton");
     for (int tick = 1; tick <= 6; ++tick) {
-        window->OnTimer(kDhcpTimer);
+        window->commands().operation().OnTick();
     }
     ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
 
@@ -471,9 +469,9 @@ TEST_F(CommandWindowTest, EachCameraShowsItsOutcomeAfterTheSearch) {
         },
         5000));
     for (int tick = 0; tick < timing.requests; ++tick) {
-        window->OnTimer(100);
+        window->searchCycle().OnSearchTimer();
     }
-    window->OnTimer(200);
+    window->searchCycle().OnStopTimer();
     ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
 
     const StatusLine* status = window->controls().statusLine();

@@ -45,7 +45,8 @@ TEST(PlanPromptsTest, PlanFilesArePickedInQtsOwnDarkDialogShowingPlansOnly) {
 
 TEST(PlanPromptsTest, ThePlanDialogIsDarkAndClosesWithClose) {
     MessageBoxPrompter prompter;
-    PlanSession session(PlanCheck{}, [](const SearchPacket&) { return TransportError{}; }, {});
+    PlanSession session(PlanCheck{},
+                        [](const SearchPacket&, CardIndex) { return TransportError{}; }, {});
     QColor background;
     bool isPlanDialog = false;
     OperateNextDialog([&](QWidget& dialog) {

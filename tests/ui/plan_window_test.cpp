@@ -19,9 +19,6 @@
 namespace velmora::test {
 namespace {
 
-constexpr int kSearchTimer = 100;
-constexpr int kStopTimer = 200;
-
 QStringList ColumnOf(const QTableWidget& table, PlanDialogColumn column) {
     QStringList texts;
     for (int row = 0; row < table.rowCount(); ++row) {
@@ -292,9 +289,9 @@ TEST_F(PlanWindowTest, ApplySendsFiveRoundsThenVerifiesWithTheNextSearch) {
     gate.setAddress(Ipv4Field::kIpAddress, {192, 168, 0, 101});
     window->model().OnPacketsReceived({gate, yard});
     for (int tick = 0; tick < timing.requests; ++tick) {
-        window->OnTimer(kSearchTimer);
+        window->searchCycle().OnSearchTimer();
     }
-    window->OnTimer(kStopTimer);
+    window->searchCycle().OnStopTimer();
 
     ASSERT_EQ(session->state(), PlanSession::State::kDone);
     EXPECT_EQ(
@@ -319,9 +316,9 @@ TEST_F(PlanWindowTest, ACameraThatKeptItsAddressIsNotVerified) {
     }
     window->model().OnPacketsReceived({Camera(1)});
     for (int tick = 0; tick < timing.requests; ++tick) {
-        window->OnTimer(kSearchTimer);
+        window->searchCycle().OnSearchTimer();
     }
-    window->OnTimer(kStopTimer);
+    window->searchCycle().OnStopTimer();
     const QString status = ColumnOf(*PlanTable(), PlanDialogColumn::kStatus)[0];
     EXPECT_TRUE(status.startsWith(QStringLiteral("not verified: ")) &&
                 status.contains(QStringLiteral("192.168.0.101")))

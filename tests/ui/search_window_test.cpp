@@ -14,9 +14,6 @@
 namespace velmora::test {
 namespace {
 
-constexpr int kSearchTimer = 100;
-constexpr int kStopTimer = 200;
-
 // These send search requests: only inside a private network.
 class SearchWindowTest : public WindowTest {
   protected:
@@ -40,9 +37,9 @@ class SearchWindowTest : public WindowTest {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return window->model().rowCount() == static_cast<int>(cameras.size()); }));
         for (int tick = 0; tick < timing.requests; ++tick) {
-            window->OnTimer(kSearchTimer);
+            window->searchCycle().OnSearchTimer();
         }
-        window->OnTimer(kStopTimer);
+        window->searchCycle().OnStopTimer();
         ASSERT_FALSE(window->searchCycle().running());
     }
     bool Bold(std::uint8_t id) const {
@@ -107,7 +104,7 @@ TEST_F(SearchWindowTest, SearchGoesThroughItsStatesAndGivesTheButtonsBack) {
     EXPECT_FALSE(Header()->isEnabled());
     ExpectCommandButtons(false);
     for (int tick = 1; tick <= 3; ++tick) {
-        window->OnTimer(kSearchTimer);
+        window->searchCycle().OnSearchTimer();
     }
     EXPECT_EQ(Progress()->value(), 3);
 
@@ -118,7 +115,7 @@ TEST_F(SearchWindowTest, SearchGoesThroughItsStatesAndGivesTheButtonsBack) {
     EXPECT_TRUE(window->searchCycle().running()) << "answers are taken until the grace ends";
     ExpectCommandButtons(false);
 
-    window->OnTimer(kStopTimer);
+    window->searchCycle().OnStopTimer();
     EXPECT_TRUE(start->isEnabled());
     EXPECT_EQ(start->text(), QStringLiteral("START"));
     EXPECT_FALSE(window->searchCycle().running());
@@ -133,11 +130,11 @@ TEST_F(SearchWindowTest, FiftiethRequestFillsTheBarThenStops) {
     QSignalSpy values(Progress(), &QProgressBar::valueChanged);
     Click("startButton");
     for (int tick = 1; tick < 50; ++tick) {
-        window->OnTimer(kSearchTimer);
+        window->searchCycle().OnSearchTimer();
     }
     EXPECT_EQ(Progress()->value(), 49);
     EXPECT_TRUE(Button("startButton")->isEnabled());
-    window->OnTimer(kSearchTimer);
+    window->searchCycle().OnSearchTimer();
     ASSERT_GE(values.count(), 2);
     EXPECT_EQ(values.at(values.count() - 2).at(0).toInt(), 50);
     EXPECT_EQ(Progress()->value(), 0);

@@ -121,7 +121,7 @@ TEST_F(SortWindowTest, TitlesCannotBeClickedDuringASearch) {
               (QStringList{QStringLiteral("192.168.0.10"), QStringLiteral("192.168.0.9")}));
     EXPECT_TRUE(MarkedTitles().isEmpty());
     window->OnCommandButton(IDC_START);
-    window->OnTimer(200);
+    window->searchCycle().OnStopTimer();
     ClickTitle(kIp);
     EXPECT_EQ(Column(kIp),
               (QStringList{QStringLiteral("192.168.0.9"), QStringLiteral("192.168.0.10")}));

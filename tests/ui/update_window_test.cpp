@@ -20,9 +20,6 @@
 namespace velmora::test {
 namespace {
 
-constexpr int kSearchTimer = 100;
-constexpr int kStopTimer = 200;
-
 QHostAddress CameraAddress(std::uint8_t n) {
     return QHostAddress(QStringLiteral("127.0.0.%1").arg(20 + n));
 }
@@ -150,10 +147,10 @@ TEST_F(UpdateWindowTest, SecondUpdateIsRefusedAndClosingAsksBeforeCancelling) {
 
     // A search during the update gives UPDATE back; the cameras answer again.
     Click("startButton");
-    window->OnTimer(kSearchTimer);
+    window->searchCycle().OnSearchTimer();
     window->model().OnPacketsReceived({Answer(1), Answer(2)});
     Click("startButton");
-    window->OnTimer(kStopTimer);
+    window->searchCycle().OnStopTimer();
     ASSERT_TRUE(Button("updateButton")->isEnabled());
     Table()->selectAll();
     Click("updateButton");

@@ -34,6 +34,12 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace velmora::test {
 
+// The window's job of this kind sends its rounds.
+inline bool Sending(CVelmoraDlg& window, OperationKind kind) {
+    const RepeatedRequests& job = window.commands().operation();
+    return job.sending() && job.kind() == kind;
+}
+
 // Answers of the window's searches in these tests come here, away from the
 // product's fixed port.
 inline constexpr std::uint16_t kUiAnswerPort = 49174;

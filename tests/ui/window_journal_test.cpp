@@ -11,10 +11,6 @@
 namespace velmora::test {
 namespace {
 
-constexpr int kDhcpTimer = 500;
-constexpr int kSearchTimer = 100;
-constexpr int kStopTimer = 200;
-
 class WindowJournalTest : public WindowTest {
   protected:
     void SetUp() override {
@@ -38,19 +34,19 @@ class WindowJournalTest : public WindowTest {
         Table()->selectAll();
         prompter.select = [](SelectMode, int) { return std::optional<bool>(true); };
         Click("dhcpButton");
-        ASSERT_TRUE(window->commands().repeating(kDhcpTimer));
+        ASSERT_TRUE(Sending(*window, OperationKind::kDhcp));
         for (int tick = 0; tick <= 5; ++tick) {
-            window->OnTimer(kDhcpTimer);
+            window->commands().operation().OnTick();
         }
-        EXPECT_FALSE(window->commands().repeating(kDhcpTimer)) << "all five rounds went out";
+        EXPECT_FALSE(Sending(*window, OperationKind::kDhcp)) << "all five rounds went out";
     }
     // The search after the rounds ends with no camera answering.
     void EndSearch() {
         ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kSearching);
         for (int tick = 0; tick < timing.requests; ++tick) {
-            window->OnTimer(kSearchTimer);
+            window->searchCycle().OnSearchTimer();
         }
-        window->OnTimer(kStopTimer);
+        window->searchCycle().OnStopTimer();
         ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
     }
 

@@ -38,8 +38,8 @@ std::unique_ptr<QDialog> MakePlanDialog() {
         "00:1a:2b:3c:4d:5e,Gate north,192.168.0.30,255.255.255.0,192.168.0.1\n"
         "00:1a:2b:3c:4d:5f,Yard,192.168.0.31,,\n";
     PlanCheck check = CheckPlan(ReadPlan(text).plan, std::span(&camera, 1), {});
-    auto* session =
-        new PlanSession(std::move(check), [](const SearchPacket&) { return TransportError{}; }, {});
+    auto* session = new PlanSession(
+        std::move(check), [](const SearchPacket&, CardIndex) { return TransportError{}; }, {});
     auto dialog = std::make_unique<CPlanDlg>(*session);
     session->setParent(dialog.get());
     return dialog;

@@ -10,7 +10,7 @@
 namespace velmora {
 
 CameraTableModel::CameraTableModel(bool adminMode, AckSender sendAck, QObject* parent)
-    : QAbstractTableModel(parent), m_adminMode(adminMode), m_sendAck(std::move(sendAck)) {
+    : QAbstractTableModel(parent), m_adminMode(adminMode), m_intake(std::move(sendAck)) {
     for (const ColumnSpec& entry : VisibleColumns(m_adminMode)) {
         m_titles.append(QStringFromLatin1(entry.title));
     }
@@ -81,33 +81,13 @@ void CameraTableModel::OnPacketsReceived(std::vector<SearchPacket> packets,
 
 void CameraTableModel::OnAnswersReceived(ReceivedAnswers answers, std::uint64_t round,
                                          std::chrono::milliseconds at) {
-    std::vector<SearchPacket>& packets = answers.packets;
-    const std::vector<CardIndex>& cards = answers.cards;
-    std::vector<std::size_t> sameMacBegan;
-    for (std::size_t i = 0; i < packets.size(); ++i) {
-        SearchPacket& packet = packets[i];
-        const CardIndex card = i < cards.size() ? cards[i] : 0;
-        const Ipv4Address source = i < answers.sources.size() ? answers.sources[i] : Ipv4Address{};
-        if (const DirectoryTaken taken = m_directory.Take({packet, at, card, source, round});
-            taken.sameMacBegan) {
-            sameMacBegan.push_back(taken.index);
-        }
-        const IntakeVerdict verdict = m_cameras.AcceptAnswer(packet, card);
-        if (verdict == IntakeVerdict::kRejected) {
-            continue;
-        }
-        m_cardByMac[MacKey(packet.macAddress())] = card;
-        if (verdict == IntakeVerdict::kAcceptedAcknowledged && m_sendAck) {
-            m_sendAck(packet, card);
-        }
-    }
-    std::vector<std::size_t> flagsChanged = m_cameras.TakeRowsOnNewCards();
-    for (const std::size_t known : sameMacBegan) {
-        if (const std::size_t row = m_cameras.FindByMac(m_directory.camera(known).mac());
-            row != CameraList::npos) {
-            flagsChanged.push_back(row);
-        }
-    }
+    TakeAnswers(std::move(answers), round, at);
+}
+
+std::size_t CameraTableModel::TakeAnswers(ReceivedAnswers answers, std::uint64_t round,
+                                          std::chrono::milliseconds at) {
+    std::vector<std::size_t> flagsChanged;
+    m_intake.Stage(std::move(answers), round, at, flagsChanged);
     const auto staged = static_cast<int>(m_cameras.stagedCount());
     if (staged > 0) {
         const int first = rowCount();
@@ -116,6 +96,7 @@ void CameraTableModel::OnAnswersReceived(ReceivedAnswers answers, std::uint64_t 
         endInsertRows();
     }
     EmitTintChanged(std::move(flagsChanged));
+    return static_cast<std::size_t>(staged);
 }
 
 void CameraTableModel::setLocalSubnets(std::vector<Ipv4Subnet> subnets) {
@@ -133,15 +114,11 @@ void CameraTableModel::setLocalCards(LocalCards cards) {
 }
 
 CardIndex CameraTableModel::CardOf(const MacAddress& mac) const {
-    const auto found = m_cardByMac.find(MacKey(mac));
-    return found != m_cardByMac.end() ? found->second : 0;
+    return m_intake.CardOf(mac);
 }
 
 RowFlags CameraTableModel::flags(std::size_t row) const {
-    RowFlags flags = m_cameras.flags(row);
-    const std::size_t known = m_directory.Find(m_cameras.row(row).record.macAddress());
-    flags.sameMac = known != CameraDirectory::npos && m_directory.flags(known).sameMac;
-    return flags;
+    return m_intake.flags(row);
 }
 
 void CameraTableModel::RemoveAllRows() {

@@ -10,6 +10,8 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include "browser/camera_intake.h"
+#include "browser/search_answers.h"
 #include "cameras/camera_columns.h"
 #include "cameras/camera_directory.h"
 #include "cameras/camera_list.h"
@@ -21,12 +23,12 @@ namespace velmora {
 
 // The camera table: one row per camera, by value. Intake and column texts come
 // from the core; this class only tells views what changed.
-class CameraTableModel final : public QAbstractTableModel {
+class CameraTableModel final : public QAbstractTableModel, public SearchAnswers {
     Q_OBJECT
 
   public:
     // Sends an acknowledgement back out of the card its answer came on.
-    using AckSender = std::function<void(const SearchPacket& ack, CardIndex card)>;
+    using AckSender = CameraIntake::AckSender;
 
     CameraTableModel(bool adminMode, AckSender sendAck, QObject* parent = nullptr);
 
@@ -44,6 +46,12 @@ class CameraTableModel final : public QAbstractTableModel {
     // time since the search began: every answer also goes to the directory.
     void OnAnswersReceived(ReceivedAnswers answers, std::uint64_t round = 0,
                            std::chrono::milliseconds at = {});
+
+    // A search's answers, as the search cycle hands them over.
+    void StartSearch() override { RemoveAllRows(); }
+    void SetSearchCards(LocalCards cards) override { setLocalCards(std::move(cards)); }
+    std::size_t TakeAnswers(ReceivedAnswers answers, std::uint64_t round,
+                            std::chrono::milliseconds at) override;
 
     // The subnets of this PC's interfaces; rows outside all of them get the
     // other-subnet tint. An empty list clears it.
@@ -67,6 +75,7 @@ class CameraTableModel final : public QAbstractTableModel {
     bool adminMode() const { return m_adminMode; }
     CameraColumn columnAt(int section) const;
     const CameraList& cameras() const { return m_cameras; }
+    const CameraIntake& intake() const { return m_intake; }
     // Every answer of the search: what each camera is now, and its flags.
     const CameraDirectory& directory() const { return m_directory; }
     // The table's flags with those only the directory can tell (same_mac).
@@ -96,15 +105,15 @@ class CameraTableModel final : public QAbstractTableModel {
     QString ToolTip(const QModelIndex& index) const;
 
     bool m_adminMode;
-    AckSender m_sendAck;
-    CameraList m_cameras;
-    CameraDirectory m_directory;
+    CameraIntake m_intake;
+    // The intake's parts, under the names the model's code reads them by.
+    CameraList& m_cameras = m_intake.rows();
+    CameraDirectory& m_directory = m_intake.directoryToJudge();
     QStringList m_titles;
     // By camera, so that the reason stays with its camera when rows move.
     std::unordered_map<std::uint64_t, QString> m_updateReasons;
     std::unordered_set<std::uint64_t> m_newMacs;
-    std::unordered_map<std::uint64_t, RowMark> m_marks;        // by MacKey, listed or not
-    std::unordered_map<std::uint64_t, CardIndex> m_cardByMac;  // of the latest listing
+    std::unordered_map<std::uint64_t, RowMark> m_marks;  // by MacKey, listed or not
 };
 
 }  // namespace velmora

@@ -13,7 +13,7 @@ std::uint32_t MillisecondTicks() {
 
 }  // namespace
 
-SearchCycle::SearchCycle(const SendSocket& sender, CameraTableModel& model, SearchTiming timing,
+SearchCycle::SearchCycle(const SendSocket& sender, SearchAnswers& model, SearchTiming timing,
                          TickCount tickCount, QObject* parent)
     : QObject(parent),
       m_sender(sender),
@@ -28,7 +28,7 @@ SearchCycle::SearchCycle(const SendSocket& sender, CameraTableModel& model, Sear
     if (m_timing.untilQuiet) {
         m_quietTimer.setSingleShot(true);
         connect(&m_quietTimer, &QTimer::timeout, this, &SearchCycle::OnQuietTimer);
-        connect(&m_model, &QAbstractItemModel::rowsInserted, this, &SearchCycle::OnRowsAdded);
+        connect(this, &SearchCycle::camerasListed, this, &SearchCycle::OnRowsAdded);
     }
 }
 
@@ -44,13 +44,7 @@ void SearchCycle::StartAction() {
                         self.data(),
                         [self, batch = std::move(batch)]() mutable {
                             if (self) {
-                                // Every answer, repeats included, for whoever
-                                // proves a command by this search.
-                                emit self->answersReceived(batch.packets);
-                                const auto round = static_cast<std::uint64_t>(self->m_requestsSent);
-                                self->m_model.OnAnswersReceived(
-                                    std::move(batch), round,
-                                    std::chrono::milliseconds(self->m_clock.elapsed()));
+                                self->TakeBatch(std::move(batch));
                             }
                         },
                         Qt::QueuedConnection);
@@ -80,7 +74,7 @@ void SearchCycle::StartAction() {
         m_clock.start();
         m_lastNewTick.reset();
         m_state = State::kSearching;
-        m_model.RemoveAllRows();
+        m_model.StartSearch();
         RefreshLocalSubnets();
         emit searchStarted();
         return;
@@ -93,6 +87,16 @@ void SearchCycle::StartAction() {
     m_stopTimer.start();
     m_state = State::kStopping;
     emit stopRequested();
+}
+
+void SearchCycle::TakeBatch(ReceivedAnswers batch) {
+    // Every answer, repeats included, for whoever proves a command by this search.
+    emit answersReceived(batch.packets);
+    const auto round = static_cast<std::uint64_t>(m_requestsSent);
+    if (m_model.TakeAnswers(std::move(batch), round, std::chrono::milliseconds(m_clock.elapsed())) >
+        0) {
+        emit camerasListed();
+    }
 }
 
 void SearchCycle::OnSearchTimer() {
@@ -162,7 +166,7 @@ void SearchCycle::RefreshLocalSubnets() {
     // interfaces' trouble itself.
     // The sender's reading, which its first request uses too: one interface
     // list per search, not one for the flags and another for sending.
-    m_model.setLocalCards(m_sender.Cards().cards);
+    m_model.SetSearchCards(m_sender.Cards().cards);
 }
 
 void SearchCycle::SetProgress(int position) {

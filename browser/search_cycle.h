@@ -11,7 +11,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "browser/camera_table_model.h"
+#include "browser/search_answers.h"
 #include "net/transport.h"
 
 namespace velmora {
@@ -36,12 +36,14 @@ class SearchCycle final : public QObject {
     enum class State { kIdle, kSearching, kStopping };
     using TickCount = std::function<std::uint32_t()>;
 
-    SearchCycle(const SendSocket& sender, CameraTableModel& model, SearchTiming timing = {},
+    SearchCycle(const SendSocket& sender, SearchAnswers& model, SearchTiming timing = {},
                 TickCount tickCount = {}, QObject* parent = nullptr);
     ~SearchCycle() override;
 
     // Starts a search when none runs, otherwise asks the running one to stop.
     void StartAction();
+    // A batch of answers as the receiver hands it over; tests hand their own.
+    void TakeBatch(ReceivedAnswers batch);
     void OnSearchTimer();  // timer 100
     void OnStopTimer();    // timer 200
     // With `untilQuiet`: ends the search when the last new camera (or, before
@@ -70,6 +72,8 @@ class SearchCycle final : public QObject {
     void messageRaised(const QString& message);  // for the operator, letter for letter
     // Each batch of answers as it arrives, before the table takes it.
     void answersReceived(const std::vector<velmora::SearchPacket>& answers);
+    // A batch listed cameras not listed before.
+    void camerasListed();
 
   private:
     void SetProgress(int position);
@@ -77,7 +81,7 @@ class SearchCycle final : public QObject {
     void ArmQuietTimer(std::uint32_t age);
 
     const SendSocket& m_sender;
-    CameraTableModel& m_model;
+    SearchAnswers& m_model;
     SearchTiming m_timing;
     TickCount m_tickCount;
     Receiver m_receiver;

@@ -11,7 +11,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include "browser/camera_table_model.h"
+#include "browser/camera_intake.h"
 #include "cli/camera_command_session.h"
 #include "cli/camera_output.h"
 #include "cli/command_results.h"

@@ -68,7 +68,7 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
     }
 
     const SendSocket& sender = session.sender();
-    const CameraTableModel& model = session.model();
+    const CameraIntake& model = session.model();
     RepeatedRequests job([&sender](const SearchPacket& packet, CardIndex card) {
         return sender.SendPacketOn(packet, card);
     });

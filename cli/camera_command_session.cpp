@@ -21,7 +21,7 @@ const SearchPacket* RecordOf(const CameraDirectory& cameras, const MacAddress& m
 CameraSession::CameraSession(const CameraCommandOptions& options)
     : m_options(options),
       m_sender(options.settings.source),
-      m_model(options.settings.adminMode, ReportingAckSender(m_sender)) {}
+      m_model(ReportingAckSender(m_sender)) {}
 
 std::optional<int> CameraSession::Start() {
     if (const auto error = m_sender.OpenSendSocket()) {

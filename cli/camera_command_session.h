@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "browser/camera_table_model.h"
+#include "browser/camera_intake.h"
 #include "cli/command_results.h"
 #include "cli/search_command.h"
 #include "cli/stop_signals.h"
@@ -53,7 +53,7 @@ class CameraSession {
     // A stop signal then ends a running search early (its grace still runs).
     void SetStop(StopSignals* stop) { m_stop = stop; }
 
-    CameraTableModel& model() { return m_model; }
+    CameraIntake& model() { return m_model; }
     const SendSocket& sender() const { return m_sender; }
     const CameraCommandOptions& options() const { return m_options; }
     // Progress lines: stdout keeps one document when it carries json or csv.
@@ -62,7 +62,7 @@ class CameraSession {
   private:
     const CameraCommandOptions& m_options;
     SendSocket m_sender;
-    CameraTableModel m_model;
+    CameraIntake m_model;  // the cameras of the last search; no view needs a model
     StopSignals* m_stop = nullptr;
 };
 

@@ -121,7 +121,7 @@ int ApplyCheckedPlan(PlanCommandSession& session, const PlanCheck& check,
     std::ostream& progress = options.format == OutputFormat::kTable ? std::cout : std::cerr;
     CliJournal journal;
     const SendSocket& sender = session.sender();
-    const CameraTableModel& model = session.model();
+    const CameraIntake& model = session.model();
     PlanApply apply([&sender](const SearchPacket& packet,
                               CardIndex card) { return sender.SendPacketOn(packet, card); },
                     journal.sink());

@@ -10,7 +10,7 @@ PlanCommandSession::PlanCommandSession(const SearchSettings& settings, const Sto
     : m_settings(settings),
       m_stop(stop),
       m_sender(settings.source),
-      m_model(settings.adminMode, ReportingAckSender(m_sender)) {}
+      m_model(ReportingAckSender(m_sender)) {}
 
 std::optional<int> PlanCommandSession::Open() {
     if (const auto error = m_sender.OpenSendSocket()) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/camera_table_model.h"
+#include "browser/camera_intake.h"
 #include "cli/camera_output.h"
 #include "cli/search_command.h"
 #include "cli/stop_signals.h"
@@ -32,14 +32,14 @@ class PlanCommandSession {
     std::vector<SearchPacket> Listed() const;
 
     const SendSocket& sender() const { return m_sender; }
-    CameraTableModel& model() { return m_model; }
+    CameraIntake& model() { return m_model; }
     const std::vector<Ipv4Subnet>& subnets() const { return m_model.cameras().localSubnets(); }
 
   private:
     const SearchSettings& m_settings;
     const StopSignals& m_stop;
     SendSocket m_sender;
-    CameraTableModel m_model;
+    CameraIntake m_model;  // the cameras of the last search; no view needs a model
 };
 
 }  // namespace velmora::cli

@@ -165,7 +165,7 @@ int RunReportCommand(const QStringList& arguments) {
         std::cerr << *error << '\n';
         return kExitBadUsage;
     }
-    CameraTableModel model(options.settings.adminMode, ReportingAckSender(sender));
+    CameraIntake model(ReportingAckSender(sender));
     const auto watch = [&stop](SearchCycle& cycle) { EndSearchOnStop(cycle, stop); };
     if (const auto error = RunSearchCycle(sender, model, options.settings.timing, watch)) {
         std::cerr << *error << '\n';

@@ -51,7 +51,7 @@ void WriteCardStats(std::ostream& out, const SendSocket& sender) {
         << DescribeLeftOutCards(cards.cards.leftOut) << '\n';
 }
 
-CameraTableModel::AckSender ReportingAckSender(const SendSocket& sender) {
+CameraIntake::AckSender ReportingAckSender(const SendSocket& sender) {
     return [&sender](const SearchPacket& ack, CardIndex card) {
         if (const auto error = sender.SendPacketOn(ack, card)) {
             std::cerr << *error << '\n';
@@ -59,10 +59,10 @@ CameraTableModel::AckSender ReportingAckSender(const SendSocket& sender) {
     };
 }
 
-std::optional<std::string> RunSearchCycle(const SendSocket& sender, CameraTableModel& model,
+std::optional<std::string> RunSearchCycle(const SendSocket& sender, SearchAnswers& cameras,
                                           const SearchTiming& timing,
                                           const std::function<void(SearchCycle&)>& watch) {
-    SearchCycle cycle(sender, model, timing);
+    SearchCycle cycle(sender, cameras, timing);
     if (watch) {
         watch(cycle);
     }
@@ -125,11 +125,9 @@ int RunSearchCommand(const QStringList& arguments) {
         std::cerr << *error << '\n';
         return kExitBadUsage;
     }
-    CameraTableModel model(settings.adminMode, ReportingAckSender(sender));
+    CameraIntake model(ReportingAckSender(sender));
     QElapsedTimer clock;
     qint64 lastNewRowMs = -1;
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
-                     [&] { lastNewRowMs = clock.elapsed(); });
     clock.start();
     std::optional<SearchProgressLine> progress;
     if (!parser.isSet(QStringLiteral("quiet")) && ::isatty(STDERR_FILENO) == 1) {
@@ -137,7 +135,9 @@ int RunSearchCommand(const QStringList& arguments) {
     }
     qint64 firstRequestMs = -1;
     const auto watch = [&](SearchCycle& cycle) {
-        QObject::connect(&cycle, &SearchCycle::requestSent, &model, [&] {
+        QObject::connect(&cycle, &SearchCycle::camerasListed, &cycle,
+                         [&] { lastNewRowMs = clock.elapsed(); });
+        QObject::connect(&cycle, &SearchCycle::requestSent, &cycle, [&] {
             if (firstRequestMs < 0) {
                 firstRequestMs = clock.elapsed();
             }
@@ -162,7 +162,7 @@ int RunSearchCommand(const QStringList& arguments) {
         const qint64 lastRowMs = lastNewRowMs < 0 || firstRequestMs < 0
                                      ? -1
                                      : std::max<qint64>(0, lastNewRowMs - firstRequestMs);
-        std::cerr << "cameras " << model.rowCount() << "\nfirst_request_to_last_new_row_ms "
+        std::cerr << "cameras " << model.cameras().size() << "\nfirst_request_to_last_new_row_ms "
                   << lastRowMs << "\nsearch_ms " << searchMs << '\n';
         WriteCardStats(std::cerr, sender);
     }

@@ -8,7 +8,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include "browser/camera_table_model.h"
+#include "browser/camera_intake.h"
 #include "browser/search_cycle.h"
 #include "cli/stop_signals.h"
 #include "net/transport.h"
@@ -36,13 +36,13 @@ std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
 // "cards_searched card-a (198.18.0.1/18)" and "cards_left_out lo (loopback)",
 // a line each, for --stats.
 void WriteCardStats(std::ostream& out, const SendSocket& sender);
-CameraTableModel::AckSender ReportingAckSender(const SendSocket& sender);
+CameraIntake::AckSender ReportingAckSender(const SendSocket& sender);
 
 // Runs one whole search cycle against the model and returns when it has ended.
 // A receiver that cannot start is returned as the operator's message; send
 // failures on the way are written to stderr and the cycle goes on. `watch`, when
 // given, sees the cycle before it starts.
-std::optional<std::string> RunSearchCycle(const SendSocket& sender, CameraTableModel& model,
+std::optional<std::string> RunSearchCycle(const SendSocket& sender, SearchAnswers& cameras,
                                           const SearchTiming& timing,
                                           const std::function<void(SearchCycle&)>& watch = {});
 

@@ -9,10 +9,12 @@ constexpr qint64 kRedrawMs = 100;
 
 }  // namespace
 
-void SearchProgressLine::Watch(SearchCycle& cycle, const CameraTableModel& model) {
-    const auto show = [this, &cycle, &model] { Show(cycle.requestsSent(), model.rowCount()); };
+void SearchProgressLine::Watch(SearchCycle& cycle, const CameraIntake& cameras) {
+    const auto show = [this, &cycle, &cameras] {
+        Show(cycle.requestsSent(), static_cast<int>(cameras.cameras().size()));
+    };
     QObject::connect(&cycle, &SearchCycle::progressChanged, &cycle, show);
-    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &cycle, show);
+    QObject::connect(&cycle, &SearchCycle::camerasListed, &cycle, show);
     QObject::connect(&cycle, &SearchCycle::searchEnded, &cycle, [this] { Clear(); });
 }
 

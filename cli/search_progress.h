@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 
+#include "browser/camera_intake.h"
 #include "browser/search_cycle.h"
 
 namespace velmora::cli {
@@ -20,7 +21,7 @@ class SearchProgressLine final {
     ~SearchProgressLine() { Clear(); }
 
     // Follows the cycle's requests and its model's new rows until it ends.
-    void Watch(SearchCycle& cycle, const CameraTableModel& model);
+    void Watch(SearchCycle& cycle, const CameraIntake& cameras);
     void Show(int requestsSent, int camerasFound);
     void Clear();
 

@@ -155,7 +155,7 @@ int RunUpdateCommand(const QStringList& arguments) {
     if (const auto exit = session.FindNamed(named)) {
         return *exit;
     }
-    CameraTableModel& model = session.model();
+    CameraIntake& model = session.model();
     // The window's checks, over every camera found, named or not.
     if (const auto refusal = UpdateRefusal(!path.isEmpty(), model.cameras())) {
         std::cerr << *refusal << '\n';

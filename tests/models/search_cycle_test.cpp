@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/camera_table_model.h"
 #include "loopback.h"
 #include "protocol/transport_messages.h"
 #include "tests/support/network_isolation.h"
@@ -154,9 +155,9 @@ TEST_F(QuietCycleFixture, EndsOnlyOnceARequestWentOutAndNoNewCameraCameForThePer
     cycle.OnSearchTimer();
     EXPECT_EQ(cycle.requestsSent(), 1);
     now += 300;
-    model.OnPacketReceived(Answer(1));
+    cycle.TakeBatch({{Answer(1)}, {0}, {}});
     now += 499;
-    model.OnPacketReceived(Answer(1));  // a repeat is not a new camera
+    cycle.TakeBatch({{Answer(1)}, {0}, {}});  // a repeat is not a new camera
     cycle.OnQuietTimer();
     EXPECT_EQ(cycle.state(), SearchCycle::State::kSearching) << "the new camera is 499 ms old";
     EXPECT_EQ(ended.count(), 0);

@@ -35,7 +35,7 @@ fi
 name=e2e_search.sh
 # shellcheck source=bench/common.bash
 source "$(dirname "$0")/common.bash"
-bench_setup
+bench_setup time
 
 macs_of() { field mac < "$1" | sort -u; }
 # UDP datagrams this namespace dropped for a full receive buffer, so far.
@@ -57,7 +57,8 @@ for run in $(seq 1 "$runs"); do
 
   drops_before=$(udp_buffer_drops)
   start=$(date +%s%N)
-  "$cli" search --interface lo --stats --format json > "$work/rows.json" 2> "$work/stats"
+  timed "$work/cli_cpu" "$cli" search --interface lo --stats --format json \
+    > "$work/rows.json" 2> "$work/stats"
   wall_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 
   drops=$(( $(udp_buffer_drops) - drops_before ))
@@ -74,6 +75,7 @@ for run in $(seq 1 "$runs"); do
        "first_request_to_last_new_row_ms $last_row_ms, whole search ${wall_ms} ms"
   echo "       datagrams dropped for a full receive buffer: $drops"
   echo "       camsim: $camsim_stats"
+  echo "       cli CPU $(cut -d' ' -f1 "$work/cli_cpu") s, peak $(cut -d' ' -f2 "$work/cli_cpu") KiB"
   if [ "$rows" -ne "$count" ] || [ "$distinct" -ne "$count" ] || [ "$lost" -ne 0 ] ||
      [ "$strangers" -ne 0 ]; then
     failed=1

@@ -25,6 +25,11 @@ DirectoryTaken CameraDirectory::Take(const DirectoryAnswer& answer) {
         ++m_turnedAway;
         return {DirectoryTake::kFull};
     }
+    if (m_cameras.capacity() == 0) {
+        // Reserved whole, address space only until used: growing by doubling
+        // moved every camera and touched fresh pages again each time.
+        m_cameras.reserve(m_limits.maxCameras);
+    }
     const std::size_t index = m_cameras.size();
     DirectoryCamera& camera = m_cameras.emplace_back();
     camera.first = answer;

@@ -17,7 +17,8 @@ DirectoryTaken CameraDirectory::Take(const DirectoryAnswer& answer) {
         const std::uint32_t before = AddressValue(camera.last.record.ipAddress());
         const bool sameMacBegan = Hear(camera, answer);
         if (before != address) {
-            MoveAddress(found->second, before, address);
+            LeaveAddress(found->second, before);
+            JoinAddress(found->second, address);
         }
         return {DirectoryTake::kKnown, found->second, sameMacBegan};
     }
@@ -30,34 +31,56 @@ DirectoryTaken CameraDirectory::Take(const DirectoryAnswer& answer) {
         // moved every camera and touched fresh pages again each time.
         m_cameras.reserve(m_limits.maxCameras);
     }
+
     const std::size_t index = m_cameras.size();
     DirectoryCamera& camera = m_cameras.emplace_back();
-    camera.first = answer;
+    camera.firstCard = answer.card;
     Hear(camera, answer);
     m_byMac.emplace(key, index);
-    m_byAddress[address].push_back(static_cast<std::uint32_t>(index));
+    JoinAddress(index, address);
     return {DirectoryTake::kNew, index, false};
 }
 
 bool CameraDirectory::Hear(DirectoryCamera& camera, const DirectoryAnswer& answer) {
     camera.last = answer;
     ++camera.answers;
-    if (answer.card != 0 && camera.cards.size() < kMaxCards &&
-        std::find(camera.cards.begin(), camera.cards.end(), answer.card) == camera.cards.end()) {
-        camera.cards.push_back(answer.card);
-    }
+    camera.cards.Add(answer.card);
     return camera.sources.Hear(answer.source, answer.round, answer.at);
 }
 
-void CameraDirectory::MoveAddress(std::size_t index, std::uint32_t from, std::uint32_t to) {
-    const auto slot = static_cast<std::uint32_t>(index);
-    if (const auto group = m_byAddress.find(from); group != m_byAddress.end()) {
-        std::erase(group->second, slot);
-        if (group->second.empty()) {
-            m_byAddress.erase(group);
+void HeardCards::Add(CardIndex card) {
+    if (card != 0 && m_count < kMax && std::find(begin(), end(), card) == end()) {
+        m_cards[m_count++] = card;
+    }
+}
+
+void CameraDirectory::JoinAddress(std::size_t index, std::uint32_t address) {
+    AddressGroup& group = m_byAddress[address];
+    m_cameras[index].nextSameAddress = group.head;
+    group.head = static_cast<std::uint32_t>(index + 1);
+    ++group.count;
+}
+
+void CameraDirectory::LeaveAddress(std::size_t index, std::uint32_t address) {
+    const auto found = m_byAddress.find(address);
+    if (found == m_byAddress.end()) {
+        return;
+    }
+    AddressGroup& group = found->second;
+    const auto own = static_cast<std::uint32_t>(index + 1);
+    // Groups are one camera but for a conflict: the walk is short.
+    for (std::uint32_t* link = &group.head; *link != 0;
+         link = &m_cameras[*link - 1].nextSameAddress) {
+        if (*link == own) {
+            *link = m_cameras[index].nextSameAddress;
+            m_cameras[index].nextSameAddress = 0;
+            --group.count;
+            break;
         }
     }
-    m_byAddress[to].push_back(slot);
+    if (group.count == 0) {
+        m_byAddress.erase(found);
+    }
 }
 
 void CameraDirectory::Clear() {
@@ -86,7 +109,7 @@ RowFlags CameraDirectory::flags(std::size_t index) const {
     const DirectoryCamera& camera = m_cameras[index];
     RowFlags flags;
     const auto group = m_byAddress.find(AddressValue(camera.last.record.ipAddress()));
-    flags.sameIp = group != m_byAddress.end() && group->second.size() > 1;
+    flags.sameIp = group != m_byAddress.end() && group->second.count > 1;
     flags.sameMac = camera.sources.sameMac();
     flags.otherSubnet = m_judging.Outside(camera.last.record.ipAddress(), camera.last.card);
     flags.twoCards = camera.cards.size() > 1;
@@ -97,9 +120,10 @@ std::vector<MacAddress> CameraDirectory::MacsAt(const Ipv4Address& address,
                                                 const MacAddress& except) const {
     std::vector<MacAddress> macs;
     if (const auto group = m_byAddress.find(AddressValue(address)); group != m_byAddress.end()) {
-        for (const std::uint32_t slot : group->second) {
-            if (m_cameras[slot].mac() != except) {
-                macs.push_back(m_cameras[slot].mac());
+        for (std::uint32_t link = group->second.head; link != 0;
+             link = m_cameras[link - 1].nextSameAddress) {
+            if (m_cameras[link - 1].mac() != except) {
+                macs.push_back(m_cameras[link - 1].mac());
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,17 +33,35 @@ struct DirectoryAnswer {
     SourceProtocol protocol = SourceProtocol::kVelmoraRecord;
 };
 
-// A MAC as the directory knows it: its first answer, its last (the camera
-// now: every verdict and every document reads this one), the addresses and
-// cards it answered from.
-struct DirectoryCamera {
-    DirectoryAnswer first;
-    DirectoryAnswer last;
-    SourceHistory sources;
-    std::vector<CardIndex> cards;  // known cards, the first answer's first
-    std::size_t answers = 0;
+// The cards a MAC answered on, the first answer's first, kept inline: nearly
+// every camera has one, and a hundred thousand small allocations would cost
+// more than the cards.
+class HeardCards final {
+  public:
+    static constexpr std::size_t kMax = 8;
+    void Add(CardIndex card);
+    std::size_t size() const { return m_count; }
+    const CardIndex* begin() const { return m_cards.data(); }
+    const CardIndex* end() const { return m_cards.data() + m_count; }
 
-    MacAddress mac() const { return first.record.macAddress(); }
+  private:
+    std::array<CardIndex, kMax> m_cards{};
+    std::uint8_t m_count = 0;
+};
+
+// A MAC as the directory knows it: its last answer (the camera now: every
+// verdict and every document reads this one), the card of its first answer
+// (which its requests go out of), the addresses and cards it answered from.
+struct DirectoryCamera {
+    DirectoryAnswer last;
+    CardIndex firstCard = 0;
+    SourceHistory sources;
+    HeardCards cards;
+    std::size_t answers = 0;
+    std::uint32_t nextSameAddress = 0;  // the next camera of its address group, + 1; 0: none
+
+    // A camera's MAC is its key: every answer it keeps carries the same one.
+    MacAddress mac() const { return last.record.macAddress(); }
 };
 
 struct DirectoryLimits {
@@ -80,7 +99,6 @@ struct DirectoryTaken {
 //   two_cards     the MAC answered on two cards
 class CameraDirectory final {
   public:
-    static constexpr std::size_t kMaxCards = 8;
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     explicit CameraDirectory(DirectoryLimits limits = {}) : m_limits(limits) {}
@@ -112,15 +130,21 @@ class CameraDirectory final {
     CameraRowTexts Texts(std::size_t index) const;
 
   private:
-    void MoveAddress(std::size_t index, std::uint32_t from, std::uint32_t to);
+    void JoinAddress(std::size_t index, std::uint32_t address);
+    void LeaveAddress(std::size_t index, std::uint32_t address);
     // Whether the answer came from a further source in rounds another one spans.
     static bool Hear(DirectoryCamera& camera, const DirectoryAnswer& answer);
 
     DirectoryLimits m_limits;
     std::vector<DirectoryCamera> m_cameras;
     std::unordered_map<std::uint64_t, std::size_t> m_byMac;
-    // Last-answer address -> the cameras that carry it.
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_byAddress;
+    // Last-answer address -> the first camera that carries it and how many do;
+    // the others chain through DirectoryCamera::nextSameAddress.
+    struct AddressGroup {
+        std::uint32_t head = 0;  // index + 1
+        std::uint32_t count = 0;
+    };
+    std::unordered_map<std::uint32_t, AddressGroup> m_byAddress;
     CardJudging m_judging;
     std::size_t m_turnedAway = 0;
 };

@@ -5,7 +5,12 @@
 namespace velmora {
 
 bool IsCameraAnswer(const SearchPacket& packet) {
-    return packet.isValidAnswer() && !packet.firmwareVersion().starts_with("Ufi");
+    // Read in place: every answer of a search passes here, twice.
+    constexpr std::string_view kRejected = "Ufi";
+    const auto* version = packet.bytes().data() + packet_offset::kFirmwareVersion;
+    return packet.isValidAnswer() &&
+           !std::equal(kRejected.begin(), kRejected.end(), version,
+                       [](char wanted, std::uint8_t byte) { return std::uint8_t(wanted) == byte; });
 }
 
 std::vector<std::string_view> RowFlagNames(const RowFlags& flags) {

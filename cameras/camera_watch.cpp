@@ -104,10 +104,9 @@ void CameraWatch::SetLocalCards(LocalCards cards, std::vector<WatchEvent>& out) 
     }
 }
 
-void CameraWatch::TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEvent>& out) {
-    const SearchPacket& packet = answer.record;
-    const CardIndex card = answer.card;
-    const Clock now = answer.at;
+void CameraWatch::TakeAnswer(const SearchPacket& packet, const AnswerOrigin& from, Clock now,
+                             std::vector<WatchEvent>& out) {
+    const CardIndex card = from.card;
     if (!IsCameraAnswer(packet)) {
         return;
     }
@@ -123,7 +122,7 @@ void CameraWatch::TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEve
         camera.card = card;
         camera.cards.push_back({card, now});
         camera.lastHeard = now;
-        camera.sources.Hear(answer.source, answer.round, now);
+        camera.sources.Hear(from.source, from.round, now);
         ++m_present;
         JoinIpGroup(key, camera);
         WatchEvent event = WatchEventOf(WatchEventKind::kAppeared, packet);
@@ -140,7 +139,7 @@ void CameraWatch::TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEve
     const SearchPacket before = camera.record;
     const Clock silent = now - camera.lastHeard;
     camera.lastHeard = now;
-    const bool sourceJoined = camera.sources.Hear(answer.source, answer.round, now);
+    const bool sourceJoined = camera.sources.Hear(from.source, from.round, now);
     if (!camera.present) {
         camera.present = true;
         camera.card = card;
@@ -164,14 +163,12 @@ void CameraWatch::TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEve
         RejudgeIpGroup(packet.ipAddress(), out);
         return;
     }
-    TakePresent(key, camera, answer, silent, sourceJoined, out);
+    TakePresent(key, camera, packet, card, now, silent, sourceJoined, out);
 }
 
-void CameraWatch::TakePresent(std::uint64_t key, Watched& camera, const DirectoryAnswer& answer,
-                              Clock silent, bool sourceJoined, std::vector<WatchEvent>& out) {
-    const SearchPacket& packet = answer.record;
-    const CardIndex card = answer.card;
-    const Clock now = answer.at;
+void CameraWatch::TakePresent(std::uint64_t key, Watched& camera, const SearchPacket& packet,
+                              CardIndex card, Clock now, Clock silent, bool sourceJoined,
+                              std::vector<WatchEvent>& out) {
     const SearchPacket before = camera.record;
     // Present: the common case, thousands a second, so nothing is formatted
     // unless something changed.

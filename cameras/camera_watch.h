@@ -73,6 +73,14 @@ struct WatchEvent {
 // An event of this kind about the camera that gave this record.
 WatchEvent WatchEventOf(WatchEventKind kind, const SearchPacket& record);
 
+// Where an answer came from: its card, its source address and the search
+// request it followed.
+struct AnswerOrigin {
+    CardIndex card = 0;
+    Ipv4Address source{};
+    std::uint64_t round = 0;
+};
+
 // A conflict names this many partners at most: a flood of MACs on one address
 // would otherwise make each line list every camera before it.
 inline constexpr std::size_t kConflictNamed = 10;
@@ -102,11 +110,15 @@ class CameraWatch final {
     // One answer, with its card, source and request round, at `answer.at`
     // (the time since the watch began); appends what it showed happened. It
     // is taken, and its flags judged, by the camera directory's rules.
-    void TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEvent>& out);
+    void TakeAnswer(const SearchPacket& packet, const AnswerOrigin& from, Clock now,
+                    std::vector<WatchEvent>& out);
+    void TakeAnswer(const DirectoryAnswer& answer, std::vector<WatchEvent>& out) {
+        TakeAnswer(answer.record, {answer.card, answer.source, answer.round}, answer.at, out);
+    }
     // An answer whose source and round are not known.
     void TakeAnswer(const SearchPacket& packet, CardIndex card, Clock now,
                     std::vector<WatchEvent>& out) {
-        TakeAnswer(DirectoryAnswer{packet, now, card, {}, 0}, out);
+        TakeAnswer(packet, AnswerOrigin{card, {}, 0}, now, out);
     }
     // Cameras silent for `leftAfter` leave; cards not heard for as long are
     // forgotten (the two-cards flag may clear), and so are cameras gone for
@@ -153,8 +165,8 @@ class CameraWatch final {
     void Rejudge(std::uint64_t key, Watched& camera, std::vector<WatchEvent>& out);
     void RejudgeIpGroup(const Ipv4Address& address, std::vector<WatchEvent>& out);
     // A present camera's answer that is not a second device's on its MAC.
-    void TakePresent(std::uint64_t key, Watched& camera, const DirectoryAnswer& answer,
-                     Clock silent, bool sourceJoined, std::vector<WatchEvent>& out);
+    void TakePresent(std::uint64_t key, Watched& camera, const SearchPacket& packet, CardIndex card,
+                     Clock now, Clock silent, bool sourceJoined, std::vector<WatchEvent>& out);
     void NameSameIpPartners(std::uint64_t key, const Ipv4Address& address, WatchEvent& event) const;
 
     std::chrono::milliseconds m_leftAfter;

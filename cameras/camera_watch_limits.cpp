@@ -23,6 +23,10 @@ bool CameraWatch::RoomForNew(const SearchPacket& packet, std::vector<WatchEvent>
 }
 
 void CameraWatch::ForgetGone(Clock now) {
+    // Every sweep asks; only a site with cameras gone has anything to forget.
+    if (m_present == m_cameras.size()) {
+        return;
+    }
     // A gone camera is in no address group and flags nothing: only its entry goes.
     m_forgotten += std::erase_if(m_cameras, [&](const auto& entry) {
         const Watched& camera = entry.second;

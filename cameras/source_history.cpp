@@ -16,29 +16,36 @@ bool Overlap(const HeardSource& a, const HeardSource& b) {
 }  // namespace
 
 bool SourceHistory::Hear(const Ipv4Address& source, std::uint64_t round,
-                         std::chrono::milliseconds at) {
+                         std::chrono::milliseconds when) {
     if (source == kUnknownSource) {
         return false;
     }
+    const auto hear = [&](HeardSource& heard) {
+        heard.firstRound = std::min(heard.firstRound, round);
+        heard.lastRound = std::max(heard.lastRound, round);
+        heard.lastAt = when;
+        ++heard.answers;
+    };
     // Nearly every camera answers from one address: the common case is one compare.
-    if (m_sources.size() == 1 && m_sources.front().address == source) {
-        HeardSource& only = m_sources.front();
-        only.firstRound = std::min(only.firstRound, round);
-        only.lastRound = std::max(only.lastRound, round);
-        only.lastAt = at;
-        ++only.answers;
+    if (m_count == 1 && m_first.address == source) {
+        hear(m_first);
         return false;
     }
     const bool before = sameMac();
-    const auto heard = std::find_if(m_sources.begin(), m_sources.end(),
-                                    [&](const HeardSource& s) { return s.address == source; });
-    if (heard != m_sources.end()) {
-        heard->firstRound = std::min(heard->firstRound, round);
-        heard->lastRound = std::max(heard->lastRound, round);
-        heard->lastAt = at;
-        ++heard->answers;
-    } else if (m_sources.size() < kMaxSources) {
-        m_sources.push_back({source, round, round, 1, at});
+    std::size_t i = 0;
+    while (i < m_count && at(i).address != source) {
+        ++i;
+    }
+    if (i < m_count) {
+        hear(at(i));
+    } else if (m_count < kMaxSources) {
+        const HeardSource fresh{source, 1, round, round, when};
+        if (m_count == 0) {
+            m_first = fresh;
+        } else {
+            m_more.push_back(fresh);
+        }
+        ++m_count;
     } else {
         return false;
     }
@@ -47,10 +54,10 @@ bool SourceHistory::Hear(const Ipv4Address& source, std::uint64_t round,
 
 std::vector<Ipv4Address> SourceHistory::Together() const {
     std::vector<Ipv4Address> together;
-    for (std::size_t i = 0; i < m_sources.size(); ++i) {
-        for (std::size_t j = 0; j < m_sources.size(); ++j) {
-            if (i != j && Overlap(m_sources[i], m_sources[j])) {
-                together.push_back(m_sources[i].address);
+    for (std::size_t i = 0; i < m_count; ++i) {
+        for (std::size_t j = 0; j < m_count; ++j) {
+            if (i != j && Overlap(at(i), at(j))) {
+                together.push_back(at(i).address);
                 break;
             }
         }
@@ -59,7 +66,22 @@ std::vector<Ipv4Address> SourceHistory::Together() const {
 }
 
 bool SourceHistory::ForgetSilentSince(std::chrono::milliseconds before) {
-    return std::erase_if(m_sources, [&](const HeardSource& s) { return s.lastAt < before; }) > 0;
+    std::vector<HeardSource> kept;
+    for (std::size_t i = 0; i < m_count; ++i) {
+        if (at(i).lastAt >= before) {
+            kept.push_back(at(i));
+        }
+    }
+    if (kept.size() == m_count) {
+        return false;
+    }
+    m_count = static_cast<std::uint8_t>(kept.size());
+    m_more.clear();
+    if (!kept.empty()) {
+        m_first = kept.front();
+        m_more.assign(kept.begin() + 1, kept.end());
+    }
+    return true;
 }
 
 std::string SameMacText(const MacAddress& mac, const std::vector<Ipv4Address>& sources) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +14,9 @@ namespace velmora {
 // One address a MAC answered from, over which search requests and until when.
 struct HeardSource {
     Ipv4Address address{};
+    std::uint32_t answers = 0;
     std::uint64_t firstRound = 0;
     std::uint64_t lastRound = 0;
-    std::size_t answers = 0;
     std::chrono::milliseconds lastAt{0};
 };
 
@@ -32,15 +33,21 @@ class SourceHistory final {
     bool Hear(const Ipv4Address& source, std::uint64_t round, std::chrono::milliseconds at);
     // The sources that overlap another, in the order first heard.
     std::vector<Ipv4Address> Together() const;
-    bool sameMac() const { return m_sources.size() > 1 && !Together().empty(); }
+    bool sameMac() const { return m_count > 1 && !Together().empty(); }
     // Drops the sources not heard since `before`; whether any went.
     bool ForgetSilentSince(std::chrono::milliseconds before);
 
-    const std::vector<HeardSource>& sources() const { return m_sources; }
-    std::size_t size() const { return m_sources.size(); }
+    std::size_t size() const { return m_count; }
 
   private:
-    std::vector<HeardSource> m_sources;
+    HeardSource& at(std::size_t i) { return i == 0 ? m_first : m_more[i - 1]; }
+    const HeardSource& at(std::size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
+
+    // The first inline: a hundred thousand cameras with one source each need
+    // no allocation and little room.
+    HeardSource m_first;
+    std::vector<HeardSource> m_more;
+    std::uint8_t m_count = 0;
 };
 
 // "two devices answer as M: from A and from B"; empty with fewer than two.

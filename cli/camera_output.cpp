@@ -66,7 +66,7 @@ bool ParseOutputFormat(std::string_view text, OutputFormat& format) {
 
 // The card its requests go out of: that of its first answer.
 std::string InterfaceOf(const CameraDirectory& cameras, std::size_t index) {
-    return std::string(cameras.cardJudging().Name(cameras.camera(index).first.card));
+    return std::string(cameras.cardJudging().Name(cameras.camera(index).firstCard));
 }
 
 nlohmann::ordered_json RowJson(const SearchPacket& record, const CameraRowTexts& texts,

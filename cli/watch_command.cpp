@@ -157,7 +157,7 @@ int RunWatchCommand(const QStringList& arguments) {
         const CameraWatch::Clock at = now();
         for (std::size_t i = 0; i < turn.packets.size(); ++i) {
             const Ipv4Address source = i < turn.sources.size() ? turn.sources[i] : Ipv4Address{};
-            watch.TakeAnswer({turn.packets[i], at, turn.cards[i], source, requestsSent}, events);
+            watch.TakeAnswer(turn.packets[i], {turn.cards[i], source, requestsSent}, at, events);
         }
         stream.Put(events);
         if (more) {

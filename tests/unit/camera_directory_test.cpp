@@ -27,7 +27,6 @@ TEST(CameraDirectory, TheCameraNowIsItsLastAnswer) {
     EXPECT_EQ(cameras.Take(Answer(kMacA, {10, 0, 0, 5}, kFromA, 1)), DirectoryTake::kNew);
     EXPECT_EQ(cameras.Take(Answer(kMacA, {10, 0, 0, 9}, kFromA, 1)), DirectoryTake::kKnown);
     ASSERT_EQ(cameras.size(), 1U);
-    EXPECT_EQ(cameras.camera(0).first.record.ipAddress(), (Ipv4Address{10, 0, 0, 5}));
     EXPECT_EQ(cameras.camera(0).last.record.ipAddress(), (Ipv4Address{10, 0, 0, 9}));
     EXPECT_EQ(CamerasNow(cameras)[0].ipAddress(), (Ipv4Address{10, 0, 0, 9}));
     EXPECT_EQ(cameras.Texts(0)[static_cast<std::size_t>(CameraColumn::kIp)], "10.0.0.9");

@@ -55,7 +55,7 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet, CardIndex card) {
         }
         return IntakeVerdict::kRejected;
     }
-    packet = packet.MakeAcknowledgement();
+    packet.MakeAcknowledgement();
     m_slotByMac.emplace(key, listed);
     m_staged.push_back(CameraRow{packet, {}, card, {}});
     return IntakeVerdict::kAcceptedAcknowledged;

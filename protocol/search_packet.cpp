@@ -23,12 +23,6 @@ SearchPacket SearchPacket::MakeSearchRequest(std::uint32_t tickCount) {
     return packet;
 }
 
-SearchPacket SearchPacket::MakeAcknowledgement() const {
-    SearchPacket ack = *this;
-    ack.setOp(PKT_ACK);
-    return ack;
-}
-
 void SearchPacket::WriteRequestOp(PacketOp op) {
     setOp(op);
     switch (op) {

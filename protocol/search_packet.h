@@ -88,7 +88,8 @@ class SearchPacket final {
     }
 
     static SearchPacket MakeSearchRequest(std::uint32_t tickCount);
-    SearchPacket MakeAcknowledgement() const;
+    // The acknowledgement of this answer, in place: only the op changes.
+    void MakeAcknowledgement() { setOp(PKT_ACK); }
 
     // Turns this record into a request in place: IP change, MAC change, Auto IP
     // and DHCP also set byte 1 to 1; reboot, factory set and the update notice

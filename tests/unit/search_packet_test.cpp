@@ -122,7 +122,8 @@ TEST(SearchPacket, RequestsKeepEveryUninterpretedByte) {
 
 TEST(SearchPacket, AcknowledgementChangesOnlyTheOp) {
     const SearchPacket answer = PatternedAnswer();
-    const SearchPacket ack = answer.MakeAcknowledgement();
+    SearchPacket ack = answer;
+    ack.MakeAcknowledgement();
     EXPECT_EQ(ack.op(), PKT_ACK);
     EXPECT_TRUE(std::equal(ack.bytes().begin() + 1, ack.bytes().end(), answer.bytes().begin() + 1));
 }

@@ -26,7 +26,7 @@ int HttpUploadServer::SocketFrom(const Ipv4Address& address) {
         }
     }
     UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in local = MakeUploadAddress(address, 0);
+    const sockaddr_in local = SocketAddress(address, 0);
     if (!fd.valid() ||
         ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         return -1;
@@ -83,7 +83,7 @@ void HttpUploadServer::SendProgress(std::size_t cameraIndex, const Ipv4Address& 
     }
     m_log->Write(LineText(json));
     const std::uint8_t datagram[4] = {static_cast<std::uint8_t>(percent), 0, 0, 0};
-    const sockaddr_in address = MakeUploadAddress(to, m_options.progressPort);
+    const sockaddr_in address = SocketAddress(to, m_options.progressPort);
     const int fd = SocketFrom(from);
     if (fd >= 0) {
         ::sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&address),

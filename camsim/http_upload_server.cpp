@@ -59,7 +59,7 @@ std::optional<std::string> HttpUploadServer::Start() {
             setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &kSmallReceiveBuffer,
                        sizeof kSmallReceiveBuffer);
         }
-        const sockaddr_in address = MakeUploadAddress(camera.address, camera.httpPort);
+        const sockaddr_in address = SocketAddress(camera.address, camera.httpPort);
         if (!fd.valid() ||
             ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(fd.get(), 64) != 0) {

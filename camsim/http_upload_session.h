@@ -9,6 +9,7 @@
 
 #include "camsim/http_upload_server.h"
 #include "camsim/upload_form.h"
+#include "net/socket_address.h"
 
 // The upload server's own parts, shared by the files that make it up.
 namespace velmora::camsim {
@@ -31,13 +32,5 @@ struct HttpUploadServer::UploadReport {
     int percent = 0;
     Clock::time_point due;
 };
-
-inline sockaddr_in MakeUploadAddress(const Ipv4Address& address, std::uint16_t port) {
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    std::memcpy(&in.sin_addr.s_addr, address.data(), address.size());
-    return in;
-}
 
 }  // namespace velmora::camsim

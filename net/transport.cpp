@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "net/datagram_drain.h"
+#include "net/socket_address.h"
 #include "protocol/transport_messages.h"
 
 namespace velmora {
@@ -19,91 +20,7 @@ namespace {
 // Room beyond a record: a longer datagram arrives cut and is dropped.
 constexpr std::size_t kDatagramRoom = 256;
 
-sockaddr_in MakeAddress(const Ipv4Address& address, std::uint16_t port) {
-    sockaddr_in in{};
-    in.sin_family = AF_INET;
-    in.sin_port = htons(port);
-    std::memcpy(&in.sin_addr.s_addr, address.data(), address.size());
-    return in;
-}
-
 }  // namespace
-
-TransportError SendSocket::OpenSendSocket() {
-    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid()) {
-        return std::string(kSendSocketCreateFailed);
-    }
-    const int ttl = kMulticastTtl;
-    if (setsockopt(fd.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0) {
-        return std::string(kSendSocketTtlFailed);
-    }
-    m_fd = std::move(fd);
-    return std::nullopt;
-}
-
-void SendSocket::SendFrom(const SearchPacket& packet, CardIndex card,
-                          const Ipv4Address& address) const {
-    // Thousands of acknowledgements in a row go out of one card: the socket
-    // is told only when the card or address changes.
-    if (!m_interfaceSet || m_interfaceSet->first != card || m_interfaceSet->second != address) {
-        // The card's index where it is known: two cards may share an address.
-        ip_mreqn interface {};
-        std::memcpy(&interface.imr_address.s_addr, address.data(), address.size());
-        interface.imr_ifindex = static_cast<int>(card);
-        if (setsockopt(m_fd.get(), IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface) ==
-            0) {
-            m_interfaceSet.emplace(card, address);
-        } else {
-            m_interfaceSet.reset();
-        }
-    }
-    const sockaddr_in destination = MakeAddress(kMulticastGroup, m_port);
-    ::sendto(m_fd.get(), packet.bytes().data(), kPacketSize, 0,
-             reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
-}
-
-TransportError SendSocket::SendPacket(const SearchPacket& packet) const {
-    if (!m_fd.valid()) {
-        return std::nullopt;
-    }
-    const LocalCardsResult& local = Cards();
-    if (!local.error.empty()) {
-        return local.error;
-    }
-    for (const LocalCard& card : local.cards.chosen) {
-        for (const Ipv4Subnet& subnet : card.subnets) {
-            SendFrom(packet, card.index, subnet.address);
-        }
-    }
-    return std::nullopt;
-}
-
-TransportError SendSocket::SendPacketOn(const SearchPacket& packet, CardIndex card) const {
-    if (!m_fd.valid()) {
-        return std::nullopt;
-    }
-    const LocalCardsResult& local = Cards();
-    if (card != 0) {
-        for (const LocalCard& chosen : local.cards.chosen) {
-            if (chosen.index == card && !chosen.subnets.empty()) {
-                SendFrom(packet, card, chosen.subnets.front().address);
-                return std::nullopt;
-            }
-        }
-    }
-    return SendPacket(packet);
-}
-
-const LocalCardsResult& SendSocket::Cards() const {
-    constexpr auto kFreshFor = std::chrono::seconds(1);
-    const auto now = std::chrono::steady_clock::now();
-    if (m_cardsRead == std::chrono::steady_clock::time_point{} || now - m_cardsRead > kFreshFor) {
-        m_cards = m_source.ResolveCards();
-        m_cardsRead = now;
-    }
-    return m_cards;
-}
 
 namespace {
 
@@ -123,7 +40,7 @@ TransportError BindAnswerPort(std::uint16_t port, UniqueFd& bound) {
     }
     // The card each answer came on, too: a camera's requests go back out of it.
     DatagramDrain::PrepareSocket(socket.get());
-    const sockaddr_in any = MakeAddress({0, 0, 0, 0}, port);
+    const sockaddr_in any = SocketAddress({0, 0, 0, 0}, port);
     if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         return std::string(kRecvSocketBindFailed);
     }

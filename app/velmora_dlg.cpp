@@ -9,6 +9,7 @@
 #include "app/main_window_layout.h"
 #include "app/main_window_look.h"
 #include "app/window_commands.h"
+#include "app/window_messages.h"
 #include "browser/camera_table_view.h"
 #include "browser/sort_header.h"
 #include "cameras/camera_columns.h"
@@ -21,8 +22,6 @@
 
 namespace velmora {
 namespace {
-
-constexpr std::string_view kJournalUnwritable = "The journal cannot be written";
 
 // The update's proof searches on the port the window's searches use.
 UpdateSettings WithAnswerPort(const WindowOptions& options) {
@@ -197,67 +196,6 @@ void CVelmoraDlg::ConnectControls() {
             [this] { ShowOutcomes("Update", m_update.outcomes()); });
 }
 
-void CVelmoraDlg::ClearOutcomes() {
-    m_model.setRowMarks({});
-    // An operation clears the line as it starts, after its first journal lines.
-    if (!m_journalWarning.isEmpty()) {
-        ShowJournalWarning();
-    } else if (!m_addressWarning.isEmpty()) {
-        m_controls.statusLine()->Show(m_addressWarning, m_addressWarningDetails);
-    } else {
-        m_controls.statusLine()->Show({});
-    }
-}
-
-void CVelmoraDlg::ShowOutcomes(std::string_view operation,
-                               const std::vector<CameraOutcome>& outcomes) {
-    std::unordered_map<std::uint64_t, RowMark> marks;
-    QStringList details;
-    std::size_t verified = 0;
-    for (const CameraOutcome& camera : outcomes) {
-        const std::string text = DescribeOutcome(camera.outcome);
-        marks[MacKey(camera.mac)] = RowMark{camera.outcome.verified(), text};
-        verified += camera.outcome.verified() ? 1U : 0U;
-        details << QString::fromStdString(FormatMacColumn(camera.mac) + "  " + text);
-    }
-    m_model.setRowMarks(std::move(marks));
-    QString message = QStringLiteral("%1: %2 of %3 verified")
-                          .arg(QStringFromLatin1(operation))
-                          .arg(verified)
-                          .arg(outcomes.size());
-    if (!m_journalWarning.isEmpty()) {
-        // The outcome line replaces the warning, so it carries it; later
-        // outcomes do not repeat it.
-        message += QStringLiteral("; ") + QStringFromLatin1(kJournalUnwritable).toLower();
-        details.prepend(m_journalWarning);
-        m_journalWarning.clear();
-    }
-    if (!m_addressWarning.isEmpty()) {
-        message += QStringLiteral("; ") + m_addressWarning;
-        details.prepend(m_addressWarningDetails);
-        m_addressWarning.clear();
-        m_addressWarningDetails.clear();
-    }
-    m_controls.statusLine()->Show(message, details.join(QLatin1Char('\n')));
-}
-
-void CVelmoraDlg::ShowStatus(const QString& message, const QString& details) {
-    // Only a warning has details; it stays until the outcome carries it.
-    m_addressWarning = details.isEmpty() ? QString() : message;
-    m_addressWarningDetails = details;
-    m_controls.statusLine()->Show(message, details);
-}
-
-void CVelmoraDlg::OnOperationSearchEnded() {
-    RepeatedRequests& operation = m_dispatch.operation();
-    if (operation.state() == RepeatedRequests::State::kSearching ||
-        operation.state() == RepeatedRequests::State::kAwaitingSearch) {
-        // The window searches once after a command: what came is the verdict.
-        operation.OnSearchEnded();
-        operation.Finish();
-    }
-}
-
 void CVelmoraDlg::OnCommandButton(int id) {
     if (const std::optional<Command> command = CommandOfButton(id)) {
         m_dispatch.OnCommand(*command);
@@ -278,81 +216,6 @@ void CVelmoraDlg::OnDoubleClick() {
 
 void CVelmoraDlg::OnRightClick() {
     m_dispatch.OnRightClick();
-}
-
-void CVelmoraDlg::EnableCommandButtons(bool enable) {
-    for (const ControlId id : kCommandButtons) {
-        m_controls.button(id)->setEnabled(enable);
-    }
-    m_plans.setButtonsEnabled(enable);
-    m_report.setButtonEnabled(enable);
-}
-
-void CVelmoraDlg::BringToFront() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-}
-
-void CVelmoraDlg::LockUpdateControls(bool locked) {
-    for (const ControlId id : kUpdateLockedControls) {
-        m_controls.button(id)->setEnabled(!locked);
-    }
-    m_plans.setButtonsEnabled(!locked);
-    m_report.setButtonEnabled(!locked);
-}
-
-std::vector<Ipv4Subnet> CVelmoraDlg::LocalSubnets() const {
-    // The subnets the listed rows were flagged by, so a plan is checked as the table shows.
-    return m_model.cameras().localSubnets();
-}
-
-void CVelmoraDlg::LockForPlan(bool locked) {
-    EnableCommandButtons(!locked);
-    m_controls.button(IDC_START)->setEnabled(!locked);
-}
-
-std::vector<std::size_t> CVelmoraDlg::SelectedRows() const {
-    std::vector<std::size_t> rows;
-    for (const QModelIndex& index : m_controls.table()->selectionModel()->selectedRows()) {
-        rows.push_back(static_cast<std::size_t>(m_shown.mapToSource(index).row()));
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-void CVelmoraDlg::StartAction() {
-    if (m_cycle.state() == SearchCycle::State::kIdle) {
-        // One answer port: the update's proof steps aside and hears this search instead.
-        m_update.rollout().PauseSearch();
-        m_cycle.StartAction();
-        if (m_cycle.state() == SearchCycle::State::kIdle) {
-            m_update.rollout().ResumeSearch();
-        }
-        return;
-    }
-    m_cycle.StartAction();
-}
-
-QString CVelmoraDlg::FirmwarePath() const {
-    return m_controls.firmwarePath()->text();
-}
-
-void CVelmoraDlg::SetFirmwarePath(const QString& path) {
-    m_controls.firmwarePath()->setText(path);
-}
-
-bool CVelmoraDlg::StartUpdate(const std::vector<std::size_t>& selectedRows, const QString& path) {
-    return m_update.StartUpdate(selectedRows, path);
-}
-
-bool CVelmoraDlg::SearchRunning() const {
-    return m_cycle.state() != SearchCycle::State::kIdle;
-}
-
-bool CVelmoraDlg::UpdateRunning() const {
-    return m_update.running();
 }
 
 void CVelmoraDlg::done(int result) {
@@ -390,51 +253,6 @@ void CVelmoraDlg::SendAcknowledgement(const SearchPacket& ack, CardIndex card) {
     if (const TransportError error = m_sender.SendPacketOn(ack, card)) {
         m_prompter.ShowMessage(QString::fromStdString(*error));
     }
-}
-
-void CVelmoraDlg::ShowCards() {
-    const LocalCardsResult& cards = m_sender.Cards();
-    m_controls.statusLine()->setStandingDetails(
-        QStringLiteral("Cards searched: %1\nLeft out: %2")
-            .arg(QString::fromStdString(DescribeChosenCards(cards.cards.chosen)),
-                 QString::fromStdString(DescribeLeftOutCards(cards.cards.leftOut))));
-}
-
-void CVelmoraDlg::OnSearchStarted() {
-    ShowCards();
-    m_dispatch.operation().OnSearchStarted();
-    m_model.setNewSinceLastSearch({});
-    m_controls.button(IDC_START)->setText(QStringLiteral("STOP"));
-    EnableCommandButtons(false);
-    m_controls.table()->horizontalHeader()->setEnabled(false);
-}
-
-void CVelmoraDlg::OnStopRequested() {
-    m_controls.button(IDC_START)->setEnabled(false);
-}
-
-void CVelmoraDlg::ShowSearchDiff() {
-    const CameraList& cameras = m_model.cameras();
-    if (m_previousSearch) {
-        SearchDiff diff = DiffSearches(*m_previousSearch, cameras);
-        m_controls.statusLine()->Show(QStringFromLatin1(SearchDiffText(diff)),
-                                      QStringFromLatin1(GoneDetails(diff)));
-        m_model.setNewSinceLastSearch(std::move(diff.newMacs));
-    }
-    m_previousSearch = MacKeysOf(cameras);
-}
-
-void CVelmoraDlg::OnSearchEnded() {
-    QPushButton* start = m_controls.button(IDC_START);
-    start->setEnabled(true);
-    start->setText(QStringLiteral("START"));
-    ShowSearchDiff();
-    // A plan or a command waiting for this search is verified before the buttons come back.
-    m_plans.OnSearchEnded();
-    OnOperationSearchEnded();
-    m_update.rollout().ResumeSearch();
-    EnableCommandButtons(true);
-    m_controls.table()->horizontalHeader()->setEnabled(true);
 }
 
 }  // namespace velmora

@@ -12,31 +12,26 @@ DirectoryTaken CameraDirectory::Take(const DirectoryAnswer& answer) {
     }
     const std::uint64_t key = MacKey(answer.record.macAddress());
     const std::uint32_t address = AddressValue(answer.record.ipAddress());
-    if (const auto found = m_byMac.find(key); found != m_byMac.end()) {
-        DirectoryCamera& camera = m_cameras[found->second];
+    if (const std::uint32_t found = m_byMac.Find(key); found != FlatIndex::kAbsent) {
+        DirectoryCamera& camera = m_cameras[found];
         const std::uint32_t before = AddressValue(camera.last.record.ipAddress());
         const bool sameMacBegan = Hear(camera, answer);
         if (before != address) {
-            LeaveAddress(found->second, before);
-            JoinAddress(found->second, address);
+            LeaveAddress(found, before);
+            JoinAddress(found, address);
         }
-        return {DirectoryTake::kKnown, found->second, sameMacBegan};
+        return {DirectoryTake::kKnown, found, sameMacBegan};
     }
     if (m_cameras.size() >= m_limits.maxCameras) {
         ++m_turnedAway;
         return {DirectoryTake::kFull};
-    }
-    if (m_cameras.capacity() == 0) {
-        // Reserved whole, address space only until used: growing by doubling
-        // moved every camera and touched fresh pages again each time.
-        m_cameras.reserve(m_limits.maxCameras);
     }
 
     const std::size_t index = m_cameras.size();
     DirectoryCamera& camera = m_cameras.emplace_back();
     camera.firstCard = answer.card;
     Hear(camera, answer);
-    m_byMac.emplace(key, index);
+    m_byMac.FindOrAdd(key, static_cast<std::uint32_t>(index));
     JoinAddress(index, address);
     return {DirectoryTake::kNew, index, false};
 }
@@ -55,18 +50,23 @@ void HeardCards::Add(CardIndex card) {
 }
 
 void CameraDirectory::JoinAddress(std::size_t index, std::uint32_t address) {
-    AddressGroup& group = m_byAddress[address];
+    const std::uint32_t at =
+        m_byAddress.FindOrAdd(address, static_cast<std::uint32_t>(m_groups.size()));
+    if (at == m_groups.size()) {
+        m_groups.emplace_back();
+    }
+    AddressGroup& group = m_groups[at];
     m_cameras[index].nextSameAddress = group.head;
     group.head = static_cast<std::uint32_t>(index + 1);
     ++group.count;
 }
 
 void CameraDirectory::LeaveAddress(std::size_t index, std::uint32_t address) {
-    const auto found = m_byAddress.find(address);
-    if (found == m_byAddress.end()) {
+    const std::uint32_t at = m_byAddress.Find(address);
+    if (at == FlatIndex::kAbsent) {
         return;
     }
-    AddressGroup& group = found->second;
+    AddressGroup& group = m_groups[at];
     const auto own = static_cast<std::uint32_t>(index + 1);
     // Groups are one camera but for a conflict: the walk is short.
     for (std::uint32_t* link = &group.head; *link != 0;
@@ -78,15 +78,18 @@ void CameraDirectory::LeaveAddress(std::size_t index, std::uint32_t address) {
             break;
         }
     }
-    if (group.count == 0) {
-        m_byAddress.erase(found);
-    }
+}
+
+CameraDirectory::AddressGroup CameraDirectory::Group(const Ipv4Address& address) const {
+    const std::uint32_t at = m_byAddress.Find(AddressValue(address));
+    return at == FlatIndex::kAbsent ? AddressGroup{} : m_groups[at];
 }
 
 void CameraDirectory::Clear() {
     m_cameras.clear();
-    m_byMac.clear();
-    m_byAddress.clear();
+    m_byMac.Clear();
+    m_byAddress.Clear();
+    m_groups.clear();
     m_turnedAway = 0;
 }
 
@@ -96,8 +99,8 @@ void CameraDirectory::SetLocalSubnets(std::vector<Ipv4Subnet> subnets) {
 }
 
 std::size_t CameraDirectory::Find(const MacAddress& mac) const {
-    const auto found = m_byMac.find(MacKey(mac));
-    return found == m_byMac.end() ? npos : found->second;
+    const std::uint32_t found = m_byMac.Find(MacKey(mac));
+    return found == FlatIndex::kAbsent ? npos : found;
 }
 
 const DirectoryCamera* CameraDirectory::FindCamera(const MacAddress& mac) const {
@@ -108,8 +111,7 @@ const DirectoryCamera* CameraDirectory::FindCamera(const MacAddress& mac) const 
 RowFlags CameraDirectory::flags(std::size_t index) const {
     const DirectoryCamera& camera = m_cameras[index];
     RowFlags flags;
-    const auto group = m_byAddress.find(AddressValue(camera.last.record.ipAddress()));
-    flags.sameIp = group != m_byAddress.end() && group->second.count > 1;
+    flags.sameIp = Group(camera.last.record.ipAddress()).count > 1;
     flags.sameMac = camera.sources.sameMac();
     flags.otherSubnet = m_judging.Outside(camera.last.record.ipAddress(), camera.last.card);
     flags.twoCards = camera.cards.size() > 1;
@@ -119,12 +121,10 @@ RowFlags CameraDirectory::flags(std::size_t index) const {
 std::vector<MacAddress> CameraDirectory::MacsAt(const Ipv4Address& address,
                                                 const MacAddress& except) const {
     std::vector<MacAddress> macs;
-    if (const auto group = m_byAddress.find(AddressValue(address)); group != m_byAddress.end()) {
-        for (std::uint32_t link = group->second.head; link != 0;
-             link = m_cameras[link - 1].nextSameAddress) {
-            if (m_cameras[link - 1].mac() != except) {
-                macs.push_back(m_cameras[link - 1].mac());
-            }
+    for (std::uint32_t link = Group(address).head; link != 0;
+         link = m_cameras[link - 1].nextSameAddress) {
+        if (m_cameras[link - 1].mac() != except) {
+            macs.push_back(m_cameras[link - 1].mac());
         }
     }
     return macs;

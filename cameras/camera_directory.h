@@ -5,11 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cameras/camera_list.h"
 #include "cameras/card_judging.h"
+#include "cameras/chunked_store.h"
+#include "cameras/flat_index.h"
 #include "cameras/source_history.h"
 #include "protocol/address_check.h"
 #include "protocol/network_cards.h"
@@ -112,7 +113,7 @@ class CameraDirectory final {
     // Cameras in the order they first answered.
     std::size_t size() const { return m_cameras.size(); }
     const DirectoryCamera& camera(std::size_t index) const { return m_cameras[index]; }
-    const std::vector<DirectoryCamera>& cameras() const { return m_cameras; }
+    const ChunkedStore<DirectoryCamera>& cameras() const { return m_cameras; }
     std::size_t Find(const MacAddress& mac) const;
     const DirectoryCamera* FindCamera(const MacAddress& mac) const;
     // New MACs turned away past the limit.
@@ -136,15 +137,17 @@ class CameraDirectory final {
     static bool Hear(DirectoryCamera& camera, const DirectoryAnswer& answer);
 
     DirectoryLimits m_limits;
-    std::vector<DirectoryCamera> m_cameras;
-    std::unordered_map<std::uint64_t, std::size_t> m_byMac;
+    ChunkedStore<DirectoryCamera> m_cameras;
+    FlatIndex m_byMac;  // MacKey -> camera
     // Last-answer address -> the first camera that carries it and how many do;
     // the others chain through DirectoryCamera::nextSameAddress.
     struct AddressGroup {
         std::uint32_t head = 0;  // index + 1
         std::uint32_t count = 0;
     };
-    std::unordered_map<std::uint32_t, AddressGroup> m_byAddress;
+    AddressGroup Group(const Ipv4Address& address) const;
+    FlatIndex m_byAddress;  // address value -> its group in m_groups
+    std::vector<AddressGroup> m_groups;
     CardJudging m_judging;
     std::size_t m_turnedAway = 0;
 };

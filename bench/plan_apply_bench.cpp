@@ -55,7 +55,7 @@ void BM_PlanApplyEngine(benchmark::State& state) {
             },
             {});
         apply.Start(check);
-        while (apply.running()) {
+        while (apply.sending()) {
             apply.OnTick();
         }
         rounds = apply.roundsSent();

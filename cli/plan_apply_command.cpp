@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"
@@ -74,32 +73,31 @@ void WriteStats(const PlanApply& apply, const std::vector<PlanVerdict>& verdicts
     WriteCardStats(std::cerr, sender);
 }
 
-// Sends the rounds until the last went out or a stop signal came; whether
-// anything was to be sent.
-bool SendRounds(PlanApply& apply, const PlanCheck& check, StopSignals& stop, std::ostream& progress,
-                const CardOfMac& cardOf) {
-    QEventLoop loop;
-    QObject::connect(&apply, &PlanApply::sent, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    // A signal ends the rounds between two of them: no round is half sent.
-    QObject::connect(&stop, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
-    apply.Start(check, cardOf);
-    // With nothing to send the search just made is the proof: no request, no
-    // journal line, no second search.
-    const bool sending = apply.camerasToChange() > 0;
-    if (sending) {
+void SayWhatIsSent(const PlanApply& apply, const PlanCheck& check, std::ostream& progress) {
+    if (apply.camerasToChange() > 0) {
         progress << "sending " << apply.requestsPerRound() << " requests to "
                  << apply.camerasToChange() << " cameras, 5 rounds 200 ms apart" << std::endl;
-        loop.exec();
     } else {
         progress << kNothingToChange
                  << (check.changesNothing() ? "" : " on the cameras that answered; nothing sent")
                  << std::endl;
     }
-    if (apply.sendFailures() > 0) {
-        std::cerr << "velmora-cli: " << apply.sendFailures()
-                  << " sends failed; the first: " << apply.firstSendFailure() << '\n';
-    }
-    return sending;
+}
+
+// The job searches itself after its rounds, and judges each camera by its
+// last answer as listed then. With nothing sent the search just made is the
+// proof: no request, no journal line, no second search.
+void ProveBySearch(PlanApply& apply, PlanCommandSession& session, std::optional<int>& searchExit) {
+    apply.setProvingSearch(
+        [&session, &searchExit](bool anythingSent) -> std::optional<std::string> {
+            if (anythingSent) {
+                searchExit = session.Search();
+            }
+            // The session said why already.
+            return searchExit ? std::optional<std::string>("the search could not run")
+                              : std::nullopt;
+        },
+        [&session] { return session.Listed(); });
 }
 
 }  // namespace
@@ -118,31 +116,39 @@ int ApplyCheckedPlan(PlanCommandSession& session, const PlanCheck& check,
         return stop.exitCode();
     }
 
-    std::ostream& progress = options.format == OutputFormat::kTable ? std::cout : std::cerr;
     CliJournal journal;
     const SendSocket& sender = session.sender();
     const CameraIntake& model = session.model();
     PlanApply apply([&sender](const SearchPacket& packet,
                               CardIndex card) { return sender.SendPacketOn(packet, card); },
                     journal.sink());
+    std::optional<int> searchExit;
+    ProveBySearch(apply, session, searchExit);
     QElapsedTimer clock;
-    clock.start();
-    const bool sending = SendRounds(apply, check, stop, progress,
-                                    [&model](const MacAddress& mac) { return model.CardOf(mac); });
-    // The first round goes out one interval after the start.
-    const qint64 firstRequestMs = sending ? PlanApplySettings{}.interval.count() : 0;
     ApplyFigures figures;
-    figures.sentMs = clock.elapsed() - firstRequestMs;
-    if (sending && stop.signal() == 0) {
-        if (const auto exit = session.Search()) {
-            return *exit;
+    QObject::connect(&apply, &PlanApply::sent, &apply, [&] {
+        figures.sentMs = clock.elapsed();
+        if (apply.sendFailures() > 0) {
+            std::cerr << "velmora-cli: " << apply.sendFailures()
+                      << " sends failed; the first: " << apply.firstSendFailure() << '\n';
         }
+    });
+    // A signal ends the rounds between two of them (no round is half sent),
+    // or the search, and cancels what was not judged, with the rounds sent.
+    QObject::connect(&stop, &StopSignals::stopRequested, &apply, [&apply] { apply.Cancel(); });
+    clock.start();
+    apply.Start(check, [&model](const MacAddress& mac) { return model.CardOf(mac); });
+    SayWhatIsSent(apply, check, options.format == OutputFormat::kTable ? std::cout : std::cerr);
+    if (!apply.exec()) {
+        return searchExit.value_or(kExitBadUsage);
     }
-    // Stopped: what was not judged is cancelled, with the rounds that went out.
-    const std::vector<PlanVerdict> verdicts =
-        stop.signal() != 0 ? apply.Cancel() : apply.Verify(session.Listed());
+    // The first round goes out one interval after the start.
+    const qint64 firstRequestMs =
+        apply.camerasToChange() > 0 ? PlanApplySettings{}.interval.count() : 0;
+    figures.sentMs -= firstRequestMs;
     figures.verdictMs = clock.elapsed() - firstRequestMs;
 
+    const std::vector<PlanVerdict> verdicts = apply.verdicts();
     const std::vector<CameraResult> results = ResultsOf(verdicts, check);
     if (options.stats) {
         WriteStats(apply, verdicts, figures, session.sender());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "journal/journal_entry.h"
 #include "net/transport.h"
 #include "operations/camera_outcome.h"
+#include "operations/operation.h"
 #include "operations/rollout_status.h"
 #include "update/firmware_file.h"
 #include "update/ko_updater.h"
@@ -71,9 +73,13 @@ struct RolloutTotals {
 // awaited camera counts, not only the first (one may answer once more before
 // it goes down); the core's JudgeUpdate decides.
 //
+// A kind of Operation: each camera waits, sends (its upload), is proved (its
+// light search) and is done; its finer RolloutStatus is for the window's
+// cells. `finished` follows the last camera's outcome or a Cancel.
+//
 // Cameras that wait hold their record only: memory is the file plus what the
 // running uploads need, whatever the number of cameras.
-class FirmwareRollout final : public QObject {
+class FirmwareRollout final : public Operation {
     Q_OBJECT
 
   public:
@@ -91,7 +97,7 @@ class FirmwareRollout final : public QObject {
     // Ends every upload and search at once: uploads in flight are reset and no
     // notice or reboot goes out after it; unfinished cameras are cancelled (one
     // that had the whole file is said to need a reboot), waiting ones skipped.
-    void Cancel();
+    void Cancel() override;
     // Only one program part can hold the answer port: while another search
     // holds it, the proof's own receiver steps aside and the other search's
     // answers are handed in through OnAnswers.
@@ -99,12 +105,11 @@ class FirmwareRollout final : public QObject {
     void ResumeSearch();
     void OnAnswers(const std::vector<SearchPacket>& answers);
 
-    bool running() const { return m_running; }
+    bool running() const override { return m_running; }
     // Some camera still waits for or runs its upload.
     bool uploading() const;
     const RolloutSettings& settings() const { return m_settings; }
-    // In the order given to Start; each is final once cameraDone named it.
-    const std::vector<CameraOutcome>& results() const { return m_results; }
+    // outcomes(): in the order given to Start; each is final once cameraDone named it.
     RolloutTotals totals() const;
     int uploadCap() const { return m_cap; }
     int activeUploads() const { return m_uploading; }
@@ -125,11 +130,11 @@ class FirmwareRollout final : public QObject {
     void cameraAnswered(int index);
     // No camera waits for or runs an upload any more; the proof may go on.
     void uploadsEnded();
-    void rolloutEnded();
     void messageRaised(const QString& message);
 
   private:
     enum class Phase { kWaiting, kUploading, kReturning, kDone };
+    static constexpr std::string_view kJournalCommand = "firmware_update";
 
     struct Job {
         RolloutCamera camera;
@@ -146,6 +151,8 @@ class FirmwareRollout final : public QObject {
         bool journaled = false;  // its request line is written
     };
 
+    void Reset(std::size_t count);
+    void PrepareJob(std::size_t index, RolloutCamera camera);
     void Pump();
     void StartUpload(std::size_t index);
     void OnProgress(std::size_t index, const UpdateProgress& progress, const QString& reason);
@@ -167,7 +174,6 @@ class FirmwareRollout final : public QObject {
     QTimer m_searchTimer;
     std::shared_ptr<const FirmwareFile> m_file;
     std::vector<Job> m_jobs;
-    std::vector<CameraOutcome> m_results;
     std::unordered_map<std::uint64_t, std::size_t> m_returning;  // by MAC
     std::size_t m_next = 0;                                      // the next waiting camera
     std::deque<std::size_t> m_again;  // back to waiting: this machine lacked descriptors

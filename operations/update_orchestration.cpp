@@ -32,7 +32,7 @@ UpdateOrchestration::UpdateOrchestration(CameraTableModel& model, const SendSock
       m_rollout(sender, WindowRollout(settings)) {
     connect(&m_rollout, &FirmwareRollout::cameraStatus, this, &UpdateOrchestration::OnStatus);
     connect(&m_rollout, &FirmwareRollout::uploadsEnded, this, [this] { SetUploading(false); });
-    connect(&m_rollout, &FirmwareRollout::rolloutEnded, this, &UpdateOrchestration::OnRolloutEnded);
+    connect(&m_rollout, &Operation::finished, this, &UpdateOrchestration::OnRolloutEnded);
     connect(&m_rollout, &FirmwareRollout::messageRaised, this,
             [this](const QString& message) { m_prompts.ShowUpdateMessage(message); });
 }
@@ -132,7 +132,7 @@ void UpdateOrchestration::SetUploading(bool uploading) {
 
 void UpdateOrchestration::OnRolloutEnded() {
     SetUploading(false);
-    m_outcomes = m_rollout.results();
+    m_outcomes = m_rollout.outcomes();
     emit finished();
 }
 
@@ -152,7 +152,7 @@ void UpdateOrchestration::CancelUpdate() {
     m_rollout.blockSignals(true);
     m_rollout.Cancel();
     m_rollout.blockSignals(false);
-    m_outcomes = m_rollout.results();
+    m_outcomes = m_rollout.outcomes();
     SetUploading(false);
 }
 

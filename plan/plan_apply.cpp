@@ -24,13 +24,42 @@ OperationOrder PlanOrder(const PlanCheck& check) {
     return order;
 }
 
+namespace {
+
+// Listed rows keep the acknowledgement's op the intake wrote into them; the
+// judges want the answers as the cameras sent them.
+std::vector<SearchPacket> AsAnswers(std::span<const SearchPacket> found) {
+    std::vector<SearchPacket> answers(found.begin(), found.end());
+    for (SearchPacket& answer : answers) {
+        answer.setOp(PKT_ANSWER);
+    }
+    return answers;
+}
+
+}  // namespace
+
 PlanApply::PlanApply(PlanSender send, PlanJournalSink journal, PlanApplySettings settings,
                      QObject* parent)
-    : QObject(parent), m_operation(std::move(send), {settings.interval, settings.rounds}) {
+    : Operation(parent), m_operation(std::move(send), {settings.interval, settings.rounds}) {
     m_operation.setJournal(std::move(journal));
     // A camera is verified at its planned address only when no other device answers for it.
     m_operation.setRecheck(&RecheckNewAddresses);
     connect(&m_operation, &RepeatedRequests::allRoundsSent, this, &PlanApply::sent);
+    connect(&m_operation, &Operation::cameraStateChanged, this, &Operation::cameraStateChanged);
+    connect(&m_operation, &Operation::finished, this, &PlanApply::Ended);
+}
+
+void PlanApply::setProvingSearch(PlanSearch search, ListedCameras listed) {
+    m_operation.setProvingSearch(
+        [this, search = std::move(search),
+         listed = std::move(listed)](const AnswerSink& answers) -> std::optional<std::string> {
+            if (auto error = search(camerasToChange() > 0)) {
+                return error;
+            }
+            answers(AsAnswers(listed()));
+            return std::nullopt;
+        },
+        std::chrono::milliseconds(0));
 }
 
 bool PlanApply::Start(const PlanCheck& check, const CardOfMac& cardOf) {
@@ -43,35 +72,34 @@ bool PlanApply::Start(const PlanCheck& check, const CardOfMac& cardOf) {
     }
     OperationOrder order = PlanOrder(check);
     SetCards(order, cardOf);
+    ClearResult();
     m_operation.Start(std::move(order));
     return true;
 }
 
 std::vector<PlanVerdict> PlanApply::Verify(std::span<const SearchPacket> found) {
-    // Listed rows keep the acknowledgement's op the intake wrote into them;
-    // the judges want the answers as the cameras sent them.
-    std::vector<SearchPacket> answers(found.begin(), found.end());
-    for (SearchPacket& answer : answers) {
-        answer.setOp(PKT_ANSWER);
-    }
     m_operation.OnSearchStarted();
-    m_operation.OnAnswers(answers);
+    m_operation.OnAnswers(AsAnswers(found));
     m_operation.OnSearchEnded();
     m_operation.Finish();
-    return Verdicts();
+    return verdicts();
 }
 
-std::vector<PlanVerdict> PlanApply::Cancel() {
+void PlanApply::Cancel() {
     m_operation.Cancel();
-    return Verdicts();
 }
 
-std::vector<PlanVerdict> PlanApply::Verdicts() const {
+void PlanApply::Ended() {
+    SetOutcomes(m_operation.outcomes());
+    SetError(m_operation.error());
+    emit finished();
+}
+
+std::vector<PlanVerdict> PlanApply::verdicts() const {
     std::vector<PlanVerdict> verdicts;
-    const std::vector<CameraOutcome>& outcomes = m_operation.outcomes();
-    verdicts.reserve(outcomes.size());
-    for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const CameraOutcome& outcome = outcomes[i];
+    verdicts.reserve(outcomes().size());
+    for (std::size_t i = 0; i < outcomes().size(); ++i) {
+        const CameraOutcome& outcome = outcomes()[i];
         verdicts.push_back(PlanVerdict{i < m_lines.size() ? m_lines[i] : 0, outcome.mac,
                                        outcome.label, outcome.outcome, outcome.seen});
     }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,14 +39,22 @@ OperationOrder PlanOrder(const PlanCheck& check);
 
 // Applies a checked plan through the operations engine: every round sends
 // every camera's requests, so a thousand cameras take the same rounds as one.
-// The search that follows belongs to the caller, who hands its cameras to
-// Verify.
-class PlanApply final : public QObject {
+// A kind of Operation: given a proving search (the command line's) it
+// searches itself after the rounds and ends with its verdicts; without one
+// (the window's) the caller searches and hands its cameras to Verify.
+// Either way the answers judged are each camera's last one as listed.
+class PlanApply final : public Operation {
     Q_OBJECT
 
   public:
     PlanApply(PlanSender send, PlanJournalSink journal, PlanApplySettings settings = {},
               QObject* parent = nullptr);
+
+    // The job proves itself with this search: it runs it after the rounds
+    // (given whether anything was sent) and judges what `listed` then gives.
+    using ListedCameras = std::function<std::vector<SearchPacket>()>;
+    using PlanSearch = std::function<std::optional<std::string>(bool anythingSent)>;
+    void setProvingSearch(PlanSearch search, ListedCameras listed);
 
     // Refuses, sending nothing, when the check found an error or a run is
     // going. Journals one line per camera that gets requests, then starts the
@@ -54,7 +63,10 @@ class PlanApply final : public QObject {
     bool Start(const PlanCheck& check, const CardOfMac& cardOf = {});
     // One round; public so that tests step time instead of waiting.
     void OnTick() { m_operation.OnTick(); }
-    bool running() const { return m_operation.sending(); }
+    // From the start until its verdicts (or cancel).
+    bool running() const override { return m_operation.running(); }
+    // The rounds are going out.
+    bool sending() const { return m_operation.sending(); }
     int roundsSent() const { return m_operation.roundsSent(); }
     // Cameras that get requests, and the requests one round carries.
     std::size_t camerasToChange() const { return m_operation.camerasToChange(); }
@@ -66,18 +78,18 @@ class PlanApply final : public QObject {
     // Judges every planned camera by MAC against a search's answers and
     // journals each verdict.
     std::vector<PlanVerdict> Verify(std::span<const SearchPacket> found);
-    // Stops the rounds; every planned camera not judged yet is cancelled with
-    // the rounds that went out, and journaled so.
-    std::vector<PlanVerdict> Cancel();
-    // The same verdicts as every operation gives them, once verified.
-    const std::vector<CameraOutcome>& outcomes() const { return m_operation.outcomes(); }
+    // Stops the rounds (or the search); every planned camera not judged yet
+    // is cancelled with the rounds that went out, and journaled so.
+    void Cancel() override;
+    // Each planned camera's outcome with its plan line, once `finished` went out.
+    std::vector<PlanVerdict> verdicts() const;
 
   signals:
-    // The last round went out; time for the caller's search.
+    // The last round went out; time for the search.
     void sent();
 
   private:
-    std::vector<PlanVerdict> Verdicts() const;
+    void Ended();
 
     RepeatedRequests m_operation;
     std::vector<std::size_t> m_lines;  // of each camera of the order

@@ -40,7 +40,8 @@ struct RolloutRun {
     std::vector<QJsonObject> cameras;
     std::vector<CameraOutcome> results;
     std::vector<QJsonObject> log;
-    std::vector<std::vector<QString>> statuses;  // per camera, in order
+    std::vector<std::vector<QString>> statuses;    // per camera, in order
+    std::vector<std::vector<CameraState>> states;  // per camera, in order
     int peakUploading = 0;
     long peakFileUsers = 0;
     bool ended = false;
@@ -95,6 +96,11 @@ class RolloutAgainstCameras : public E2eTest {
             targets.push_back(CameraOf(camera));
         }
         run.statuses.resize(targets.size());
+        run.states.resize(targets.size());
+        QObject::connect(&rollout, &Operation::cameraStateChanged, &rollout,
+                         [&run](int index, CameraState state) {
+                             run.states[static_cast<std::size_t>(index)].push_back(state);
+                         });
         QEventLoop loop;
         QObject::connect(&rollout, &FirmwareRollout::cameraStatus, &loop,
                          [&](int index, const RolloutStatus& status) {
@@ -104,7 +110,7 @@ class RolloutAgainstCameras : public E2eTest {
                                  std::max(run.peakUploading, rollout.totals().uploading);
                              run.peakFileUsers = std::max(run.peakFileUsers, file.use_count());
                          });
-        QObject::connect(&rollout, &FirmwareRollout::rolloutEnded, &loop, [&] {
+        QObject::connect(&rollout, &FirmwareRollout::finished, &loop, [&] {
             run.ended = true;
             loop.quit();
         });
@@ -117,7 +123,7 @@ class RolloutAgainstCameras : public E2eTest {
         if (rollout.running()) {
             loop.exec();
         }
-        run.results = rollout.results();
+        run.results = rollout.outcomes();
         camsim.Stop(SIGTERM);
         run.log = ReadJsonLines(logPath);
         return run;
@@ -145,6 +151,12 @@ TEST_F(RolloutAgainstCameras, TheCapOnParallelUploadsIsNeverExceeded) {
                       i >= static_cast<std::size_t>(expected))
                 << "cap " << cap << " camera " << i;
             EXPECT_EQ(run.statuses[i].back(), QStringLiteral("Finish"));
+            using C = CameraState;
+            EXPECT_EQ(run.states[i],
+                      i >= static_cast<std::size_t>(expected)
+                          ? (std::vector<C>{C::kWaiting, C::kSending, C::kProving, C::kDone})
+                          : (std::vector<C>{C::kSending, C::kProving, C::kDone}))
+                << "cap " << cap << " camera " << i;
         }
         EXPECT_EQ(run.events("upload").size(), 10u) << "cap " << cap;
     }
@@ -209,6 +221,9 @@ TEST_F(RolloutAgainstCameras, CamerasAreJudgedByWhatTheyAnswerAfterTheirReboot) 
                     EXPECT_TRUE(run.events("upload", mac).empty()) << c.name;
                     EXPECT_TRUE(run.events("reboot", mac).empty()) << c.name;
                     EXPECT_EQ(result.firmware->bytes, 0u) << c.name;
+                    EXPECT_EQ(run.states[i],
+                              (std::vector<CameraState>{CameraState::kWaiting, CameraState::kDone}))
+                        << c.name;
                     break;
                 default:
                     ADD_FAILURE() << c.name << ": " << OutcomeStatusText(result.outcome.status);
@@ -333,7 +348,7 @@ TEST_F(RolloutAgainstCameras, OldRunTimesMeanNoRestartOnlyAfterThreeSearchRounds
             }
         }
         ASSERT_TRUE(WaitFor([&] { return done == 1; })) << c.name;
-        const CameraOutcome& result = rollout.results()[0];
+        const CameraOutcome& result = rollout.outcomes()[0];
         const std::string old = target.record.firmwareVersion();
         EXPECT_EQ(result.outcome.status, c.status) << c.name;
         EXPECT_EQ(result.outcome.detail,

@@ -68,7 +68,7 @@ TEST_F(ApplyFixture, EveryRoundSendsEachCamerasRequestsInOrderThenSignalsOnce) {
     EXPECT_EQ(done.count(), 0) << "the search follows one interval after the last round";
     apply.OnTick();
     EXPECT_EQ(done.count(), 1);
-    EXPECT_FALSE(apply.running());
+    EXPECT_FALSE(apply.sending());
     apply.OnTick();
     ASSERT_EQ(sent.size(), 20u) << "five rounds and no more";
 
@@ -181,6 +181,67 @@ TEST_F(ApplyFixture, TheTimerDrivesTheRounds) {
     EXPECT_EQ(sent.size(), 20u);
     EXPECT_EQ(timed.sendFailures(), 20u);
     EXPECT_EQ(timed.firstSendFailure(), "no route");
+}
+
+TEST_F(ApplyFixture, GivenASearchTheJobProvesItselfWithTheCamerasListedAfterIt) {
+    std::vector<bool> searches;  // whether anything was sent, per search
+    SearchPacket took = listed[0];
+    took.setAddress(Ipv4Field::kIpAddress, {10, 1, 9, 9});
+    took.setAddress(Ipv4Field::kGateway, {10, 1, 0, 1});
+    took.setModeFlags(0);
+    took.setOp(PKT_IP_CHANGE);  // a listed row keeps the acknowledgement's op
+    apply.setProvingSearch(
+        [&](bool anythingSent) -> std::optional<std::string> {
+            searches.push_back(anythingSent);
+            return std::nullopt;
+        },
+        [&] {
+            return std::vector<SearchPacket>{took, listed[1], listed[2]};
+        });
+    QSignalSpy finished(&apply, &Operation::finished);
+    ASSERT_TRUE(apply.Start(Checked(plan, listed)));
+    for (int tick = 0; tick < 6; ++tick) {
+        apply.OnTick();
+    }
+    EXPECT_TRUE(apply.running()) << "the search is still to come";
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(searches, std::vector<bool>{true});
+    EXPECT_FALSE(apply.running());
+    std::vector<std::string> statuses;
+    for (const PlanVerdict& verdict : apply.verdicts()) {
+        statuses.emplace_back(OutcomeStatusText(verdict.outcome.status));
+    }
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"verified", "not verified", "verified", "missing"}));
+    EXPECT_EQ(apply.outcomes().size(), 4u);
+}
+
+TEST_F(ApplyFixture, ASearchThatCannotRunOrAStopEndsTheJobWithoutVerdicts) {
+    bool stopInside = false;
+    apply.setProvingSearch(
+        [&](bool) -> std::optional<std::string> {
+            if (stopInside) {
+                apply.Cancel();  // a stop signal during the search
+                return std::nullopt;
+            }
+            return std::string("no socket");
+        },
+        [&] { return listed; });
+    for (const bool stop : {false, true}) {
+        stopInside = stop;
+        ASSERT_TRUE(apply.Start(Checked(plan, listed)));
+        for (int tick = 0; tick < 6; ++tick) {
+            apply.OnTick();
+        }
+        EXPECT_EQ(apply.exec(), stop);
+        EXPECT_EQ(apply.error(), stop ? "" : "no socket");
+        EXPECT_FALSE(apply.running());
+        if (stop) {
+            ASSERT_EQ(apply.verdicts().size(), 4u);
+            EXPECT_EQ(apply.verdicts()[0].outcome.status, OutcomeStatus::kCancelled);
+            EXPECT_EQ(apply.verdicts()[0].outcome.detail, "5 of 5 rounds sent");
+        }
+    }
 }
 
 }  // namespace

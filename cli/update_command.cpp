@@ -50,7 +50,7 @@ CameraResult FirmwareResultOf(const CameraOutcome& outcome) {
 
 // In --mac order: the canaries are the first ones named.
 std::vector<RolloutCamera> CamerasOf(const std::vector<SearchPacket>& named,
-                                     const CameraTableModel& model,
+                                     const CameraIntake& model,
                                      const std::map<std::string, std::string>& labels) {
     std::vector<RolloutCamera> cameras;
     cameras.reserve(named.size());

@@ -2,17 +2,9 @@
 
 #include <QPointer>
 
+#include "net/millisecond_ticks.h"
+
 namespace velmora {
-namespace {
-
-std::uint32_t MillisecondTicks() {
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-}  // namespace
-
 SearchCycle::SearchCycle(const SendSocket& sender, SearchAnswers& model, SearchTiming timing,
                          TickCount tickCount, QObject* parent)
     : QObject(parent),

@@ -33,15 +33,8 @@ std::optional<int> CheckBeforeSending(CameraSession& session, const OperationRun
 // The order, or the refusal's exit code.
 std::variant<OperationOrder, int> OrderOf(CameraSession& session, const OperationRun& run,
                                           StopSignals& stop) {
-    if (const auto exit = session.Start()) {
-        return *exit;
-    }
-    if (stop.signal() != 0) {
-        session.Refuse("stopped before anything was sent");
-        return stop.exitCode();
-    }
     std::vector<SearchPacket> named;
-    if (const auto exit = session.FindNamed(named)) {
+    if (const auto exit = session.StartAndFindNamed(named)) {
         return *exit;
     }
     std::string refusal;

@@ -122,4 +122,15 @@ std::ostream& CameraSession::progress() const {
     return m_options.format == OutputFormat::kTable ? std::cout : std::cerr;
 }
 
+std::optional<int> CameraSession::StartAndFindNamed(std::vector<SearchPacket>& records) {
+    if (const auto exit = Start()) {
+        return exit;
+    }
+    if (m_stop != nullptr && m_stop->signal() != 0) {
+        Refuse("stopped before anything was sent");
+        return m_stop->exitCode();
+    }
+    return FindNamed(records);
+}
+
 }  // namespace velmora::cli

@@ -30,6 +30,9 @@ class CameraSession {
     // answer the command is refused, naming every missing one, and the exit
     // code is returned.
     std::optional<int> FindNamed(std::vector<SearchPacket>& records);
+    // Start, then FindNamed, refusing every camera when the stop signal came
+    // meanwhile; the exit code when the command cannot go on.
+    std::optional<int> StartAndFindNamed(std::vector<SearchPacket>& records);
     // A new search with this timing, each batch of answers handed to `watch`
     // too; the exit code when it cannot run.
     std::optional<int> SearchAgain(

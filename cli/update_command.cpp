@@ -219,15 +219,8 @@ int RunUpdateCommand(const QStringList& arguments) {
     StopSignals stop;
     CameraSession session(options.camera);
     session.SetStop(&stop);
-    if (const auto exit = session.Start()) {
-        return *exit;
-    }
-    if (stop.signal() != 0) {
-        session.Refuse("stopped before anything was sent");
-        return stop.exitCode();
-    }
     std::vector<SearchPacket> named;
-    if (const auto exit = session.FindNamed(named)) {
+    if (const auto exit = session.StartAndFindNamed(named)) {
         return *exit;
     }
     CameraIntake& model = session.model();

@@ -20,6 +20,7 @@
 #include "cli/stop_signals.h"
 #include "cli/watch_events.h"
 #include "cli/watch_output.h"
+#include "net/millisecond_ticks.h"
 #include "net/transport.h"
 
 namespace velmora::cli {
@@ -87,12 +88,6 @@ std::optional<std::string> ReadWatchSettings(const QCommandLineParser& parser,
     }
     settings.adminMode = parser.isSet(QStringLiteral("admin"));
     return ReadCardOptions(parser, settings.source);
-}
-
-std::uint32_t MillisecondTicks() {
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace

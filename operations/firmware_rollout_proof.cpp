@@ -1,5 +1,6 @@
 #include <QPointer>
 
+#include "net/millisecond_ticks.h"
 #include "operations/firmware_rollout.h"
 #include "verify/command_verdicts.h"
 
@@ -7,16 +8,6 @@
 // answers of a search that holds the port meanwhile), judged as they come.
 
 namespace velmora {
-namespace {
-
-std::uint32_t MillisecondTicks() {
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-}  // namespace
-
 TransportError FirmwareRollout::StartReceiver() {
     if (m_receiver.running()) {
         return std::nullopt;

@@ -17,13 +17,12 @@ class ChunkedStore final {
     bool empty() const { return m_size == 0; }
     T& operator[](std::size_t i) { return (*m_chunks[i / kChunk])[i % kChunk]; }
     const T& operator[](std::size_t i) const { return (*m_chunks[i / kChunk])[i % kChunk]; }
+    // A fresh value: chunks are made whole and never reused after a clear.
     T& emplace_back() {
         if (m_size == m_chunks.size() * kChunk) {
             m_chunks.push_back(std::make_unique<std::array<T, kChunk>>());
         }
-        T& added = (*this)[m_size++];
-        added = T{};
-        return added;
+        return (*this)[m_size++];
     }
     void clear() {
         m_chunks.clear();

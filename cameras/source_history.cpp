@@ -20,9 +20,10 @@ bool SourceHistory::Hear(const Ipv4Address& source, std::uint64_t round,
     if (source == kUnknownSource) {
         return false;
     }
+    const auto round32 = static_cast<std::uint32_t>(round);
     const auto hear = [&](HeardSource& heard) {
-        heard.firstRound = std::min(heard.firstRound, round);
-        heard.lastRound = std::max(heard.lastRound, round);
+        heard.firstRound = std::min(heard.firstRound, round32);
+        heard.lastRound = std::max(heard.lastRound, round32);
         heard.lastAt = when;
         ++heard.answers;
     };
@@ -39,7 +40,7 @@ bool SourceHistory::Hear(const Ipv4Address& source, std::uint64_t round,
     if (i < m_count) {
         hear(at(i));
     } else if (m_count < kMaxSources) {
-        const HeardSource fresh{source, 1, round, round, when};
+        const HeardSource fresh{source, 1, round32, round32, when};
         if (m_count == 0) {
             m_first = fresh;
         } else {

@@ -12,11 +12,12 @@
 namespace velmora {
 
 // One address a MAC answered from, over which search requests and until when.
+// Rounds in 32 bits: a watch that asks every second wraps after a century.
 struct HeardSource {
     Ipv4Address address{};
     std::uint32_t answers = 0;
-    std::uint64_t firstRound = 0;
-    std::uint64_t lastRound = 0;
+    std::uint32_t firstRound = 0;
+    std::uint32_t lastRound = 0;
     std::chrono::milliseconds lastAt{0};
 };
 

@@ -594,7 +594,9 @@ TEST_F(IgnoringCameras, ACameraThatIgnoresTheRequestIsNotVerified) {
          "auto_ip",
          "not verified"},
         // It answers all along with its old run time: back, but not restarted.
-        {{QStringLiteral("reboot"), QStringLiteral("--back-within-ms"), QStringLiteral("1500")},
+        // The others prove their restart only once they say 1 s (0 proves
+        // nothing), so the wait leaves room for a slow machine.
+        {{QStringLiteral("reboot"), QStringLiteral("--back-within-ms"), QStringLiteral("5000")},
          "reboot",
          "not verified"},
     };

@@ -71,7 +71,7 @@ class HostileCameras : public CamerasTest {
 
 TEST_F(HostileCameras, ARunTimeOfZeroNeverShowsARestart) {
     const ProgramResult cli =
-        Cli({QStringLiteral("reboot"), QStringLiteral("--back-within-ms"), QStringLiteral("2500"),
+        Cli({QStringLiteral("reboot"), QStringLiteral("--back-within-ms"), QStringLiteral("5000"),
              QStringLiteral("--mac"), Mac(kZeroRunTime), QStringLiteral("--mac"), Mac(kOther)});
     EXPECT_EQ(cli.exitCode, 1) << cli.err.toStdString();
     const CommandDocument out = Document(cli);

@@ -4,6 +4,7 @@
 #include "cli/camera_command.h"
 #include "cli/cli_journal.h"
 #include "cli/command_line.h"
+#include "operations/listed_recheck.h"
 #include "operations/repeated_requests.h"
 
 namespace velmora::cli {
@@ -67,9 +68,14 @@ int RunOperationCommand(const CameraCommandOptions& options, const OperationRun&
     });
     CliJournal journal;
     job.setJournal(journal.sink());
-    if (run.recheck) {
-        job.setRecheck(run.recheck);
-    }
+    // Every IP change is judged against the cameras its proving search listed.
+    job.setRecheck(
+        [&run, &model](std::vector<CameraOutcome>& outcomes, const OperationOrder& decided) {
+            RecheckListedAddresses(outcomes, decided, model.directory());
+            if (run.recheck) {
+                run.recheck(outcomes, decided);
+            }
+        });
     // The last search leaves the rows the document lists.
     const SearchTiming timing = run.backWithin.count() == 0 ? options.settings.timing
                                                             : LightTiming(options.settings.timing);

@@ -6,6 +6,7 @@
 #include "commands/command_messages.h"
 #include "net/local_addresses.h"
 #include "operations/address_guard.h"
+#include "operations/listed_recheck.h"
 #include "protocol/qt_text.h"
 
 namespace velmora {
@@ -26,7 +27,11 @@ CommandDispatch::CommandDispatch(CameraTableModel& model, PacketSender send, Com
     connect(&m_operation, &RepeatedRequests::messageRaised, this,
             [this](const QString& text) { m_prompts.ShowMessage(text); });
     // An IP change is verified only when no other device answers for the new address.
-    m_operation.setRecheck(&RecheckNewAddresses);
+    m_operation.setRecheck(
+        [this](std::vector<CameraOutcome>& outcomes, const OperationOrder& order) {
+            RecheckListedAddresses(outcomes, order, m_model.directory());
+            RecheckNewAddresses(outcomes, order);
+        });
 }
 
 CommandDispatch::~CommandDispatch() {

@@ -59,6 +59,22 @@ TEST(ListedRecheck, AnotherListedCameraAtTheNewAddressUndoesTheVerdict) {
     }
 }
 
+// "All the same address": the operator asked for it.
+TEST(ListedRecheck, CamerasOneCommandGaveTheSameAddressMayShareIt) {
+    Moved moved;
+    CameraOrder second;
+    second.before = test::SampleAnswer(kOther).ip({127, 0, 10, 2});
+    second.asked.ip = kNew;
+    moved.order.cameras.push_back(second);
+    moved.outcomes.push_back({kOther, {}, {}, {OutcomeStatus::kVerified, "as asked"}, {}, {}});
+    CameraDirectory cameras;
+    cameras.Take({test::SampleAnswer(kMoved).ip(kNew)});
+    cameras.Take({test::SampleAnswer(kOther).ip(kNew)});
+    RecheckListedAddresses(moved.outcomes, moved.order, cameras);
+    EXPECT_TRUE(moved.outcomes[0].outcome.verified());
+    EXPECT_TRUE(moved.outcomes[1].outcome.verified());
+}
+
 TEST(ListedRecheck, OnlyVerifiedMovesAreJudgedAgain) {
     Moved moved;
     moved.outcomes[0].outcome = {OutcomeStatus::kMissing, "no answer after the request"};

@@ -12,6 +12,7 @@
 
 #include "net/datagram_drain.h"
 #include "net/socket_address.h"
+#include "net/worker_stop.h"
 #include "protocol/transport_messages.h"
 
 namespace velmora {
@@ -130,10 +131,7 @@ void Receiver::StopReceiver() {
     if (!m_thread.joinable()) {
         return;
     }
-    m_running.store(false);
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(m_wake.get(), &one, sizeof one);
-    m_thread.join();
+    StopWorker(m_thread, m_running, m_wake);
     m_socket.reset();
     m_holder.reset();
     m_following.store(false);

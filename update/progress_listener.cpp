@@ -14,6 +14,8 @@
 #include <QMetaObject>
 
 #include "net/datagram_drain.h"
+#include "net/socket_address.h"
+#include "net/worker_stop.h"
 #include "protocol/ipv4_subnet.h"
 #include "protocol/qt_text.h"
 #include "update/update_log.h"
@@ -46,10 +48,7 @@ std::optional<QString> ProgressListener::Open() {
         return QStringFromLatin1(kUpdateSocketCreateFailed);
     }
     DatagramDrain::PrepareSocket(socket.get());
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(m_port);
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    const sockaddr_in any = SocketAddress({0, 0, 0, 0}, m_port);
     if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         qCWarning(lcUpdate) << "write-progress port" << m_port << std::strerror(errno);
         return QStringFromLatin1(kUpdateSocketBindFailed);
@@ -67,10 +66,7 @@ void ProgressListener::Close() {
     if (!m_thread.joinable()) {
         return;
     }
-    m_running.store(false);
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(m_wake.get(), &one, sizeof one);
-    m_thread.join();
+    StopWorker(m_thread, m_running, m_wake);
     m_socket.reset();
     m_wake.reset();
     ++m_generation;

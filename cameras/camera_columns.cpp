@@ -1,7 +1,8 @@
 #include "cameras/camera_columns.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <limits>
 
 #include "protocol/address_text.h"
@@ -70,10 +71,10 @@ std::span<const ColumnSpec> VisibleColumns(bool adminMode) {
 }
 
 std::string FormatFirmwareColumn(std::string_view storedVersion) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%x",
-                  static_cast<std::uint32_t>(ReadDecimal(storedVersion)));
-    return buffer;
+    char buffer[8];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer,
+                                       static_cast<std::uint32_t>(ReadDecimal(storedVersion)), 16);
+    return std::string(buffer, written.ptr);
 }
 
 std::string FormatPort(std::uint32_t beValue) {
@@ -84,10 +85,24 @@ std::string FormatRunTime(std::uint32_t s) {
     if (s == 0) {
         return "0000:00:00";
     }
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%u Day ( %02u:%02u:%02u )", s / 86400, (s / 3600) % 24,
-                  (s / 60) % 60, s % 60);
-    return buffer;
+    // "%u Day ( %02u:%02u:%02u )", by hand: every row of a search has one.
+    char buffer[32];
+    char* out = std::to_chars(buffer, buffer + 10, s / 86400).ptr;
+    const auto put = [&out](std::string_view text) {
+        out = std::copy(text.begin(), text.end(), out);
+    };
+    const auto two = [&out](std::uint32_t value) {
+        *out++ = static_cast<char>('0' + value / 10);
+        *out++ = static_cast<char>('0' + value % 10);
+    };
+    put(" Day ( ");
+    two((s / 3600) % 24);
+    *out++ = ':';
+    two((s / 60) % 60);
+    *out++ = ':';
+    two(s % 60);
+    put(" )");
+    return std::string(buffer, out);
 }
 
 std::string FormatRunTimeCell(std::uint32_t seconds) {

@@ -97,9 +97,9 @@ std::optional<bool> RunTimeRestarted(const SearchPacket& before, const SearchPac
 
 void CameraWatch::SetLocalCards(LocalCards cards, std::vector<WatchEvent>& out) {
     m_judging.Set(std::move(cards));
-    for (auto& [key, camera] : m_cameras) {
+    for (Watched& camera : m_cameras) {
         if (camera.present) {
-            Rejudge(key, camera, out);
+            Rejudge(camera.key, camera, out);
         }
     }
 }
@@ -111,12 +111,15 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, const AnswerOrigin& fro
         return;
     }
     const std::uint64_t key = MacKey(packet.macAddress());
-    if (!m_cameras.contains(key) && !RoomForNew(packet, out)) {
-        return;
-    }
-    const auto [found, isNew] = m_cameras.try_emplace(key);
-    Watched& camera = found->second;
-    if (isNew) {
+    // One look-up per answer: a watch takes thousands a second.
+    const std::uint32_t found = m_byMac.Find(key);
+    if (found == FlatIndex::kAbsent) {
+        if (!RoomForNew(packet, out)) {
+            return;
+        }
+        m_byMac.FindOrAdd(key, static_cast<std::uint32_t>(m_cameras.size()));
+        Watched& camera = m_cameras.emplace_back();
+        camera.key = key;
         camera.record = packet;
         camera.number = m_appearances++;
         camera.card = card;
@@ -136,11 +139,12 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, const AnswerOrigin& fro
         return;
     }
 
-    const SearchPacket before = camera.record;
+    Watched& camera = m_cameras[found];
     const Clock silent = now - camera.lastHeard;
     camera.lastHeard = now;
     const bool sourceJoined = camera.sources.Hear(from.source, from.round, now);
     if (!camera.present) {
+        const SearchPacket before = camera.record;
         camera.present = true;
         camera.card = card;
         camera.cards.assign(1, {card, now});
@@ -169,7 +173,6 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, const AnswerOrigin& fro
 void CameraWatch::TakePresent(std::uint64_t key, Watched& camera, const SearchPacket& packet,
                               CardIndex card, Clock now, Clock silent, bool sourceJoined,
                               std::vector<WatchEvent>& out) {
-    const SearchPacket before = camera.record;
     // Present: the common case, thousands a second, so nothing is formatted
     // unless something changed.
     bool newCard = false;
@@ -190,8 +193,17 @@ void CameraWatch::TakePresent(std::uint64_t key, Watched& camera, const SearchPa
         }
         return;
     }
-    const bool sameSettings = SameSettings(before, packet);
-    const std::optional<bool> restarted = RunTimeRestarted(before, packet, silent);
+    const bool sameSettings = SameSettings(camera.record, packet);
+    const std::optional<bool> restarted = RunTimeRestarted(camera.record, packet, silent);
+    if (sameSettings && !restarted.value_or(false)) {
+        // The same camera a moment later: no copy of what it said before.
+        camera.record = packet;
+        if (newCard) {
+            Rejudge(key, camera, out);
+        }
+        return;
+    }
+    const SearchPacket before = camera.record;
     camera.record = packet;
     if (!sameSettings || restarted.value_or(false)) {
         WatchEvent changed = WatchEventOf(WatchEventKind::kChanged, packet);
@@ -219,10 +231,11 @@ void CameraWatch::TakePresent(std::uint64_t key, Watched& camera, const SearchPa
 
 void CameraWatch::Sweep(Clock now, std::vector<WatchEvent>& out) {
     std::vector<Ipv4Address> groupsLeft;
-    for (auto& [key, camera] : m_cameras) {
+    for (Watched& camera : m_cameras) {
         if (!camera.present) {
             continue;
         }
+        const std::uint64_t key = camera.key;
         if (now - camera.lastHeard >= m_leftAfter) {
             camera.present = false;
             camera.leftAt = now;

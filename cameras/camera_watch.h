@@ -14,6 +14,7 @@
 #include "cameras/camera_directory.h"
 #include "cameras/camera_list.h"
 #include "cameras/card_judging.h"
+#include "cameras/flat_index.h"
 #include "cameras/source_history.h"
 #include "protocol/network_cards.h"
 #include "protocol/search_packet.h"
@@ -138,16 +139,18 @@ class CameraWatch final {
         CardIndex card;
         Clock last;
     };
+    // What every answer and every sweep reads comes first.
     struct Watched {
-        SearchPacket record;
-        std::size_t number = 0;  // the order it first appeared in, from 0
-        CardIndex card = 0;      // of its first answer since it appeared or came back
-        std::vector<HeardCard> cards;
+        std::uint64_t key = 0;  // MacKey of its MAC
         Clock lastHeard{0};
-        Clock leftAt{0};
         bool present = true;
         RowFlags flags;
+        CardIndex card = 0;  // of its first answer since it appeared or came back
+        std::vector<HeardCard> cards;
         SourceHistory sources;
+        SearchPacket record;
+        std::size_t number = 0;  // the order it first appeared in, from 0
+        Clock leftAt{0};
         // The address group it is in: the address its record had when it
         // joined, which two devices on one MAC do not move back and forth.
         Ipv4Address grouped{};
@@ -171,7 +174,13 @@ class CameraWatch final {
 
     std::chrono::milliseconds m_leftAfter;
     WatchLimits m_limits;
-    std::unordered_map<std::uint64_t, Watched> m_cameras;
+    Watched& CameraOf(std::uint64_t key) { return m_cameras[m_byMac.Find(key)]; }
+    const Watched& CameraOf(std::uint64_t key) const { return m_cameras[m_byMac.Find(key)]; }
+
+    // In the order they appeared, flat: every answer finds its camera with one
+    // probe of the index and the sweep walks them in a row.
+    std::vector<Watched> m_cameras;
+    FlatIndex m_byMac;  // MacKey -> index in m_cameras
     // The present cameras by address, for the same-IP flag; a set, so that
     // thousands on one address leave in constant time each.
     std::unordered_map<std::uint32_t, std::unordered_set<std::uint64_t>> m_byAddress;

@@ -34,7 +34,7 @@ void CameraWatch::NameSameIpPartners(std::uint64_t key, const Ipv4Address& addre
             break;
         }
         if (other != key) {
-            event.with.push_back(m_cameras.at(other).record.macAddress());
+            event.with.push_back(CameraOf(other).record.macAddress());
         }
     }
     std::sort(event.with.begin(), event.with.end());
@@ -85,7 +85,7 @@ void CameraWatch::RejudgeIpGroup(const Ipv4Address& address, std::vector<WatchEv
         return;
     }
     for (const std::uint64_t key : group->second) {
-        Rejudge(key, m_cameras.at(key), out);
+        Rejudge(key, CameraOf(key), out);
     }
 }
 

@@ -27,11 +27,19 @@ void CameraWatch::ForgetGone(Clock now) {
     if (m_present == m_cameras.size()) {
         return;
     }
-    // A gone camera is in no address group and flags nothing: only its entry goes.
-    m_forgotten += std::erase_if(m_cameras, [&](const auto& entry) {
-        const Watched& camera = entry.second;
+    // A gone camera is in no address group and flags nothing: only its entry
+    // goes, and the index is made again for the ones that stay.
+    const std::size_t forgotten = std::erase_if(m_cameras, [&](const Watched& camera) {
         return !camera.present && now - camera.leftAt >= m_limits.forgetAfter;
     });
+    if (forgotten == 0) {
+        return;
+    }
+    m_forgotten += forgotten;
+    m_byMac.Clear();
+    for (std::size_t i = 0; i < m_cameras.size(); ++i) {
+        m_byMac.FindOrAdd(m_cameras[i].key, static_cast<std::uint32_t>(i));
+    }
 }
 
 }  // namespace velmora

@@ -1,6 +1,6 @@
 #include "protocol/address_text.h"
 
-#include <cstdio>
+#include <string_view>
 
 namespace velmora {
 
@@ -17,19 +17,59 @@ int HexDigit(char c) {
     return -1;
 }
 
-namespace {}  // namespace
+namespace {
+
+// Every row of a search formats five addresses and a MAC: by hand, not by
+// printf, which costs the table's intake a fifth of its time.
+char* PutDecimal(char* out, std::uint8_t value) {
+    if (value >= 100) {
+        *out++ = static_cast<char>('0' + value / 100);
+    }
+    if (value >= 10) {
+        *out++ = static_cast<char>('0' + value / 10 % 10);
+    }
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
+
+char* PutPadded(char* out, std::uint8_t value) {
+    *out++ = static_cast<char>('0' + value / 100);
+    *out++ = static_cast<char>('0' + value / 10 % 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+}
+
+template <char* (*Put)(char*, std::uint8_t)>
+std::string FormatAddressWith(const Ipv4Address& a) {
+    char buffer[16];
+    char* out = buffer;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i != 0) {
+            *out++ = '.';
+        }
+        out = Put(out, a[i]);
+    }
+    return std::string(buffer, out);
+}
+
+}  // namespace
 
 std::string FormatDottedAddress(const Ipv4Address& a) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
-    return buffer;
+    return FormatAddressWith<PutDecimal>(a);
 }
 
 std::string FormatMacText(const MacAddress& m) {
-    char buffer[18];
-    std::snprintf(buffer, sizeof buffer, "%02X:%02X:%02X:%02X:%02X:%02X", m[0], m[1], m[2], m[3],
-                  m[4], m[5]);
-    return buffer;
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    char buffer[17];
+    char* out = buffer;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        if (i != 0) {
+            *out++ = ':';
+        }
+        *out++ = kHex[m[i] >> 4];
+        *out++ = kHex[m[i] & 0x0F];
+    }
+    return std::string(buffer, out);
 }
 
 std::string FormatMacColumn(const MacAddress& mac) {
@@ -37,9 +77,7 @@ std::string FormatMacColumn(const MacAddress& mac) {
 }
 
 std::string FormatPaddedAddress(const Ipv4Address& a) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%03d.%03d.%03d.%03d", a[0], a[1], a[2], a[3]);
-    return buffer;
+    return FormatAddressWith<PutPadded>(a);
 }
 
 Ipv4Address ParseDottedAddress(std::string_view text) {

@@ -41,13 +41,6 @@ bool SearchPacket::hasMagic() const {
     return std::equal(kMagic.begin(), kMagic.end(), m_bytes.begin() + packet_offset::kMagic);
 }
 
-Ipv4Address SearchPacket::address(Ipv4Field field) const {
-    Ipv4Address address;
-    const auto offset = static_cast<std::size_t>(field);
-    std::copy_n(m_bytes.begin() + offset, address.size(), address.begin());
-    return address;
-}
-
 void SearchPacket::setAddress(Ipv4Field field, const Ipv4Address& address) {
     std::copy(address.begin(), address.end(), m_bytes.begin() + static_cast<std::size_t>(field));
 }
@@ -69,22 +62,11 @@ void SearchPacket::setFirmwareVersion(std::string_view text) {
     std::memcpy(begin, text.data(), std::min(text.size(), kFirmwareVersionSize));
 }
 
-std::uint32_t SearchPacket::ReadBe32(std::size_t offset) const {
-    return (std::uint32_t{m_bytes[offset]} << 24) | (std::uint32_t{m_bytes[offset + 1]} << 16) |
-           (std::uint32_t{m_bytes[offset + 2]} << 8) | std::uint32_t{m_bytes[offset + 3]};
-}
-
 void SearchPacket::WriteBe32(std::size_t offset, std::uint32_t value) {
     m_bytes[offset] = static_cast<std::uint8_t>(value >> 24);
     m_bytes[offset + 1] = static_cast<std::uint8_t>(value >> 16);
     m_bytes[offset + 2] = static_cast<std::uint8_t>(value >> 8);
     m_bytes[offset + 3] = static_cast<std::uint8_t>(value);
-}
-
-MacAddress SearchPacket::ReadMac(std::size_t offset) const {
-    MacAddress mac;
-    std::copy_n(m_bytes.begin() + offset, mac.size(), mac.begin());
-    return mac;
 }
 
 void SearchPacket::WriteMac(std::size_t offset, const MacAddress& mac) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -110,7 +111,12 @@ class SearchPacket final {
     // An answer the camera table may list: op 2 and the magic.
     bool isValidAnswer() const { return op() == PKT_ANSWER && hasMagic(); }
 
-    Ipv4Address address(Ipv4Field field) const;
+    Ipv4Address address(Ipv4Field field) const {
+        Ipv4Address address;
+        std::copy_n(m_bytes.begin() + static_cast<std::size_t>(field), address.size(),
+                    address.begin());
+        return address;
+    }
     void setAddress(Ipv4Field field, const Ipv4Address& address);
     Ipv4Address ipAddress() const { return address(Ipv4Field::kIpAddress); }
     Ipv4Address newIpAddress() const { return address(Ipv4Field::kNewIpAddress); }
@@ -151,9 +157,17 @@ class SearchPacket final {
     }
 
   private:
-    std::uint32_t ReadBe32(std::size_t offset) const;
+    // In the header: every answer of a search reads its fields several times.
+    std::uint32_t ReadBe32(std::size_t offset) const {
+        return (std::uint32_t{m_bytes[offset]} << 24) | (std::uint32_t{m_bytes[offset + 1]} << 16) |
+               (std::uint32_t{m_bytes[offset + 2]} << 8) | std::uint32_t{m_bytes[offset + 3]};
+    }
     void WriteBe32(std::size_t offset, std::uint32_t value);
-    MacAddress ReadMac(std::size_t offset) const;
+    MacAddress ReadMac(std::size_t offset) const {
+        MacAddress mac;
+        std::copy_n(m_bytes.begin() + offset, mac.size(), mac.begin());
+        return mac;
+    }
     void WriteMac(std::size_t offset, const MacAddress& mac);
 
     Bytes m_bytes;

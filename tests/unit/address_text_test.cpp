@@ -1,5 +1,7 @@
 #include "protocol/address_text.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -9,6 +11,20 @@ TEST(AddressText, DottedAndPadded) {
     EXPECT_EQ(FormatDottedAddress({192, 168, 0, 5}), "192.168.0.5");
     EXPECT_EQ(FormatPaddedAddress({192, 168, 0, 5}), "192.168.000.005");
     EXPECT_EQ(FormatDottedAddress({255, 255, 255, 255}), "255.255.255.255");
+}
+
+// Every byte in every place, against the decimal forms the columns specify.
+TEST(AddressText, EveryByteInEveryPlace) {
+    for (int value = 0; value < 256; ++value) {
+        const auto b = static_cast<std::uint8_t>(value);
+        const std::string plain = std::to_string(value);
+        const std::string padded = std::string(3 - plain.size(), '0') + plain;
+        EXPECT_EQ(FormatDottedAddress({b, 1, b, 0}), plain + ".1." + plain + ".0");
+        EXPECT_EQ(FormatPaddedAddress({0, b, 10, b}), "000." + padded + ".010." + padded);
+        const char hex[] = "0123456789ABCDEF";
+        const std::string pair{hex[value >> 4], hex[value & 15]};
+        EXPECT_EQ(FormatMacText({b, 0, 0, 0, 0, b}), pair + ":00:00:00:00:" + pair);
+    }
 }
 
 TEST(AddressText, ParseDottedAddress) {

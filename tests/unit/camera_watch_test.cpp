@@ -280,6 +280,36 @@ TEST(CameraWatchLimits, ACameraGoneLongerThanForgetAfterIsForgottenAndAppearsAga
     EXPECT_EQ(Texts(events), Events{"directory_full 02:00:00:00:00:02"});
 }
 
+// Forgetting one camera leaves the others found as themselves, wherever they
+// were kept before.
+TEST(CameraWatchLimits, TheCamerasLeftAfterAForgettingAreStillThemselves) {
+    constexpr milliseconds kForgetAfter{5000};
+    CameraWatch watch(kLeftAfter, {10, kForgetAfter});
+    std::vector<WatchEvent> events;
+    for (std::uint32_t n = 0; n < 5; ++n) {
+        watch.TakeAnswer(Answer(FloodMac(n), {10, 0, 0, static_cast<std::uint8_t>(n)}, 100), 0,
+                         milliseconds(0), events);
+    }
+    // The first and the third fall silent; the others keep answering.
+    for (std::int64_t second = 1; second <= 7; ++second) {
+        for (const std::uint32_t n : {1U, 3U, 4U}) {
+            watch.TakeAnswer(Answer(FloodMac(n), {10, 0, 0, static_cast<std::uint8_t>(n)},
+                                    100 + static_cast<std::uint32_t>(second)),
+                             0, milliseconds(second * 1000), events);
+        }
+        watch.Sweep(milliseconds(second * 1000), events);
+    }
+    ASSERT_EQ(watch.forgotten(), 2U);
+    ASSERT_EQ(watch.tracked(), 3U);
+    events.clear();
+    watch.TakeAnswer(Answer(FloodMac(4), {10, 0, 0, 4}, 108), 0, milliseconds(8000), events);
+    watch.TakeAnswer(Answer(FloodMac(3), {10, 0, 0, 33}, 108), 0, milliseconds(8000), events);
+    watch.TakeAnswer(Answer(FloodMac(2), {10, 0, 0, 2}, 9), 0, milliseconds(8000), events);
+    EXPECT_EQ(Texts(events), (Events{"changed 0E:00:00:00:03:00 ip 10.0.0.3->10.0.0.33",
+                                     "appeared 0E:00:00:00:02:00"}));
+    EXPECT_EQ(watch.tracked(), 4U);
+}
+
 TEST(CameraWatchLimits, AConflictWithManyOthersNamesTenAndCountsThemAll) {
     CameraWatch watch(kLeftAfter);
     std::vector<WatchEvent> events;

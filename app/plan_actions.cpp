@@ -117,6 +117,7 @@ void PlanActions::ShowCheckedPlan(PlanCheck check) {
     setButtonsEnabled(m_buttonsWanted);
     m_session =
         std::make_unique<PlanSession>(std::move(check), m_hooks.send, m_hooks.journal, m_settings);
+    m_session->rounds().setListedCameras(m_model.directory());
     connect(m_session.get(), &PlanSession::stateChanged, this, &PlanActions::OnSessionState);
     connect(m_session.get(), &PlanSession::searchWanted, this, [this] {
         m_hooks.lockCommands(false);

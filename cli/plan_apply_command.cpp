@@ -122,6 +122,7 @@ int ApplyCheckedPlan(PlanCommandSession& session, const PlanCheck& check,
     PlanApply apply([&sender](const SearchPacket& packet,
                               CardIndex card) { return sender.SendPacketOn(packet, card); },
                     journal.sink());
+    apply.setListedCameras(model.directory());
     std::optional<int> searchExit;
     ProveBySearch(apply, session, searchExit);
     QElapsedTimer clock;

@@ -1,6 +1,7 @@
 #include "plan/plan_apply.h"
 
 #include "operations/address_guard.h"
+#include "operations/listed_recheck.h"
 #include "plan/plan_requests.h"
 
 namespace velmora {
@@ -42,8 +43,15 @@ PlanApply::PlanApply(PlanSender send, PlanJournalSink journal, PlanApplySettings
                      QObject* parent)
     : Operation(parent), m_operation(std::move(send), {settings.interval, settings.rounds}) {
     m_operation.setJournal(std::move(journal));
-    // A camera is verified at its planned address only when no other device answers for it.
-    m_operation.setRecheck(&RecheckNewAddresses);
+    // A camera is verified at its planned address only when no other device,
+    // listed or not, answers for it.
+    m_operation.setRecheck(
+        [this](std::vector<CameraOutcome>& outcomes, const OperationOrder& order) {
+            if (m_listed != nullptr) {
+                RecheckListedAddresses(outcomes, order, *m_listed);
+            }
+            RecheckNewAddresses(outcomes, order);
+        });
     connect(&m_operation, &RepeatedRequests::allRoundsSent, this, &PlanApply::sent);
     connect(&m_operation, &Operation::cameraStateChanged, this, &Operation::cameraStateChanged);
     connect(&m_operation, &Operation::finished, this, &PlanApply::Ended);

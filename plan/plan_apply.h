@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include "cameras/camera_directory.h"
 #include "journal/journal_entry.h"
 #include "operations/repeated_requests.h"
 #include "plan/plan_check.h"
@@ -56,6 +57,11 @@ class PlanApply final : public Operation {
     using PlanSearch = std::function<std::optional<std::string>(bool anythingSent)>;
     void setProvingSearch(PlanSearch search, ListedCameras listed);
 
+    // The cameras the proving search lists, each by its last answer: a
+    // camera at its planned address while another listed camera answers
+    // from it is not verified.
+    void setListedCameras(const CameraDirectory& cameras) { m_listed = &cameras; }
+
     // Refuses, sending nothing, when the check found an error or a run is
     // going. Journals one line per camera that gets requests, then starts the
     // rounds; with nothing to send, `sent` follows at once.
@@ -92,7 +98,8 @@ class PlanApply final : public Operation {
     void Ended();
 
     RepeatedRequests m_operation;
-    std::vector<std::size_t> m_lines;  // of each camera of the order
+    std::vector<std::size_t> m_lines;           // of each camera of the order
+    const CameraDirectory* m_listed = nullptr;  // the owner's: it outlives the job
 };
 
 }  // namespace velmora

@@ -120,6 +120,33 @@ TEST_F(ApplyFixture, VerificationJudgesEachPlannedCameraByMacAndJournalsIt) {
     EXPECT_EQ(journal[1].result, "not verified");
 }
 
+// A camera at its planned address while another listed camera answers from
+// it: two devices on one address, which ARP cannot tell here.
+TEST_F(ApplyFixture, ACameraSharingItsPlannedAddressWithAnotherListedOneIsNotVerified) {
+    CameraDirectory cameras;
+    apply.setListedCameras(cameras);
+    ASSERT_TRUE(apply.Start(Checked(plan, listed)));
+    for (int tick = 0; tick < 5; ++tick) {
+        apply.OnTick();
+    }
+    SearchPacket took = listed[0];
+    took.setAddress(Ipv4Field::kIpAddress, {10, 1, 9, 9});
+    took.setAddress(Ipv4Field::kGateway, {10, 1, 0, 1});
+    took.setModeFlags(0);
+    SearchPacket stranger = Camera(7, 0);
+    stranger.setAddress(Ipv4Field::kIpAddress, {10, 1, 9, 9});
+    const std::vector<SearchPacket> found = {listed[2], listed[1], took, stranger};
+    for (const SearchPacket& answer : found) {
+        cameras.Take({answer});
+    }
+    const std::vector<PlanVerdict> verdicts = apply.Verify(found);
+    ASSERT_EQ(verdicts.size(), 4u);
+    EXPECT_EQ(verdicts[0].outcome.status, OutcomeStatus::kNotVerified);
+    EXPECT_EQ(verdicts[0].outcome.detail,
+              "the address answers from another listed camera AA:BB:CC:00:00:07");
+    EXPECT_EQ(verdicts[2].outcome.status, OutcomeStatus::kVerified) << "kept its own address";
+}
+
 TEST_F(ApplyFixture, APlanThatChangesNothingSendsAndJournalsNothing) {
     const PlanCheck check = Checked("mac,ip\n" + Mac(3) + ",10.1.0.5\n", listed);
     ASSERT_TRUE(check.changesNothing());

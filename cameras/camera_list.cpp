@@ -37,12 +37,12 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet, CardIndex card) {
     const std::uint64_t key = MacKey(packet.macAddress());
     const std::size_t listed = m_store.size() + m_staged.size();
     if (listed == 0) {
-        m_slotByMac.emplace(key, 0);
+        m_slotByMac.FindOrAdd(key, 0);
         m_staged.push_back(CameraRow{packet, {}, card, {}});
         return IntakeVerdict::kAcceptedFirst;
     }
-    if (const auto found = m_slotByMac.find(key); found != m_slotByMac.end()) {
-        const std::size_t slot = found->second;
+    if (const std::uint32_t found = m_slotByMac.Find(key); found != FlatIndex::kAbsent) {
+        const std::size_t slot = found;
         CameraRow& stored = slot < m_store.size() ? m_store[slot] : m_staged[slot - m_store.size()];
         stored.record.setTag(packet.tag());
         if (card != 0 && card != stored.card && stored.card != 0 &&
@@ -56,7 +56,7 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet, CardIndex card) {
         return IntakeVerdict::kRejected;
     }
     packet.MakeAcknowledgement();
-    m_slotByMac.emplace(key, listed);
+    m_slotByMac.FindOrAdd(key, static_cast<std::uint32_t>(listed));
     m_staged.push_back(CameraRow{packet, {}, card, {}});
     return IntakeVerdict::kAcceptedAcknowledged;
 }
@@ -175,11 +175,11 @@ void CameraList::setText(std::size_t index, CameraColumn column, std::string tex
 }
 
 std::size_t CameraList::FindByMac(const MacAddress& mac) const {
-    const auto found = m_slotByMac.find(MacKey(mac));
-    if (found == m_slotByMac.end() || found->second >= m_store.size()) {
+    const std::uint32_t found = m_slotByMac.Find(MacKey(mac));
+    if (found == FlatIndex::kAbsent || found >= m_store.size()) {
         return npos;
     }
-    return m_placeOf[found->second];
+    return m_placeOf[found];
 }
 
 void CameraList::Clear() {
@@ -188,7 +188,7 @@ void CameraList::Clear() {
     m_placeOf.clear();
     m_staged.clear();
     m_slotsOnNewCards.clear();
-    m_slotByMac.clear();
+    m_slotByMac.Clear();
     m_ipGroups.Clear();
     m_ipKeyOf.clear();
     m_nextSameIp.clear();
@@ -211,7 +211,6 @@ std::vector<std::size_t> CameraList::RemoveRows(std::vector<std::size_t> indices
     std::size_t out = 0;
     for (std::size_t slot = 0; slot < m_store.size(); ++slot) {
         if (removed[slot]) {
-            m_slotByMac.erase(MacKey(m_store[slot].record.macAddress()));
             continue;
         }
         if (out != slot) {
@@ -232,10 +231,11 @@ std::vector<std::size_t> CameraList::RemoveRows(std::vector<std::size_t> indices
         }
     }
     m_order = std::move(order);
-    for (auto& entry : m_slotByMac) {
-        if (entry.second < newSlot.size()) {
-            entry.second = newSlot[entry.second];
-        }
+    // The index keeps no removed keys: it is made again for what stays.
+    m_slotByMac.Clear();
+    for (std::size_t slot = 0; slot < m_store.size() + m_staged.size(); ++slot) {
+        const CameraRow& row = slot < m_store.size() ? m_store[slot] : m_staged[slot - out];
+        m_slotByMac.FindOrAdd(MacKey(row.record.macAddress()), static_cast<std::uint32_t>(slot));
     }
     RebuildPlaces();
     return RegroupAfterRemoval(touchedKeys);

@@ -10,6 +10,7 @@
 #include "cameras/address_groups.h"
 #include "cameras/camera_columns.h"
 #include "cameras/card_judging.h"
+#include "cameras/flat_index.h"
 #include "protocol/ipv4_subnet.h"
 #include "protocol/network_cards.h"
 #include "protocol/search_packet.h"
@@ -157,7 +158,7 @@ class CameraList final {
     std::vector<std::uint32_t> m_placeOf;  // slot -> shown place
     std::vector<CameraRow> m_staged;       // texts are written when committed
     std::vector<std::uint32_t> m_slotsOnNewCards;
-    std::unordered_map<std::uint64_t, std::size_t> m_slotByMac;  // slot, or past the end if staged
+    FlatIndex m_slotByMac;                    // slot, or past the end if staged
     AddressGroups m_ipGroups;                 // the slots of a group chain through m_nextSameIp
     std::vector<std::uint32_t> m_ipKeyOf;     // slot -> address value
     std::vector<std::uint32_t> m_nextSameIp;  // slot -> next slot, or kNoSlot

@@ -6,6 +6,7 @@
 
 #include "app/app_options.h"
 #include "app/display_check.h"
+#include "app/display_probe.h"
 #include "app/velmora_app.h"
 #include "net/descriptor_limit.h"
 
@@ -31,9 +32,22 @@ int main(int argc, char** argv) {
         case velmora::AppRequest::Window:
             break;
     }
-    if (const auto missing = velmora::MissingDisplay(QProcessEnvironment::systemEnvironment(),
-                                                     options.platform, options.display)) {
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (const auto missing =
+            velmora::MissingDisplay(environment, options.platform, options.display)) {
         std::cerr << "velmora: " << *missing << '\n';
+        return 1;
+    }
+    // A display that is named but does not answer aborts the platform as well.
+    const auto stale = velmora::UnreachableDisplay(
+        velmora::DisplayTargets(environment, options.platform, options.display),
+        [](const velmora::DisplayTarget& target) {
+            return target.server == velmora::DisplayServer::kX11
+                       ? velmora::X11DisplayAnswers(target.name)
+                       : velmora::WaylandDisplayAnswers(target.name);
+        });
+    if (stale) {
+        std::cerr << "velmora: " << *stale << '\n';
         return 1;
     }
 

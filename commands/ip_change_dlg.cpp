@@ -32,6 +32,7 @@ CIpChangeDlg::CIpChangeDlg(int selectedCount, const SearchPacket& record, QWidge
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Connected after set-up, so only the operator's choice changes the mode.
     connect(m_mode, &QComboBox::activated, this, &CIpChangeDlg::OnModeChanged);
+    CreatePreview();
 }
 
 void CIpChangeDlg::CreateControls() {

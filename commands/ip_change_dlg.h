@@ -20,6 +20,9 @@ class CIpChangeDlg final : public VelmoraDialog {
   public:
     static constexpr int kSeveralCamerasHeight = 175;
     static constexpr const char* kStaticAddress = "192.168.0.150";
+    // The preview of the addresses to be set sits in a column right of the
+    // template's controls, which leave no room below or beside them.
+    static constexpr double kPreviewColumnUnits = 110;
 
     CIpChangeDlg(int selectedCount, const SearchPacket& record, QWidget* parent = nullptr);
 
@@ -36,6 +39,8 @@ class CIpChangeDlg final : public VelmoraDialog {
     void CreateControls();
     void InitDialog();
     void UseSeveralCamerasForm();
+    void CreatePreview();
+    void UpdatePreview();
 
     int m_selectedCount;
     SearchPacket m_record;
@@ -52,6 +57,7 @@ class CIpChangeDlg final : public VelmoraDialog {
     QLabel* m_netMaskLabel = nullptr;
     QLabel* m_dns1Label = nullptr;
     QLabel* m_dns2Label = nullptr;
+    QLabel* m_preview = nullptr;
 };
 
 }  // namespace velmora

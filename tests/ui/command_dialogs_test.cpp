@@ -11,6 +11,7 @@
 #include "commands/ip_change_dlg.h"
 #include "commands/select_dlg.h"
 #include "tests/support/sample_answer.h"
+#include "ui/dialog_units.h"
 
 namespace velmora {
 namespace {
@@ -111,14 +112,16 @@ TEST_F(IpChangeDialog, SeveralCamerasShowOnlyAddressAndGateway) {
     EXPECT_TRUE(Mode()->isEnabled());
     EXPECT_TRUE(dialog->continuous());
 
-    // The buttons sit at the bottom, 2 pixels either side of the centre.
+    // The buttons sit at the bottom, 2 pixels either side of the centre of the
+    // template's width; the preview's column lies right of it.
     const QRect client = dialog->rect();
+    const int centre = DluX(161) / 2;
     const QRect apply = Find(*dialog, "applyButton")->geometry();
     const QRect cancel = Find(*dialog, "cancelButton")->geometry();
     EXPECT_EQ(apply.bottom() + 1, client.height() - 10);
     EXPECT_EQ(cancel.bottom() + 1, client.height() - 10);
-    EXPECT_EQ(apply.right() + 1, client.width() / 2 - 2);
-    EXPECT_EQ(cancel.left(), client.width() / 2 + 2);
+    EXPECT_EQ(apply.right() + 1, centre - 2);
+    EXPECT_EQ(cancel.left(), centre + 2);
     EXPECT_EQ(apply.size(), cancel.size());
 }
 
@@ -143,6 +146,87 @@ TEST_F(IpChangeDialog, StaticAndBackToContinuous) {
     // Hidden fields are read too: they still hold the first camera's values.
     EXPECT_EQ(dialog->record().netMask(), CameraRecord().netMask());
     EXPECT_EQ(dialog->record().dns2(), CameraRecord().dns2());
+}
+
+QString Preview(const QWidget& dialog) {
+    return Find<QLabel>(dialog, "ipChangePreview")->text();
+}
+
+QString SeveralPreview(const char* addresses, const char* gateway) {
+    return QString::fromLatin1(addresses) + QStringLiteral("\n\nAll 3 get the gateway ") +
+           QString::fromLatin1(gateway) + QStringLiteral("; each keeps its own net mask and DNS.");
+}
+
+TEST_F(IpChangeDialog, PreviewFollowsTheFieldsAndTheMode) {
+    Open(3);
+    EXPECT_EQ(Preview(*dialog),
+              SeveralPreview("3 cameras: 192.168.0.20 to 192.168.0.22", "192.168.0.1"));
+    Retype(*dialog, "ipAddressEdit", "192.168.0.5");
+    EXPECT_EQ(Preview(*dialog),
+              SeveralPreview("3 cameras: 192.168.0.5 to 192.168.0.7", "192.168.0.1"));
+    Retype(*dialog, "gatewayEdit", "192.168.0.254");
+    EXPECT_EQ(Preview(*dialog),
+              SeveralPreview("3 cameras: 192.168.0.5 to 192.168.0.7", "192.168.0.254"));
+    Retype(*dialog, "ipAddressEdit", "192.168.0.");
+    EXPECT_EQ(Preview(*dialog), QString()) << "no address yet, no preview";
+    Retype(*dialog, "ipAddressEdit", "192.168.0.253");
+    EXPECT_EQ(Preview(*dialog),
+              SeveralPreview("3 cameras from 192.168.0.253 reach an address no camera may have: "
+                             "192.168.0.255 is the broadcast address of 192.168.0.0/24 (camera 3)",
+                             "192.168.0.254"));
+    // A long reason still fits the column.
+    const QLabel* preview = Find<QLabel>(*dialog, "ipChangePreview");
+    EXPECT_LE(preview->heightForWidth(preview->width()), preview->height());
+
+    Mode()->setFocus();
+    QTest::keyClick(Mode(), Qt::Key_Down);
+    EXPECT_EQ(Preview(*dialog),
+              SeveralPreview("3 cameras: all get 192.168.0.150", "192.168.0.254"));
+    // Static again over the same text: only the mode changes.
+    QTest::keyClick(Mode(), Qt::Key_Up);
+    Retype(*dialog, "ipAddressEdit", "192.168.0.150");
+    EXPECT_EQ(Preview(*dialog),
+              SeveralPreview("3 cameras: 192.168.0.150 to 192.168.0.152", "192.168.0.254"));
+    QTest::keyClick(Mode(), Qt::Key_Down);
+    EXPECT_EQ(Preview(*dialog),
+              SeveralPreview("3 cameras: all get 192.168.0.150", "192.168.0.254"));
+}
+
+TEST_F(IpChangeDialog, OneCameraIsJudgedByTheNetMaskTyped) {
+    Open(1);
+    EXPECT_EQ(Preview(*dialog),
+              QStringLiteral("1 camera: 192.168.0.20\n\nIt gets the gateway, net mask and DNS "
+                             "shown."));
+    Retype(*dialog, "ipAddressEdit", "192.168.0.255");
+    EXPECT_TRUE(Preview(*dialog).startsWith(
+        QStringLiteral("1 camera would get an address no camera may have: 192.168.0.255 is the "
+                       "broadcast address of 192.168.0.0/24")))
+        << Preview(*dialog).toStdString();
+    Retype(*dialog, "netMaskEdit", "255.255.0.0");
+    EXPECT_TRUE(Preview(*dialog).startsWith(QStringLiteral("1 camera: 192.168.0.255\n")))
+        << Preview(*dialog).toStdString();
+}
+
+TEST_F(IpChangeDialog, PreviewSitsBesideTheTemplatesControls) {
+    for (const int count : {1, 3}) {
+        SCOPED_TRACE(count);
+        Open(count);
+        EXPECT_EQ(dialog->width(), DluX(161) + DluX(CIpChangeDlg::kPreviewColumnUnits));
+        const QWidget* preview = Find(*dialog, "ipChangePreview");
+        ASSERT_TRUE(preview->isVisible());
+        EXPECT_TRUE(dialog->rect().contains(preview->geometry()));
+        EXPECT_GE(preview->x(), DluX(161));
+        for (const QWidget* child : dialog->findChildren<QWidget*>()) {
+            if (child != preview && child->isVisible() && child->parentWidget() == dialog.get()) {
+                EXPECT_FALSE(child->geometry().intersects(preview->geometry()))
+                    << child->objectName().toStdString();
+            }
+        }
+        if (count == 1) {
+            EXPECT_EQ(Find(*dialog, "applyButton")->geometry(), DluRect(50, 137, 30, 14));
+            EXPECT_EQ(Find(*dialog, "cancelButton")->geometry(), DluRect(81, 137, 30, 14));
+        }
+    }
 }
 
 TEST_F(IpChangeDialog, AddressFieldTakesOnlyOctets) {

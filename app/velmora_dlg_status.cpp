@@ -41,6 +41,7 @@ void CVelmoraDlg::ShowOutcomes(std::string_view operation,
     }
     m_model.setRowMarks(std::move(marks));
     StatusSeverity severity = VerifiedSeverity(verified, outcomes.size());
+    // A warning the line carries makes it a warning at least.
     const auto carryWarning = [&severity] {
         if (severity == StatusSeverity::kInformation) {
             severity = StatusSeverity::kWarning;

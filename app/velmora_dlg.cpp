@@ -92,7 +92,8 @@ void CVelmoraDlg::WriteJournal(const JournalEntry& entry) {
 }
 
 void CVelmoraDlg::ShowJournalWarning() {
-    m_controls.statusLine()->Show(QStringFromLatin1(kJournalUnwritable), m_journalWarning);
+    m_controls.statusLine()->Show(QStringFromLatin1(kJournalUnwritable), m_journalWarning,
+                                  StatusSeverity::kWarning);
 }
 
 CVelmoraDlg::~CVelmoraDlg() {

@@ -7,6 +7,7 @@
 #include "app/velmora_dlg.h"
 #include "app/window_messages.h"
 #include "cameras/search_diff.h"
+#include "cameras/search_summary.h"
 #include "protocol/address_text.h"
 #include "protocol/qt_text.h"
 #include "ui/status_line.h"
@@ -19,7 +20,8 @@ void CVelmoraDlg::ClearOutcomes() {
     if (!m_journalWarning.isEmpty()) {
         ShowJournalWarning();
     } else if (!m_addressWarning.isEmpty()) {
-        m_controls.statusLine()->Show(m_addressWarning, m_addressWarningDetails);
+        m_controls.statusLine()->Show(m_addressWarning, m_addressWarningDetails,
+                                      StatusSeverity::kWarning);
     } else {
         m_controls.statusLine()->Show({});
     }
@@ -32,11 +34,19 @@ void CVelmoraDlg::ShowOutcomes(std::string_view operation,
     std::size_t verified = 0;
     for (const CameraOutcome& camera : outcomes) {
         const std::string text = DescribeOutcome(camera.outcome);
-        marks[MacKey(camera.mac)] = RowMark{camera.outcome.verified(), text};
+        marks[MacKey(camera.mac)] = RowMark{camera.outcome.verified(), text,
+                                            std::string(OutcomeCellText(camera.outcome.status))};
         verified += camera.outcome.verified() ? 1U : 0U;
         details << QString::fromStdString(FormatMacColumn(camera.mac) + "  " + text);
     }
     m_model.setRowMarks(std::move(marks));
+    StatusSeverity severity = VerifiedSeverity(verified, outcomes.size());
+    // A warning the line carries makes it a warning at least.
+    const auto carryWarning = [&severity] {
+        if (severity == StatusSeverity::kInformation) {
+            severity = StatusSeverity::kWarning;
+        }
+    };
     QString message = QStringLiteral("%1: %2 of %3 verified")
                           .arg(QStringFromLatin1(operation))
                           .arg(verified)
@@ -47,21 +57,25 @@ void CVelmoraDlg::ShowOutcomes(std::string_view operation,
         message += QStringLiteral("; ") + QStringFromLatin1(kJournalUnwritable).toLower();
         details.prepend(m_journalWarning);
         m_journalWarning.clear();
+        carryWarning();
     }
     if (!m_addressWarning.isEmpty()) {
         message += QStringLiteral("; ") + m_addressWarning;
         details.prepend(m_addressWarningDetails);
         m_addressWarning.clear();
         m_addressWarningDetails.clear();
+        carryWarning();
     }
-    m_controls.statusLine()->Show(message, details.join(QLatin1Char('\n')));
+    m_controls.statusLine()->Show(message, details.join(QLatin1Char('\n')), severity);
 }
 
 void CVelmoraDlg::ShowStatus(const QString& message, const QString& details) {
     // Only a warning has details; it stays until the outcome carries it.
     m_addressWarning = details.isEmpty() ? QString() : message;
     m_addressWarningDetails = details;
-    m_controls.statusLine()->Show(message, details);
+    m_controls.statusLine()->Show(
+        message, details,
+        details.isEmpty() ? StatusSeverity::kInformation : StatusSeverity::kWarning);
 }
 
 void CVelmoraDlg::ShowCards() {
@@ -76,9 +90,14 @@ void CVelmoraDlg::ShowSearchDiff() {
     const CameraList& cameras = m_model.cameras();
     if (m_previousSearch) {
         SearchDiff diff = DiffSearches(*m_previousSearch, cameras);
-        m_controls.statusLine()->Show(QStringFromLatin1(SearchDiffText(diff)),
-                                      QStringFromLatin1(GoneDetails(diff)));
+        m_controls.statusLine()->Show(
+            QString::fromStdString(
+                SearchSummaryText(cameras.size(), diff.newMacs.size(), diff.gone.size(), false)),
+            QStringFromLatin1(GoneDetails(diff)));
         m_model.setNewSinceLastSearch(std::move(diff.newMacs));
+    } else {
+        m_controls.statusLine()->Show(
+            QString::fromStdString(SearchSummaryText(cameras.size(), 0, 0, true)));
     }
     m_previousSearch = MacKeysOf(cameras);
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "cameras/search_summary.h"
+
 namespace velmora {
 namespace {
 
@@ -17,14 +19,6 @@ char Lower(char c) {
 bool ContainsFolded(std::string_view text, std::string_view lowerNeedle) {
     return std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
                        [](char a, char b) { return Lower(a) == b; }) != text.end();
-}
-
-std::string WithThousands(int value) {
-    std::string digits = std::to_string(value);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), 1, ',');
-    }
-    return digits;
 }
 
 }  // namespace
@@ -67,7 +61,8 @@ QString FindCountText(bool filtering, int shown, int total) {
     if (!filtering) {
         return {};
     }
-    return QString::fromStdString(WithThousands(shown) + " of " + WithThousands(total));
+    return QString::fromStdString(WithThousands(static_cast<std::size_t>(shown)) + " of " +
+                                  WithThousands(static_cast<std::size_t>(total)));
 }
 
 }  // namespace velmora

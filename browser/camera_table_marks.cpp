@@ -3,7 +3,7 @@
 #include "browser/camera_table_model.h"
 
 // The marks of the cameras a command has judged, and the repaint of the rows
-// whose tint they or the flags change.
+// whose tint or outcome cell they or the flags change.
 namespace velmora {
 namespace {
 
@@ -27,9 +27,10 @@ void CameraTableModel::EmitTintChanged(std::vector<std::size_t> rows) {
         while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) {
             ++last;
         }
-        emit dataChanged(index(static_cast<int>(rows[first]), 0),
-                         index(static_cast<int>(rows[last]), columnCount() - 1),
-                         {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole});
+        emit dataChanged(
+            index(static_cast<int>(rows[first]), 0),
+            index(static_cast<int>(rows[last]), columnCount() - 1),
+            {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole, Qt::DisplayRole});
         first = last + 1;
     }
 }

@@ -53,8 +53,14 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole) {
         return {};
     }
-    const CameraRow& row = m_cameras.row(static_cast<std::size_t>(index.row()));
-    return QStringFromLatin1(row.text(columnAt(index.column())));
+    const CameraColumn column = columnAt(index.column());
+    if (column == CameraColumn::kUpdate) {
+        // The outcome's words stand beside its tint until the next command.
+        if (const RowMark* mark = rowMark(rowIndex); mark != nullptr && !mark->cell.empty()) {
+            return QStringFromLatin1(mark->cell);
+        }
+    }
+    return QStringFromLatin1(m_cameras.row(rowIndex).text(column));
 }
 
 QVariant CameraTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -7,7 +7,14 @@
 namespace velmora {
 
 FindBar::FindBar(QWidget& window, CameraFilterModel& shown)
-    : m_shown(shown), m_field(new QLineEdit(&window)), m_count(new QLabel(&window)) {
+    : m_shown(shown),
+      m_field(new QLineEdit(&window)),
+      m_label(new QLabel(QStringLiteral("Find:"), &window)),
+      m_count(new QLabel(&window)) {
+    // A placeholder is no label: it is faint and goes as soon as one types.
+    m_label->setObjectName(QStringLiteral("findLabel"));
+    m_label->setGeometry(kFindLabelRect);
+    m_label->setBuddy(m_field);
     m_field->setObjectName(QStringLiteral("findEdit"));
     m_field->setGeometry(kFindFieldRect);
     m_field->setPlaceholderText(QStringLiteral("Find MAC, IP or version (Ctrl+F)"));

@@ -9,13 +9,15 @@
 
 namespace velmora {
 
-// In the free stretch of the bottom row, between the mode and version labels.
-inline constexpr QRect kFindFieldRect{120, 535, 200, 20};
+// In the free stretch of the bottom row, between the mode and version labels:
+// the field's visible label, then the field, whose right edge stays.
+inline constexpr QRect kFindLabelRect{106, 535, 28, 20};
+inline constexpr QRect kFindFieldRect{136, 535, 184, 20};
 inline constexpr QRect kFindCountRect{330, 535, 160, 20};
 
-// The find field and its count on a window: Ctrl+F focuses the field, typing
-// filters the shown cameras, and the count reads "12 of 5,000" while a text
-// filters. The window owns the widgets.
+// The find field with its label and its count on a window: Ctrl+F focuses the
+// field, typing filters the shown cameras, and the count reads "12 of 5,000"
+// while a text filters. The window owns the widgets.
 class FindBar final {
   public:
     FindBar(QWidget& window, CameraFilterModel& shown);
@@ -23,6 +25,7 @@ class FindBar final {
     FindBar& operator=(const FindBar&) = delete;
 
     QLineEdit* field() const { return m_field; }
+    QLabel* label() const { return m_label; }
     QLabel* count() const { return m_count; }
 
   private:
@@ -32,6 +35,7 @@ class FindBar final {
     QObject m_context;
     CameraFilterModel& m_shown;
     QLineEdit* m_field;
+    QLabel* m_label;
     QLabel* m_count;
 };
 

@@ -44,11 +44,6 @@ SearchDiff DiffSearches(const std::vector<std::uint64_t>& previous, const Camera
     return diff;
 }
 
-std::string SearchDiffText(const SearchDiff& diff) {
-    return std::to_string(diff.newMacs.size()) + " new, " + std::to_string(diff.gone.size()) +
-           " gone";
-}
-
 std::string GoneDetails(const SearchDiff& diff) {
     if (diff.gone.empty()) {
         return {};

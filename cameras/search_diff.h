@@ -18,8 +18,6 @@ struct SearchDiff {
 // `previous` holds the MacKeys of the previous search in its list order.
 SearchDiff DiffSearches(const std::vector<std::uint64_t>& previous, const CameraList& current);
 std::vector<std::uint64_t> MacKeysOf(const CameraList& cameras);
-// "2 new, 1 gone".
-std::string SearchDiffText(const SearchDiff& diff);
 // "Gone since the previous search: 00:11:22:33:44:55, ..."; empty when none went.
 std::string GoneDetails(const SearchDiff& diff);
 

@@ -26,12 +26,16 @@ struct RowColours {
     Rgb text;
 };
 
-// The flags: dark tints with white text, in the window's dark look, and far
-// from the light outcome tints.
+// The flags: dark tints with white text, in the window's dark look.
 inline constexpr RowColours kSameIpRow{{0x70, 0x24, 0x28}, kTextColour};       // 10.6:1
 inline constexpr RowColours kOtherSubnetRow{{0x7a, 0x56, 0x12}, kTextColour};  // 6.6:1
-// A command's outcome: light tints with black text.
-inline constexpr RowColours kVerifiedRow{{0xc6, 0xef, 0xce}, {0, 0, 0}};    // 16.6:1
-inline constexpr RowColours kUnverifiedRow{{0xf4, 0xb6, 0xc2}, {0, 0, 0}};  // 12.3:1
+// A command's outcome. Told apart without hue as well: the verified tint, the
+// other outcomes' tint and a plain row of the style's table differ pairwise by
+// 3:1 or more (the verified tint is 3.4:1 from the plain row and 3.7:1 from the
+// other outcomes' tint).
+inline constexpr RowColours kVerifiedRow{{0x44, 0x9c, 0x54}, {0, 0, 0}};      // 6.1:1
+inline constexpr RowColours kUnverifiedRow{{0x60, 0x10, 0x48}, kTextColour};  // 12.6:1
+// A plain row: the style's table, which the window keeps.
+inline constexpr RowColours kPlainRow{{0xff, 0xff, 0xff}, {0, 0, 0}};  // 21:1
 
 }  // namespace velmora

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QFontMetrics>
 
+#include "ui/dark_palette.h"
+
 namespace velmora {
 
 StatusLine::StatusLine(QWidget* parent) : QWidget(parent), m_label(new QLabel(this)) {
@@ -11,11 +13,16 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent), m_label(new QLabel(th
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The line's own tooltip answers wherever the mouse rests on it.
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SetTextColour(*m_label, StatusColour(m_severity));
 }
 
-void StatusLine::Show(const QString& message, const QString& details) {
+void StatusLine::Show(const QString& message, const QString& details, StatusSeverity severity) {
     m_message = message;
     m_details = message.isEmpty() ? QString() : details;
+    if (severity != m_severity) {
+        m_severity = severity;
+        SetTextColour(*m_label, StatusColour(severity));
+    }
     Fit();
 }
 

@@ -26,4 +26,8 @@ std::string_view OutcomeStatusText(OutcomeStatus status) {
     return "failed";
 }
 
+std::string_view OutcomeCellText(OutcomeStatus status) {
+    return status == OutcomeStatus::kVerified ? "OK" : OutcomeStatusText(status);
+}
+
 }  // namespace velmora

@@ -22,6 +22,8 @@ enum class OutcomeStatus {
 // "verified", "not verified", "not back", "failed", "refused", "skipped",
 // "missing", "cancelled", "finished".
 std::string_view OutcomeStatusText(OutcomeStatus status);
+// The outcome in a table cell: "OK" for verified, else the status text.
+std::string_view OutcomeCellText(OutcomeStatus status);
 
 struct Outcome {
     OutcomeStatus status = OutcomeStatus::kMissing;

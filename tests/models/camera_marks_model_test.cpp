@@ -28,11 +28,11 @@ SearchPacket Answer(std::uint8_t macLast) {
 }
 
 RowMark Verified() {
-    return {true, "verified: as asked"};
+    return {true, "verified: as asked", "OK"};
 }
 
 RowMark NotBack() {
-    return {false, "not back: no answer within 120 s"};
+    return {false, "not back: no answer within 120 s", "not back"};
 }
 
 struct MarksFixture : testing::Test {
@@ -68,6 +68,7 @@ struct MarksFixture : testing::Test {
             EXPECT_TRUE(roles.contains(Qt::BackgroundRole));
             EXPECT_TRUE(roles.contains(Qt::ForegroundRole)) << "each tint brings its text colour";
             EXPECT_TRUE(roles.contains(Qt::ToolTipRole));
+            EXPECT_TRUE(roles.contains(Qt::DisplayRole)) << "the UPDATE cell says the outcome";
             for (int row = top.row(); row <= bottom.row(); ++row) {
                 rows.push_back(row);
             }
@@ -124,7 +125,7 @@ TEST_F(MarksFixture, TintsTellVerifiedFromEveryOtherOutcomeAndFromTheFlags) {
 
     model.setRowMarks({{MacKey(Mac(4)), Verified()},
                        {MacKey(Mac(5)), NotBack()},
-                       {MacKey(Mac(2)), {false, "failed: connection refused"}},
+                       {MacKey(Mac(2)), {false, "failed: connection refused", "failed"}},
                        {MacKey(Mac(3)), Verified()}});
     const QColor verified = Tint(RowOf(4));
     const QColor other = Tint(RowOf(5));
@@ -148,9 +149,10 @@ TEST_F(MarksFixture, TheMarkLeadsTheTooltipAndWhatWasThereFollowsOnItsOwnLine) {
     model.OnPacketsReceived({Answer(1, {10, 0, 0, 5}), Answer(2, {10, 0, 0, 5}), Answer(3)});
     model.setUpdateText(RowOf(3), "Fail", QStringLiteral("the camera closed the connection"));
     model.setUpdateText(RowOf(1), "Fail", QStringLiteral("no write progress"));
-    model.setRowMarks({{MacKey(Mac(1)), NotBack()},
-                       {MacKey(Mac(2)), {false, ""}},
-                       {MacKey(Mac(3)), {false, "failed: the camera closed the connection"}}});
+    model.setRowMarks(
+        {{MacKey(Mac(1)), NotBack()},
+         {MacKey(Mac(2)), {false, "", ""}},
+         {MacKey(Mac(3)), {false, "failed: the camera closed the connection", "failed"}}});
     const QString notBack = QString::fromStdString(NotBack().text);
     const struct {
         std::uint8_t camera;
@@ -206,10 +208,10 @@ TEST_F(MarksFixture, OnlyRowsWhoseMarkComesGoesOrChangesRepaint) {
     EXPECT_EQ(ChangedRows(changed), (std::vector<int>{1, 2, 4}));
 
     changed.clear();
-    model.setRowMarks({{MacKey(Mac(2)), Verified()},               // the same: no repaint
-                       {MacKey(Mac(3)), {false, "not verified"}},  // changed
-                       {MacKey(Mac(1)), Verified()},               // new
-                       {MacKey(Mac(40)), NotBack()}});             // not listed
+    model.setRowMarks({{MacKey(Mac(2)), Verified()},  // the same: no repaint
+                       {MacKey(Mac(3)), {false, "not verified", "not verified"}},  // changed
+                       {MacKey(Mac(1)), Verified()},                               // new
+                       {MacKey(Mac(40)), NotBack()}});                             // not listed
     // Camera 5 lost its mark.
     std::vector<int> rows = ChangedRows(changed);
     std::sort(rows.begin(), rows.end());
@@ -224,6 +226,43 @@ TEST_F(MarksFixture, OnlyRowsWhoseMarkComesGoesOrChangesRepaint) {
     changed.clear();
     model.setRowMarks({{MacKey(Mac(41)), Verified()}});
     EXPECT_EQ(changed.count(), 0) << "marks of unlisted cameras repaint nothing";
+}
+
+TEST_F(MarksFixture, TheUpdateCellSaysTheOutcomeInWordsUntilTheMarksGo) {
+    model.OnPacketsReceived({Answer(1), Answer(2), Answer(3), Answer(4)});
+    model.setUpdateText(RowOf(3), "Fail", QStringLiteral("no write progress"));
+    model.setUpdateText(RowOf(4), "Finish");
+    model.setRowMarks({{MacKey(Mac(1)), Verified()},
+                       {MacKey(Mac(2)), NotBack()},
+                       {MacKey(Mac(3)), {false, "failed: no write progress", "failed"}},
+                       {MacKey(Mac(4)), {true, "verified: as asked", ""}}});
+    const auto cell = [this](std::uint8_t camera) {
+        return model.index(static_cast<int>(RowOf(camera)), kUpdateSection)
+            .data()
+            .toString()
+            .toStdString();
+    };
+    const auto ip = [this](std::uint8_t camera) {
+        return model.index(static_cast<int>(RowOf(camera)), kIpSection)
+            .data()
+            .toString()
+            .toStdString();
+    };
+    EXPECT_EQ(cell(1), "OK");
+    EXPECT_EQ(cell(2), "not back");
+    EXPECT_EQ(cell(3), "failed") << "the outcome replaces the upload's own word";
+    EXPECT_EQ(cell(4), "Finish") << "a mark without words leaves the cell's text";
+    EXPECT_EQ(ip(1), "10.0.0.1") << "only the UPDATE cell";
+
+    // A new search lists the cameras again: the words stay with their cameras.
+    model.RemoveAllRows();
+    model.OnPacketsReceived({Answer(2), Answer(1)});
+    EXPECT_EQ(cell(1), "OK");
+    EXPECT_EQ(cell(2), "not back");
+
+    model.setRowMarks({});
+    EXPECT_EQ(cell(1), std::string(kUpdateReady));
+    EXPECT_EQ(cell(2), std::string(kUpdateReady));
 }
 
 }  // namespace

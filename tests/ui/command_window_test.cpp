@@ -434,6 +434,8 @@ TEST_F(CommandWindowTest, WhatTheAddressProbeCannotTellIsCarriedIntoTheOutcome) 
     ASSERT_EQ(window->searchCycle().state(), SearchCycle::State::kIdle);
     EXPECT_TRUE(status->message().endsWith(QStringLiteral("1 of 1 verified; ") + warning))
         << status->message().toStdString();
+    EXPECT_EQ(status->severity(), StatusSeverity::kWarning)
+        << "every camera verified, but the line carries a warning";
     EXPECT_TRUE(status->details().startsWith(warning)) << status->details().toStdString();
 }
 
@@ -476,6 +478,15 @@ TEST_F(CommandWindowTest, EachCameraShowsItsOutcomeAfterTheSearch) {
 
     const StatusLine* status = window->controls().statusLine();
     EXPECT_EQ(status->message(), QStringLiteral("DHCP: 1 of 2 verified"));
+    EXPECT_EQ(status->severity(), StatusSeverity::kWarning);
+    // Each affected row says its outcome in words, not by its tint alone.
+    const auto updateCell = [&](std::uint8_t id) {
+        const std::size_t row = window->model().cameras().FindByMac({0x02, 0, 0, 0, 0, id});
+        return window->model().index(static_cast<int>(row), 11).data().toString();
+    };
+    EXPECT_EQ(updateCell(1), QStringLiteral("OK"));
+    EXPECT_EQ(updateCell(3), QStringLiteral("not verified"));
+    EXPECT_EQ(updateCell(2), QStringFromLatin1(kUpdateReady)) << "not part of the command";
     EXPECT_TRUE(status->details().contains(QStringLiteral("verified: as asked")));
     const auto tooltip = [&](std::uint8_t id) {
         const std::size_t row = window->model().cameras().FindByMac({0x02, 0, 0, 0, 0, id});

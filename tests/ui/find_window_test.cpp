@@ -3,8 +3,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/main_window_layout.h"
+#include "drawn_contrast.h"
 #include "e2e_support.h"
 #include "tests/support/network_isolation.h"
+#include "ui/dark_palette.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
@@ -122,6 +125,36 @@ TEST_F(FindWindowTest, NewRowsFromASearchKeepTheFilter) {
               (QStringList{QStringLiteral("192.168.0.1"), QStringLiteral("192.168.0.2"),
                            QStringLiteral("192.168.0.6")}));
     EXPECT_EQ(Count(), QStringLiteral("3 of 7"));
+}
+
+TEST_F(FindWindowTest, TheFieldHasAVisibleLabelLeftOfItThatReadsOnTheBackground) {
+    OpenWithCameras();
+    const auto* label = Find<QLabel>("findLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("Find:"));
+    EXPECT_EQ(label->buddy(), Field());
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+        << "the whole word shows";
+
+    const QRect at = label->geometry();
+    EXPECT_EQ(at.top(), Field()->geometry().top()) << "one row";
+    EXPECT_LT(at.right(), Field()->geometry().left());
+    EXPECT_GT(at.left(), Find("modeLabel")->geometry().right());
+    // The controls of the window's layout keep their places.
+    for (const ControlPlacement& placement : kMainWindowLayout) {
+        const QWidget* control = Find(std::string(ControlObjectName(placement.id)).c_str());
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(at.intersects(control->geometry())) << ControlObjectName(placement.id);
+        EXPECT_EQ(control->geometry(), QRect(placement.rect.left, placement.rect.top,
+                                             placement.rect.width, placement.rect.height))
+            << ControlObjectName(placement.id);
+    }
+
+    const QColor background = window->palette().color(QPalette::Window);
+    const QImage drawn = window->grab(at).toImage();
+    const QColor stroke = Inkiest(drawn, drawn.rect(), background);
+    EXPECT_GE(Contrast(stroke, background), 4.5) << stroke.name().toStdString();
 }
 
 }  // namespace

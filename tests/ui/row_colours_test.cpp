@@ -1,56 +1,18 @@
 // The table's tinted rows as the window draws them: every tint with the text
 // drawn on it reaches a contrast of 4.5:1 (WCAG 2, level AA), on the style's
 // light table and on a dark one a desktop theme may give, and still reads as
-// its colour.
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
+// its colour; the outcome tints and a plain row differ by 3:1.
 #include <functional>
 
 #include <QImage>
 
+#include "drawn_contrast.h"
 #include "tests/support/network_isolation.h"
+#include "ui/dark_palette.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
 namespace {
-
-// WCAG 2: a colour's relative luminance, and the ratio of two of them.
-double Luminance(const QColor& colour) {
-    const auto linear = [](int channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) +
-           0.0722 * linear(colour.blue());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double lighter = std::max(Luminance(a), Luminance(b));
-    const double darker = std::min(Luminance(a), Luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
-}
-
-// The pixel of the area that stands out most from the background: the core
-// of the text's strokes.
-QColor Inkiest(const QImage& image, const QRect& area, const QColor& background) {
-    QColor inkiest = background;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (Contrast(pixel, background) > Contrast(inkiest, background)) {
-                inkiest = pixel;
-            }
-        }
-    }
-    return inkiest;
-}
-
-bool Near(const QColor& a, const QColor& b) {
-    constexpr int kShade = 16;
-    return std::abs(a.red() - b.red()) <= kShade && std::abs(a.green() - b.green()) <= kShade &&
-           std::abs(a.blue() - b.blue()) <= kShade;
-}
 
 SearchPacket CameraAt(std::uint8_t id, Ipv4Address ip) {
     SearchPacket camera = Camera(id);
@@ -71,8 +33,9 @@ class RowColoursTest : public WindowTest {
         model.OnPacketsReceived({CameraAt(1, {192, 168, 0, 20}), CameraAt(2, {192, 168, 0, 20}),
                                  CameraAt(3, {10, 0, 0, 3}), CameraAt(4, {192, 168, 0, 4}),
                                  CameraAt(5, {192, 168, 0, 5}), CameraAt(6, {192, 168, 0, 6})});
-        model.setRowMarks({{MacKey(Camera(4).macAddress()), {true, "verified: as asked"}},
-                           {MacKey(Camera(5).macAddress()), {false, "not verified: not back"}}});
+        model.setRowMarks(
+            {{MacKey(Camera(4).macAddress()), {true, "verified: as asked", "OK"}},
+             {MacKey(Camera(5).macAddress()), {false, "not verified: not back", "not verified"}}});
         Table()->clearSelection();
     }
 
@@ -108,7 +71,9 @@ TEST_F(RowColoursTest, EveryTintAndItsTextReachAaContrastAsDrawnAndKeepTheirColo
         return c.red() > c.green() && c.green() > 2 * c.blue();
     };
     const auto green = [](const QColor& c) { return c.green() > c.red() && c.green() > c.blue(); };
-    const auto pink = [](const QColor& c) { return c.red() > c.green() && c.red() > c.blue(); };
+    const auto magenta = [](const QColor& c) {
+        return c.red() > c.green() && c.blue() > c.green();
+    };
     const struct {
         const char* kind;
         QString ip;
@@ -117,7 +82,7 @@ TEST_F(RowColoursTest, EveryTintAndItsTextReachAaContrastAsDrawnAndKeepTheirColo
         {"same IP", QStringLiteral("192.168.0.20"), red},
         {"other subnet", QStringLiteral("10.0.0.3"), amber},
         {"verified", QStringLiteral("192.168.0.4"), green},
-        {"not verified", QStringLiteral("192.168.0.5"), pink},
+        {"not verified", QStringLiteral("192.168.0.5"), magenta},
         {"plain", QStringLiteral("192.168.0.6"), nullptr},
     };
 
@@ -164,6 +129,35 @@ TEST_F(RowColoursTest, EveryTintAndItsTextReachAaContrastAsDrawnAndKeepTheirColo
                 << text.name().toStdString();
             EXPECT_GE(Contrast(stroke, background), 4.5) << "as drawn";
         }
+    }
+}
+
+TEST_F(RowColoursTest, TheOutcomeTintsAndAPlainRowDifferByThreeToOneAsDrawn) {
+    Open();
+    ListOneRowOfEachKind();
+    QApplication::processEvents();
+    const QImage drawn = Table()->viewport()->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    const auto drawnBackground = [&](const QString& ip) {
+        const QRect place = Table()->visualRect(IpCell(ip));
+        return drawn.pixelColor((place.topLeft() + QPoint(3, 3)) * ratio);
+    };
+    const QColor verified = drawnBackground(QStringLiteral("192.168.0.4"));
+    const QColor other = drawnBackground(QStringLiteral("192.168.0.5"));
+    const QColor plain = drawnBackground(QStringLiteral("192.168.0.6"));
+    EXPECT_EQ(plain, ToQColor(kPlainRow.background)) << "the plain row the colours are made for";
+    const struct {
+        const char* names;
+        QColor a, b;
+    } pairs[] = {
+        {"verified / not verified", verified, other},
+        {"verified / plain", verified, plain},
+        {"not verified / plain", other, plain},
+    };
+    for (const auto& pair : pairs) {
+        EXPECT_GE(Contrast(pair.a, pair.b), 3.0)
+            << pair.names << ": " << pair.a.name().toStdString() << " and "
+            << pair.b.name().toStdString();
     }
 }
 

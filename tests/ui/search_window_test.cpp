@@ -55,15 +55,18 @@ class SearchWindowTest : public WindowTest {
     }
 };
 
-TEST_F(SearchWindowTest, AfterEachSearchButTheFirstTheStatusLineSaysWhatCameAndWent) {
+TEST_F(SearchWindowTest,
+       AfterEachSearchTheStatusLineCountsTheCamerasAndAfterTheFirstWhatCameAndWent) {
     Open();
     const StatusLine* status = window->controls().statusLine();
     SearchAnsweredBy({Camera(1), Camera(2)});
-    EXPECT_TRUE(status->message().isEmpty()) << "the first search has nothing to differ from";
+    EXPECT_EQ(status->message(), QStringLiteral("2 cameras"))
+        << "the first search has nothing to differ from";
+    EXPECT_EQ(status->severity(), StatusSeverity::kInformation);
     EXPECT_FALSE(Bold(1));
 
     SearchAnsweredBy({Camera(2), Camera(3), Camera(4)});
-    EXPECT_EQ(status->message(), QStringLiteral("2 new, 1 gone"));
+    EXPECT_EQ(status->message(), QStringLiteral("3 cameras: 2 new, 1 gone"));
     EXPECT_TRUE(status->details().contains(QStringLiteral("02:00:00:00:00:01")))
         << status->details().toStdString();
     EXPECT_FALSE(status->details().contains(QStringLiteral("02:00:00:00:00:02")));
@@ -73,7 +76,7 @@ TEST_F(SearchWindowTest, AfterEachSearchButTheFirstTheStatusLineSaysWhatCameAndW
 
     // The same cameras again: nothing new, and no MAC stays bold.
     SearchAnsweredBy({Camera(2), Camera(3), Camera(4)});
-    EXPECT_EQ(status->message(), QStringLiteral("0 new, 0 gone"));
+    EXPECT_EQ(status->message(), QStringLiteral("3 cameras: 0 new, 0 gone"));
     EXPECT_FALSE(Bold(3));
 }
 

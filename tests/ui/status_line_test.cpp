@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QToolTip>
 
+#include "drawn_contrast.h"
 #include "tests/support/network_isolation.h"
+#include "ui/dark_palette.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
@@ -144,6 +146,33 @@ TEST_F(StatusLineTest, ATextTooLongIsCutAndShowsWholeInTheTooltip) {
             EXPECT_EQ(shown, c.message);
         }
         EXPECT_EQ(TooltipShown(), WithCards(c.tooltip));
+    }
+}
+
+TEST_F(StatusLineTest, EachMessageIsDrawnInTheColourOfWhatItSaysAtAaContrast) {
+    Open();
+    StatusLine* line = Line();
+    ASSERT_NE(line, nullptr);
+    const QColor background = window->palette().color(QPalette::Window);
+    ASSERT_EQ(background, ToQColor(kDarkBackground));
+    const struct {
+        StatusSeverity severity;
+        Rgb colour;
+    } cases[] = {
+        {StatusSeverity::kInformation, kInformationColour},
+        {StatusSeverity::kWarning, kWarningColour},
+        {StatusSeverity::kFailure, kFailureColour},
+        {StatusSeverity::kInformation, kInformationColour},  // and back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.severity));
+        line->Show(QStringLiteral("IP change: 3 of 4 verified"), {}, c.severity);
+        EXPECT_EQ(line->severity(), c.severity);
+        QApplication::processEvents();
+        const QImage drawn = window->grab(line->geometry()).toImage();
+        const QColor stroke = Inkiest(drawn, drawn.rect(), background);
+        EXPECT_TRUE(Near(stroke, ToQColor(c.colour))) << stroke.name().toStdString();
+        EXPECT_GE(Contrast(stroke, background), 4.5) << "as drawn";
     }
 }
 

@@ -81,11 +81,13 @@ TEST_F(WindowJournalTest, AnUnwritableJournalIsSaidOnceInTheBottomRowAndStopsNot
     const StatusLine* status = window->controls().statusLine();
     EXPECT_EQ(status->message(), QStringLiteral("The journal cannot be written"))
         << "the operation's start does not wipe it";
+    EXPECT_EQ(status->severity(), StatusSeverity::kWarning);
     EXPECT_TRUE(status->details().contains(blocked)) << status->details().toStdString();
 
     EndSearch();
     EXPECT_EQ(status->message(),
               QStringLiteral("DHCP: 0 of 2 verified; the journal cannot be written"));
+    EXPECT_EQ(status->severity(), StatusSeverity::kFailure) << "no camera verified";
     const QStringList details = status->details().split(QLatin1Char('\n'));
     ASSERT_EQ(details.size(), 3) << status->details().toStdString();
     EXPECT_TRUE(details[0].contains(blocked)) << "the warning leads the tooltip";

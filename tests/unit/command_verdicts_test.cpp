@@ -378,16 +378,25 @@ TEST(CommandVerdicts, MacChangeIsProvenByTheNewMac) {
     EXPECT_EQ(JudgeMacChange(kNewMac, {}, {}).status, OutcomeStatus::kMissing);
 }
 
-TEST(CommandVerdicts, StatusTexts) {
-    const std::pair<OutcomeStatus, const char*> cases[] = {
-        {OutcomeStatus::kVerified, "verified"}, {OutcomeStatus::kNotVerified, "not verified"},
-        {OutcomeStatus::kNotBack, "not back"},  {OutcomeStatus::kFailed, "failed"},
-        {OutcomeStatus::kRefused, "refused"},   {OutcomeStatus::kSkipped, "skipped"},
-        {OutcomeStatus::kMissing, "missing"},   {OutcomeStatus::kCancelled, "cancelled"},
-        {OutcomeStatus::kFinished, "finished"},
+TEST(CommandVerdicts, StatusTextsAndTheTablesCellSayEachOutcomeInWords) {
+    const struct {
+        OutcomeStatus status;
+        const char* text;
+        const char* cell;
+    } cases[] = {
+        {OutcomeStatus::kVerified, "verified", "OK"},
+        {OutcomeStatus::kNotVerified, "not verified", "not verified"},
+        {OutcomeStatus::kNotBack, "not back", "not back"},
+        {OutcomeStatus::kFailed, "failed", "failed"},
+        {OutcomeStatus::kRefused, "refused", "refused"},
+        {OutcomeStatus::kSkipped, "skipped", "skipped"},
+        {OutcomeStatus::kMissing, "missing", "missing"},
+        {OutcomeStatus::kCancelled, "cancelled", "cancelled"},
+        {OutcomeStatus::kFinished, "finished", "finished"},
     };
-    for (const auto& [status, text] : cases) {
-        EXPECT_EQ(OutcomeStatusText(status), text);
+    for (const auto& c : cases) {
+        EXPECT_EQ(OutcomeStatusText(c.status), c.text);
+        EXPECT_EQ(OutcomeCellText(c.status), c.cell);
     }
 }
 

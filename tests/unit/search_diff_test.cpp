@@ -1,5 +1,5 @@
-// The window's line after a search: which cameras are new since the previous
-// search and which are gone.
+// How a search differs from the previous one: which cameras are new and which
+// are gone.
 #include "cameras/search_diff.h"
 
 #include <gtest/gtest.h>
@@ -22,29 +22,21 @@ CameraList ListOf(const std::vector<std::uint8_t>& lastBytes) {
 TEST(SearchDiff, NamesTheNewAndTheGoneByMac) {
     struct Case {
         std::vector<std::uint8_t> before, after;
-        const char* text;
         std::size_t newCount;
+        std::size_t goneCount;
         const char* gone;
     };
     const Case cases[] = {
-        {{1, 2, 3}, {1, 2, 3}, "0 new, 0 gone", 0, ""},
-        {{1, 2, 3},
-         {3, 4, 1, 5},
-         "2 new, 1 gone",
-         2,
-         "Gone since the previous search: 02:00:00:00:00:02"},
-        {{1, 2},
-         {},
-         "0 new, 2 gone",
-         0,
-         "Gone since the previous search: 02:00:00:00:00:01, 02:00:00:00:00:02"},
-        {{}, {7}, "1 new, 0 gone", 1, ""},
+        {{1, 2, 3}, {1, 2, 3}, 0, 0, ""},
+        {{1, 2, 3}, {3, 4, 1, 5}, 2, 1, "Gone since the previous search: 02:00:00:00:00:02"},
+        {{1, 2}, {}, 0, 2, "Gone since the previous search: 02:00:00:00:00:01, 02:00:00:00:00:02"},
+        {{}, {7}, 1, 0, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.gone);
         const SearchDiff diff = DiffSearches(MacKeysOf(ListOf(c.before)), ListOf(c.after));
-        EXPECT_EQ(SearchDiffText(diff), c.text);
         EXPECT_EQ(diff.newMacs.size(), c.newCount);
+        EXPECT_EQ(diff.gone.size(), c.goneCount);
         EXPECT_EQ(GoneDetails(diff), c.gone);
     }
     const SearchDiff diff = DiffSearches(MacKeysOf(ListOf({1})), ListOf({1, 9}));

@@ -30,7 +30,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption find(
         QStringLiteral("find"), QStringLiteral("Type this into the find field before the picture."),
         QStringLiteral("TEXT"));
-    parser.addOptions({out, dialog, find});
+    const QCommandLineOption outcomes(
+        QStringLiteral("outcomes"),
+        QStringLiteral("Show an IP change's outcomes on the first two rows, this many (0 to 2) "
+                       "verified."),
+        QStringLiteral("VERIFIED"));
+    parser.addOptions({out, dialog, find, outcomes});
     parser.process(application);
 
     if (!parser.isSet(out)) {
@@ -45,5 +50,14 @@ int main(int argc, char** argv) {
         std::cerr << "velmora-screenshot: " << *error << '\n';
         return 2;
     }
-    return velmora::RunForScreenshot(window, parser.value(out), parser.value(find));
+    std::optional<int> verified;
+    if (parser.isSet(outcomes)) {
+        bool number = false;
+        verified = parser.value(outcomes).toInt(&number);
+        if (!number || *verified < 0 || *verified > 2) {
+            std::cerr << "velmora-screenshot: --outcomes takes 0, 1 or 2\n";
+            return 2;
+        }
+    }
+    return velmora::RunForScreenshot(window, parser.value(out), parser.value(find), verified);
 }

@@ -1,6 +1,8 @@
 #include "tools/screenshot/screenshot_run.h"
 
+#include <algorithm>
 #include <iostream>
+#include <unordered_map>
 
 #include <QTimer>
 
@@ -38,9 +40,30 @@ class NoLauncher final : public Launcher {
 
 constexpr int kIpAddressSection = 3;
 
+// What an IP change of the first two rows would leave: the rows' words and
+// tints and the line's colour, as the window shows a command's outcomes.
+void ShowSampleOutcomes(CVelmoraDlg& window, int verified) {
+    const CameraList& cameras = window.model().cameras();
+    const std::size_t affected = std::min<std::size_t>(2, cameras.size());
+    std::unordered_map<std::uint64_t, RowMark> marks;
+    for (std::size_t row = 0; row < affected; ++row) {
+        const bool ok = static_cast<int>(row) < verified;
+        const OutcomeStatus status = ok ? OutcomeStatus::kVerified : OutcomeStatus::kFailed;
+        marks[MacKey(cameras.row(row).record.macAddress())] =
+            RowMark{ok, ok ? "verified: as asked" : "failed: no answer at the new address",
+                    std::string(OutcomeCellText(status))};
+    }
+    window.model().setRowMarks(std::move(marks));
+    const auto shownVerified = std::min(static_cast<std::size_t>(verified), affected);
+    window.controls().statusLine()->Show(
+        QStringLiteral("IP change: %1 of %2 verified").arg(shownVerified).arg(affected), {},
+        VerifiedSeverity(shownVerified, affected));
+}
+
 }  // namespace
 
-int RunForScreenshot(const WindowOptions& options, const QString& path, const QString& findText) {
+int RunForScreenshot(const WindowOptions& options, const QString& path, const QString& findText,
+                     std::optional<int> verified) {
     StderrPrompter prompter;
     NoLauncher launcher;
     CVelmoraDlg window(options, prompter, launcher);
@@ -49,6 +72,9 @@ int RunForScreenshot(const WindowOptions& options, const QString& path, const QS
         window.OnColumnClick(kIpAddressSection);
         if (!findText.isEmpty()) {
             window.findBar().field()->setText(findText);
+        }
+        if (verified) {
+            ShowSampleOutcomes(window, *verified);
         }
         status = window.grab().save(path, "PNG") ? 0 : 1;
         window.done(QDialog::Accepted);

@@ -30,6 +30,8 @@ enum ControlId : int {
     IDC_PLAN = 1019,
     // The handover report, beside them.
     IDC_REPORT = 1020,
+    // The drop-down of the window's further functions, beside REPORT.
+    IDC_MORE = 1021,
 };
 
 struct ControlName {

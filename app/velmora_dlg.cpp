@@ -116,12 +116,17 @@ void CVelmoraDlg::InitDialog() {
     setWindowTitle(QStringFromLatin1(kMainWindowTitle));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     ApplyDialogFont(*this);
     new EnterEscapeFilter(*this);
 
-    // The outer size is corrected once the frame is known.
-    setFixedSize(kMainWindowWidth, kMainWindowHeight);
+    // It opens at its start size, which is also its least; the outer size is
+    // corrected once the frame is known. Beyond it, the table takes the room
+    // and the bottom row moves down.
+    setMinimumSize(kMainWindowWidth, kMainWindowHeight);
+    resize(kMainWindowWidth, kMainWindowHeight);
+    m_growth.Add(*m_controls.table(), Growth::kGrow);
+    m_growth.AddBelow(*this, m_controls.table()->geometry().bottom() + 1, Growth::kMoveDown);
     if (const QScreen* screen = this->screen()) {
         move(screen->geometry().topLeft());
     }
@@ -238,16 +243,28 @@ void CVelmoraDlg::showEvent(QShowEvent* event) {
 
 void CVelmoraDlg::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
-    // The window manager tells the frame's size late; the outer size is what is fixed.
+    // The window manager tells the frame's size late; the start size is an outer size.
     FitOuterSize();
+}
+
+void CVelmoraDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_growth.Apply(size() - minimumSize());
 }
 
 void CVelmoraDlg::FitOuterSize() {
     const QSize frame = frameGeometry().size() - geometry().size();
     const QSize client = QSize(kMainWindowWidth, kMainWindowHeight) - frame;
-    if (minimumSize() != client || maximumSize() != client) {
-        setFixedSize(client);
+    if (minimumSize() == client) {
+        return;
     }
+    // Only a window the operator has not resized yet keeps the start size.
+    const bool atStart = size() == minimumSize();
+    setMinimumSize(client);
+    if (atStart) {
+        resize(client);
+    }
+    m_growth.Apply(size() - minimumSize());
 }
 
 void CVelmoraDlg::SendAcknowledgement(const SearchPacket& ack, CardIndex card) {

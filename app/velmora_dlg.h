@@ -9,9 +9,11 @@
 
 #include "app/control_ids.h"
 #include "app/main_window_controls.h"
+#include "app/more_menu.h"
 #include "app/plan_actions.h"
 #include "app/prompter.h"
 #include "app/report_action.h"
+#include "app/window_growth.h"
 #include "browser/camera_filter_model.h"
 #include "browser/camera_table_model.h"
 #include "browser/find_bar.h"
@@ -75,6 +77,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     UpdateOrchestration& firmwareUpdate() { return m_update; }
     PlanActions& plans() { return m_plans; }
     ReportAction& report() { return m_report; }
+    const MoreMenu& more() const { return m_more; }
 
     // Selected rows in list order, top row first; only rows the find lets
     // through can be selected.
@@ -95,6 +98,7 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
   protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void InitDialog();
@@ -125,6 +129,12 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     void ShowOutcomes(std::string_view operation, const std::vector<CameraOutcome>& outcomes);
     void ClearOutcomes();
     void OnOperationSearchEnded();
+    // MORE's entries.
+    void OnMoreCommand(MoreCommand command);
+    // The camera Details shows: the current row when selected, else the
+    // first selected one.
+    std::optional<std::size_t> DetailsRow() const;
+    void ShowDetails();
 
     WindowOptions m_options;
     Prompter& m_prompter;
@@ -151,6 +161,9 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     FindBar m_find{*this, m_shown};
     PlanActions m_plans;
     ReportAction m_report;
+    MoreMenu m_more{*this, [this](MoreCommand command) { OnMoreCommand(command); }};
+    // The table and the bottom row as the window grows beyond its start size.
+    WindowGrowth m_growth;
 };
 
 }  // namespace velmora

@@ -41,7 +41,6 @@ TEST_F(WindowTest, ControlsSitAtTheirRectanglesWithTheirTexts) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Velmora"));
     EXPECT_EQ(window->frameGeometry().size(), QSize(975, 600));
     EXPECT_EQ(window->frameGeometry().topLeft(), window->screen()->geometry().topLeft());
-    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     for (const Placement& p : kPlacements) {
         SCOPED_TRACE(p.objectName);
         QWidget* control = Find(p.objectName);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cameras/camera_columns.h"
+#include "cameras/camera_list.h"
+#include "cameras/row_mark.h"
+
+namespace velmora {
+
+// What a flag says of a camera, in one sentence; empty for a name no flag has.
+std::string_view RowFlagMeaning(std::string_view flagName);
+
+// The details of one camera as the operator reads and copies them: each
+// shown column's title and text, each raised flag with its meaning, and the
+// last command's outcome in full (null: none since the last command).
+std::string CameraDetailsText(std::span<const ColumnSpec> columns, const CameraRowTexts& texts,
+                              const RowFlags& flags, const RowMark* outcome);
+
+}  // namespace velmora

@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "app/button_shortcuts.h"
 #include "protocol/qt_text.h"
@@ -29,7 +31,7 @@ constexpr std::array<AccessibleText, 21> kMainWindowTexts = {{
     {"autoIpButton", "Auto IP", "Turns the automatic address of the selected cameras on or off"},
     {"macButton", {}, "Changes the MAC address of the selected cameras"},
     {"factoryButton", {}, "Resets the selected cameras to their factory settings"},
-    {"browseButton", "Choose the firmware file"},
+    {"browseButton", "Choose the firmware file", "Picks the file that UPDATE sends"},
     {"exportButton", {}, "Saves the listed cameras as a site plan"},
     {"planButton", {}, "Opens a site plan to check and apply"},
     {"reportButton", {}, "Writes the handover report of the listed cameras"},
@@ -47,6 +49,12 @@ void NameMainWindowControls(QWidget& window) {
             const QString key = QKeySequence(entry.keys).toString(QKeySequence::NativeText);
             button->setAccessibleDescription(button->accessibleDescription() %
                                              QStringLiteral(" (") % key % QStringLiteral(")"));
+        }
+    }
+    // A field's clear button is Qt's own and has no text.
+    for (QLineEdit* field : window.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        for (QToolButton* clear : field->findChildren<QToolButton*>()) {
+            clear->setAccessibleName(QStringLiteral("Clear ") % field->accessibleName());
         }
     }
 }

@@ -91,7 +91,8 @@ std::optional<SearchPacket> MessageBoxPrompter::AskMacChange(int selectedCount,
 }
 
 std::optional<Command> MessageBoxPrompter::ChooseMenuEntry(const std::vector<MenuEntry>& entries) {
-    return ExecContextMenu(m_window.data(), entries, QCursor::pos());
+    return ExecContextMenu(m_window.data(), entries,
+                           m_menuPosition ? m_menuPosition() : QCursor::pos());
 }
 
 bool MessageBoxPrompter::ConfirmUpdate(int cameraCount) {

@@ -32,6 +32,7 @@ int CVelmoraApp::Run(const AppOptions& options) {
     DesktopLauncher launcher;
     CVelmoraDlg window(options.window, prompter, launcher);
     prompter.setWindow(&window);
+    prompter.setMenuPosition([&window] { return window.ContextMenuPosition(); });
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &CVelmoraDlg::BringToFront);
     if (options.quitWhenShown) {

@@ -6,8 +6,10 @@
 #include <QHeaderView>
 #include <QScreen>
 
+#include "app/main_window_keys.h"
 #include "app/main_window_layout.h"
 #include "app/main_window_look.h"
+#include "app/main_window_names.h"
 #include "app/window_commands.h"
 #include "app/window_messages.h"
 #include "browser/camera_table_view.h"
@@ -81,6 +83,8 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
     m_update.setJournal(journal);
     InitDialog();
     ConnectControls();
+    SetUpKeyboard(*this, *m_controls.table(), [this] { OnKeyboardMenu(); });
+    NameMainWindowControls(*this);
 }
 
 void CVelmoraDlg::WriteJournal(const JournalEntry& entry) {

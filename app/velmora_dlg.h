@@ -62,6 +62,11 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     void OnBrowseButton();
     void OnDoubleClick();
     void OnRightClick();
+    // The Menu key or Shift+F10 in the table: the same menu, at the current row.
+    void OnKeyboardMenu();
+    // Where the table's menu opens: at the current row when the keyboard asked
+    // for it, else at the mouse pointer.
+    QPoint ContextMenuPosition() const;
     void EnableCommandButtons(bool enable) override;
     // A later start of the program asks for this.
     void BringToFront();
@@ -164,6 +169,8 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     MoreMenu m_more{*this, [this](MoreCommand command) { OnMoreCommand(command); }};
     // The table and the bottom row as the window grows beyond its start size.
     WindowGrowth m_growth;
+    // Set while a menu asked for from the keyboard is open.
+    std::optional<QPoint> m_keyboardMenuAt;
 };
 
 }  // namespace velmora

@@ -40,6 +40,10 @@ void CVelmoraDlg::OnSearchEnded() {
     m_update.rollout().ResumeSearch();
     EnableCommandButtons(true);
     m_controls.table()->horizontalHeader()->setEnabled(true);
+    // Back to the cameras found, unless the operator is typing in a field meanwhile.
+    if (qobject_cast<QLineEdit*>(focusWidget()) == nullptr) {
+        m_controls.table()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 }  // namespace velmora

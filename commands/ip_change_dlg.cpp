@@ -3,6 +3,7 @@
 #include <QGroupBox>
 
 #include "commands/dialog_ids.h"
+#include "commands/dialog_names.h"
 #include "operations/ip_assignment.h"
 #include "protocol/address_text.h"
 #include "protocol/qt_text.h"
@@ -28,6 +29,7 @@ CIpChangeDlg::CIpChangeDlg(int selectedCount, const SearchPacket& record, QWidge
     : VelmoraDialog(parent), m_selectedCount(selectedCount), m_record(record) {
     CreateControls();
     InitDialog();
+    NameIpChangeControls(*this);
     connect(m_apply, &QPushButton::clicked, this, &CIpChangeDlg::OnApply);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Connected after set-up, so only the operator's choice changes the mode.

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 
 #include "commands/dialog_ids.h"
+#include "commands/dialog_names.h"
 #include "protocol/qt_text.h"
 #include "ui/dialog_units.h"
 
@@ -22,6 +23,7 @@ CSelectDlg::CSelectDlg(int selectedCount, SelectMode mode, QWidget* parent)
     : VelmoraDialog(parent), m_selectedCount(selectedCount), m_mode(mode) {
     CreateControls();
     InitDialog();
+    NameSelectControls(*this, m_mode);
     connect(m_on, &QRadioButton::clicked, this, &CSelectDlg::OnRadioClicked);
     connect(m_off, &QRadioButton::clicked, this, &CSelectDlg::OnRadioClicked);
     connect(m_apply, &QPushButton::clicked, this, &QDialog::accept);

@@ -5,6 +5,7 @@
 #include "mac/mac_dialog_ids.h"
 #include "mac/mac_text.h"
 #include "protocol/qt_text.h"
+#include "ui/accessible_names.h"
 #include "ui/dialog_button_names.h"
 #include "ui/dialog_units.h"
 
@@ -25,12 +26,21 @@ Widget* Place(Widget* widget, MacDialogControlId id, const QRect& geometry) {
 
 const QPoint kPictureAt(10, 15);
 
+constexpr AccessibleText kMacChangeTexts[] = {
+    {"macAddressEdit", "New MAC address", "Twelve hexadecimal digits; typing overwrites"},
+    {"macGroupCheck", "Change MAC address group",
+     "Replaces the field with the first address of the group", "macGroupLabel"},
+    {"selectedCountEdit", "Selected cameras", {}, "selectCamerasLabel"},
+};
+
 }  // namespace
 
 CMacChangeDlg::CMacChangeDlg(int selectedCount, const SearchPacket& record, QWidget* parent)
     : VelmoraDialog(parent), m_selectedCount(selectedCount), m_record(record) {
     CreateControls();
     InitDialog();
+    setAccessibleName(QStringLiteral("MAC change"));
+    NameControls(*this, kMacChangeTexts);
     connect(m_groupCheck, &QCheckBox::clicked, this, &CMacChangeDlg::OnGroupCheckClicked);
     connect(m_apply, &QPushButton::clicked, this, &CMacChangeDlg::OnApply);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -78,6 +78,7 @@ void CPlanDlg::CreateControls() {
     auto* title =
         Place(new QLabel(QStringLiteral("Site plan"), this), "planTitle", QRect(10, 6, 300, 20));
     UseAccentColour(*title);
+    setAccessibleName(title->text());
     m_table = Place(new QTableWidget(0, 4, this), "planTable", QRect(10, 28, 640, 250));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Label"), QStringLiteral("MAC"),
                                         QStringLiteral("Changes (now -> planned)"),
@@ -93,6 +94,11 @@ void CPlanDlg::CreateControls() {
                               "issuesTitle", QRect(10, 284, 300, 20));
     UseAccentColour(*issuesTitle);
     m_issues = Place(new QListWidget(this), "issueList", QRect(10, 306, 640, 90));
+    // Item views take their names only from their own, not from a buddy label.
+    title->setBuddy(m_table);
+    m_table->setAccessibleName(QStringLiteral("Planned cameras"));
+    issuesTitle->setBuddy(m_issues);
+    m_issues->setAccessibleName(issuesTitle->text());
     m_state = Place(new QLabel(this), "planStateLabel", QRect(10, 406, 440, 24));
     m_apply = Place(new QPushButton(QStringLiteral("Apply"), this), kApplyButtonName.data(),
                     QRect(490, 406, 76, 24));

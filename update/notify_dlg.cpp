@@ -48,12 +48,17 @@ void CNotifyDlg::CreateControls() {
     m_count = Place(new QLineEdit(this), ObjectName(IDC_NOTIFY_COUNT), DluRect(135, 2, 17, 14));
     m_count->setAlignment(Qt::AlignCenter);
     m_count->setEnabled(false);
+    m_count->setAccessibleName(QStringLiteral("Selected cameras"));
+    selectLabel->setBuddy(m_count);
+    setAccessibleName(QStringLiteral("Firmware update"));
     setPicture(PictureId::kWarning, kPictureAt);
 }
 
 void CNotifyDlg::InitDialog() {
     m_count->setText(QString::number(m_selectedCount));
     m_question->setText(QStringFromLatin1(kUpdateQuestion));
+    // Read out with the dialog, since Yes and No alone do not say what they answer.
+    setAccessibleDescription(m_question->text());
 }
 
 }  // namespace velmora

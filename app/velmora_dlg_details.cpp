@@ -43,7 +43,7 @@ void CVelmoraDlg::ShowDetails() {
         known != CameraDirectory::npos) {
         texts = directory.Texts(known);
         texts[static_cast<std::size_t>(CameraColumn::kNumber)] = listed.text(CameraColumn::kNumber);
-        texts[static_cast<std::size_t>(CameraColumn::kUpdate)] = listed.text(CameraColumn::kUpdate);
+        texts[static_cast<std::size_t>(CameraColumn::kUpdate)] = m_model.UpdateCellText(*row);
     }
     const std::string text = CameraDetailsText(VisibleColumns(m_options.adminMode), texts,
                                                m_model.flags(*row), m_model.rowMark(*row));

@@ -55,12 +55,17 @@ QVariant CameraTableModel::data(const QModelIndex& index, int role) const {
     }
     const CameraColumn column = columnAt(index.column());
     if (column == CameraColumn::kUpdate) {
-        // The outcome's words stand beside its tint until the next command.
-        if (const RowMark* mark = rowMark(rowIndex); mark != nullptr && !mark->cell.empty()) {
-            return QStringFromLatin1(mark->cell);
-        }
+        return QStringFromLatin1(UpdateCellText(rowIndex));
     }
     return QStringFromLatin1(m_cameras.row(rowIndex).text(column));
+}
+
+std::string CameraTableModel::UpdateCellText(std::size_t row) const {
+    // The outcome's words stand beside its tint until the next command.
+    if (const RowMark* mark = rowMark(row); mark != nullptr && !mark->cell.empty()) {
+        return mark->cell;
+    }
+    return m_cameras.row(row).text(CameraColumn::kUpdate);
 }
 
 QVariant CameraTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

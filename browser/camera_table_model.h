@@ -95,6 +95,8 @@ class CameraTableModel final : public QAbstractTableModel, public SearchAnswers 
     void setNewSinceLastSearch(std::unordered_set<std::uint64_t> macs);
     // The mark of a row, or null.
     const RowMark* rowMark(std::size_t row) const;
+    // The UPDATE cell as shown: the last outcome's words, or the update's own text.
+    std::string UpdateCellText(std::size_t row) const;
 
   private:
     void ApplyOrder(const std::vector<std::size_t>& order);

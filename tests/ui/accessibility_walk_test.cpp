@@ -5,6 +5,7 @@
 
 #include "app/message_box_prompter.h"
 #include "plan/plan_session.h"
+#include "ui/details_dlg.h"
 #include "window_fixture.h"
 
 namespace velmora::test {
@@ -100,6 +101,12 @@ TEST_F(AccessibilityWalkTest, EveryControlOfEveryDialogHasItsOwnName) {
         {"report site", [&] { real.AskReportSite(QStringLiteral("Depot")); }},
         {"message", [&] { real.ShowMessage(QStringLiteral("Select Camera!")); }},
         {"text to copy", [&] { real.ShowTextToCopy(QStringLiteral("http://10.0.0.2:80")); }},
+        {"details",
+         [&] {
+             CDetailsDlg details(QStringLiteral("Details of camera 02:00:00:00:00:01"),
+                                 QStringLiteral("IP Address: 192.168.0.1\n"), nullptr);
+             details.exec();
+         }},
     };
     for (const auto& p : prompts) {
         SCOPED_TRACE(p.name);

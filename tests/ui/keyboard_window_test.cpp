@@ -72,7 +72,7 @@ TEST_F(KeyboardWindowTest, TabRunsRowByRowThroughTheFindFieldToTheTableAndOn) {
     };
     const QStringList row2 =
         Names({"browseButton", "firmwarePathEdit", "exportButton", "planButton", "reportButton",
-               "findEdit", "cameraTable", "startButton"});
+               "moreButton", "findEdit", "cameraTable", "startButton"});
     const Case cases[] = {
         {false,
          Names({"startButton", "ipChangeButton", "updateButton", "allClearButton", "deleteButton",

@@ -88,9 +88,9 @@ TEST_F(WindowGrowthTest, TheTableTakesTheRoomAndTheBottomRowMovesDown) {
     const std::map<QString, QRect> start = Geometries();
     const QSize startSize = window->size();
     const int startRows = RowsShown();
-    const QStringList bottomRow = {QStringLiteral("modeLabel"), QStringLiteral("versionLabel"),
-                                   QStringLiteral("statusLine"), QStringLiteral("findEdit"),
-                                   QStringLiteral("findCountLabel")};
+    const QStringList bottomRow = {QStringLiteral("modeLabel"),      QStringLiteral("versionLabel"),
+                                   QStringLiteral("statusLine"),     QStringLiteral("findEdit"),
+                                   QStringLiteral("findCountLabel"), QStringLiteral("findLabel")};
     for (const QSize size : {QSize(1600, 1000), QSize(1200, 640), QSize(975, 1000)}) {
         SCOPED_TRACE(size.width());
         ResizeTo(size);

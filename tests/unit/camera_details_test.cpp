@@ -62,7 +62,8 @@ TEST(CameraDetails, EachRaisedFlagSaysWhatItMeansAndNoOther) {
 }
 
 TEST(CameraDetails, TheLastOutcomeIsGivenInFull) {
-    const RowMark failed{false, "failed: the camera did not answer after the request (3 rounds)"};
+    const RowMark failed{false, "failed: the camera did not answer after the request (3 rounds)",
+                         "failed"};
     const std::string text = CameraDetailsText(VisibleColumns(false), SomeTexts(), {}, &failed);
     EXPECT_TRUE(text.ends_with("\nLast outcome:\n" + failed.text + "\n")) << text;
     const RowMark empty;

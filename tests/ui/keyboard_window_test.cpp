@@ -242,5 +242,27 @@ TEST_F(KeyboardWindowTest, SpacePressesTheFocusedButton) {
     }
 }
 
+// Delete, Ctrl+B and the other keys edit text where text is typed: no row is
+// removed and no dialog opens from a key meant for a field.
+TEST_F(KeyboardWindowTest, KeysInATextFieldEditItAndPressNoButton) {
+    OpenActive();
+    List(3);
+    Table()->selectRow(0);
+    for (const char* name : {"findEdit", "firmwarePathEdit"}) {
+        SCOPED_TRACE(name);
+        auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr);
+        field->setFocus(Qt::TabFocusReason);
+        field->setText(QStringLiteral("abc"));
+        field->setCursorPosition(0);
+        QSignalSpy deleted(Button("deleteButton"), &QPushButton::clicked);
+        QTest::keyClick(field, Qt::Key_Delete);
+        EXPECT_EQ(field->text(), QStringLiteral("bc"));
+        EXPECT_EQ(deleted.count(), 0);
+        field->clear();
+    }
+    EXPECT_EQ(window->model().rowCount(), 3);
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -35,7 +35,13 @@ int main(int argc, char** argv) {
         QStringLiteral("Show an IP change's outcomes on the first two rows, this many (0 to 2) "
                        "verified."),
         QStringLiteral("VERIFIED"));
-    parser.addOptions({out, dialog, find, outcomes});
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("The window's size, WIDTHxHEIGHT."),
+                                  QStringLiteral("SIZE"));
+    const QCommandLineOption details(
+        QStringLiteral("details"),
+        QStringLiteral("The Details dialog of the first row instead of the window."));
+    parser.addOptions({out, dialog, find, outcomes, size, details});
     parser.process(application);
 
     if (!parser.isSet(out)) {
@@ -50,14 +56,28 @@ int main(int argc, char** argv) {
         std::cerr << "velmora-screenshot: " << *error << '\n';
         return 2;
     }
-    std::optional<int> verified;
+    velmora::WindowShot shot;
+    shot.findText = parser.value(find);
+    shot.details = parser.isSet(details);
     if (parser.isSet(outcomes)) {
         bool number = false;
-        verified = parser.value(outcomes).toInt(&number);
-        if (!number || *verified < 0 || *verified > 2) {
+        shot.verified = parser.value(outcomes).toInt(&number);
+        if (!number || *shot.verified < 0 || *shot.verified > 2) {
             std::cerr << "velmora-screenshot: --outcomes takes 0, 1 or 2\n";
             return 2;
         }
     }
-    return velmora::RunForScreenshot(window, parser.value(out), parser.value(find), verified);
+    if (parser.isSet(size)) {
+        const QStringList parts = parser.value(size).split(u'x');
+        bool wide = false;
+        bool high = false;
+        const int width = parts.size() == 2 ? parts[0].toInt(&wide) : 0;
+        const int height = parts.size() == 2 ? parts[1].toInt(&high) : 0;
+        if (!wide || !high || width <= 0 || height <= 0) {
+            std::cerr << "velmora-screenshot: --size takes WIDTHxHEIGHT, such as 1600x1000\n";
+            return 2;
+        }
+        shot.size = QSize(width, height);
+    }
+    return velmora::RunForScreenshot(window, parser.value(out), shot);
 }

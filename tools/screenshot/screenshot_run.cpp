@@ -4,7 +4,12 @@
 #include <iostream>
 #include <unordered_map>
 
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QTableView>
 #include <QTimer>
+
+#include "ui/details_dlg.h"
 
 namespace velmora {
 namespace {
@@ -60,23 +65,35 @@ void ShowSampleOutcomes(CVelmoraDlg& window, int verified) {
         VerifiedSeverity(shownVerified, affected));
 }
 
+// The Details dialog of the first row, as MORE opens it.
+QPixmap DetailsPicture(CVelmoraDlg& window) {
+    window.controls().table()->selectRow(0);
+    window.more().action(MoreCommand::kDetails)->trigger();
+    QCoreApplication::processEvents();
+    auto* dialog = window.findChild<CDetailsDlg*>();
+    return dialog != nullptr ? dialog->grab() : QPixmap();
+}
+
 }  // namespace
 
-int RunForScreenshot(const WindowOptions& options, const QString& path, const QString& findText,
-                     std::optional<int> verified) {
+int RunForScreenshot(const WindowOptions& options, const QString& path, const WindowShot& shot) {
     StderrPrompter prompter;
     NoLauncher launcher;
     CVelmoraDlg window(options, prompter, launcher);
+    if (shot.size) {
+        window.resize(*shot.size);
+    }
     int status = 1;
     QObject::connect(&window.searchCycle(), &SearchCycle::searchEnded, &window, [&] {
         window.OnColumnClick(kIpAddressSection);
-        if (!findText.isEmpty()) {
-            window.findBar().field()->setText(findText);
+        if (!shot.findText.isEmpty()) {
+            window.findBar().field()->setText(shot.findText);
         }
-        if (verified) {
-            ShowSampleOutcomes(window, *verified);
+        if (shot.verified) {
+            ShowSampleOutcomes(window, *shot.verified);
         }
-        status = window.grab().save(path, "PNG") ? 0 : 1;
+        const QPixmap picture = shot.details ? DetailsPicture(window) : window.grab();
+        status = !picture.isNull() && picture.save(path, "PNG") ? 0 : 1;
         window.done(QDialog::Accepted);
     });
     QTimer::singleShot(0, &window, [&] {

@@ -76,6 +76,11 @@ TEST_F(AccessibilityWalkTest, TheTablesCellsReadTheirColumnNames) {
         EXPECT_EQ(cell->text(QAccessible::Name), Column(column).value(1));
         const QList<QAccessibleInterface*> headers =
             cell->tableCellInterface()->columnHeaderCells();
+        // Qt makes header cells without caching them; an id hands each to the
+        // cache, which frees it at the end, whichever way this Qt makes them.
+        for (QAccessibleInterface* header : headers) {
+            QAccessible::uniqueId(header);
+        }
         ASSERT_EQ(headers.size(), 1);
         EXPECT_EQ(headers.front()->text(QAccessible::Name), Title(column));
     }

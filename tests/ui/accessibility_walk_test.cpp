@@ -98,7 +98,7 @@ TEST_F(AccessibilityWalkTest, EveryControlOfEveryDialogHasItsOwnName) {
         {"update", [&] { real.ConfirmUpdate(2); }},
         {"cancel update", [&] { real.ConfirmCancelUpdate(); }},
         {"plan", [&] { real.ShowPlan(session); }},
-        {"report site", [&] { real.AskReportSite(QStringLiteral("Depot")); }},
+        {"report site", [&] { real.AskReportSite({QStringLiteral("Depot"), {}}); }},
         {"message", [&] { real.ShowMessage(QStringLiteral("Select Camera!")); }},
         {"text to copy", [&] { real.ShowTextToCopy(QStringLiteral("http://10.0.0.2:80")); }},
         {"details",

@@ -126,8 +126,7 @@ void MessageBoxPrompter::ShowPlan(PlanSession& session) {
 
 namespace velmora {
 
-std::optional<ReportQuestions> MessageBoxPrompter::AskReportSite(
-    const ReportQuestions& suggested) {
+std::optional<ReportQuestions> MessageBoxPrompter::AskReportSite(const ReportQuestions& suggested) {
     return AskReportQuestions(m_window.data(), suggested);
 }
 

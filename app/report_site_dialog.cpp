@@ -44,8 +44,7 @@ std::optional<ReportQuestions> AskReportQuestions(QWidget* window,
         AddField(dialog, *form, QStringLiteral("Journal since (YYYY-MM-DD, UTC; empty for all):"),
                  suggested.since, "reportSinceEdit", "reportSinceLabel");
     since->setPlaceholderText(QStringLiteral("every day"));
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -181,10 +181,12 @@ void TakeChanges(ReportJournalPart& journal, const Labels& labels, Report& repor
     }
     report.counts.changes = report.changes.size();
     if (journal.linesLeftOut > 0) {
-        report.journalLeftOut = "The attached journal.jsonl holds only the newest lines that fit; it leaves out " +
-                                std::to_string(journal.linesLeftOut) +
-                                (journal.linesLeftOut == 1 ? " earlier line." : " earlier lines.");
+        report.journalLeftOut =
+            "The attached journal.jsonl holds only the newest lines that fit; it leaves out " +
+            std::to_string(journal.linesLeftOut) +
+            (journal.linesLeftOut == 1 ? " earlier line." : " earlier lines.");
     }
+    report.journalJsonl = std::move(journal.lines);
 }
 
 }  // namespace

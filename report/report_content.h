@@ -35,8 +35,8 @@ struct ReportCamera {
 struct ReportInput {
     ReportFacts facts;
     std::vector<ReportCamera> cameras;
-    std::optional<PlanCheck> plan;           // labels and the differences, with --plan
-    ReportJournalPart journal;               // as ReportJournalSieve kept it
+    std::optional<PlanCheck> plan;  // labels and the differences, with --plan
+    ReportJournalPart journal;      // as ReportJournalSieve kept it
 };
 
 // One camera's row, every text as it is shown (not yet escaped).

@@ -58,8 +58,9 @@ void ReportJournalSieve::Request(const JournalEntry& entry, const MacAddress& ca
                                  const std::vector<MacAddress>& macs, bool since) {
     const std::size_t id = m_nextId++;
     Held& held = m_held[id];
-    held.change = {entry.time,   entry.mac, entry.label, entry.command,
-                   JournalSettingsText(entry.asked), kNoOutcome, {}};
+    held.change = {
+        entry.time, entry.mac, entry.label, entry.command, JournalSettingsText(entry.asked),
+        kNoOutcome, {}};
     held.camera = camera;
     held.since = since;
     if (since) {

@@ -41,8 +41,8 @@ struct ReportJournalChange {
 struct ReportJournalPart {
     std::vector<ReportJournalChange> changes;         // since the date, in journal order
     std::map<MacAddress, ReportChange> lastChangeOf;  // of every day
-    std::string lines;              // since the date, byte for byte: the newest that fit the cap
-    std::size_t linesLeftOut = 0;   // earlier lines since the date that did not fit
+    std::string lines;             // since the date, byte for byte: the newest that fit the cap
+    std::size_t linesLeftOut = 0;  // earlier lines since the date that did not fit
 };
 
 // Takes the journal one line at a time and holds only what the report needs:

@@ -29,7 +29,8 @@ ReportJournal ReadReportJournal(const std::filesystem::path& path,
     ReportJournalSieve sieve(std::move(reported), since, attachmentCap);
     if (!path.empty()) {
         const JournalStreamResult read = StreamJournal(
-            path, [&sieve](JournalEntry&& entry, std::string_view text) { sieve.Take(entry, text); },
+            path,
+            [&sieve](JournalEntry&& entry, std::string_view text) { sieve.Take(entry, text); },
             lineBound);
         journal.error = read.error;
         journal.malformedLines = read.malformedLines;

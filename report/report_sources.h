@@ -18,7 +18,7 @@ std::vector<ReportCamera> ReportCamerasOf(const CameraDirectory& cameras);
 struct ReportJournal {
     ReportJournalPart part;
     std::size_t malformedLines = 0;  // damaged or over-long lines, skipped
-    std::string error;  // the file cannot be read; a missing journal is an empty one
+    std::string error;               // the file cannot be read; a missing journal is an empty one
 };
 // Streams the journal, keeping only what the report of these cameras since
 // the day ("YYYY-MM-DD" or empty) needs.

@@ -38,7 +38,7 @@ struct JournalLine {
 };
 
 JournalLine Line(const std::string& time, const MacAddress& mac, const std::string& command,
-                       const std::string& result = {}, JournalSettings asked = {}) {
+                 const std::string& result = {}, JournalSettings asked = {}) {
     JournalEntry entry;
     entry.time = time;
     entry.program = "velmora-cli";
@@ -174,7 +174,7 @@ TEST(ReportContent, TheAttachmentKeepsTheNewestLinesThatFitTheCap) {
         std::size_t cap;
         std::size_t leftOut;
     } cases[] = {
-        {bytes(0).size(), 0}, {bytes(0).size() - 1, 1}, {bytes(3).size(), 3},
+        {bytes(0).size(), 0},     {bytes(0).size() - 1, 1}, {bytes(3).size(), 3},
         {bytes(3).size() + 1, 3}, {bytes(4).size() - 1, 5},
     };
     for (const auto& c : cases) {

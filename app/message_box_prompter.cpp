@@ -2,9 +2,9 @@
 
 #include <QCursor>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 
+#include "app/report_site_dialog.h"
 #include "commands/command_dialogs.h"
 #include "commands/context_menu.h"
 #include "mac/mac_change_dlg.h"
@@ -126,16 +126,8 @@ void MessageBoxPrompter::ShowPlan(PlanSession& session) {
 
 namespace velmora {
 
-std::optional<QString> MessageBoxPrompter::AskReportSite(const QString& suggested) {
-    QInputDialog dialog(m_window.data());
-    dialog.setWindowTitle(kTitle);
-    dialog.setLabelText(QStringLiteral("Site name for the report:"));
-    dialog.setTextValue(suggested);
-    ApplyDarkPrompt(dialog);
-    if (dialog.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    return dialog.textValue().trimmed();
+std::optional<ReportQuestions> MessageBoxPrompter::AskReportSite(const ReportQuestions& suggested) {
+    return AskReportQuestions(m_window.data(), suggested);
 }
 
 QString MessageBoxPrompter::PickReportToSave() {

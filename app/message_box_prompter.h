@@ -36,7 +36,7 @@ class MessageBoxPrompter final : public Prompter {
     QString PickPlanToSave() override;
     QString PickPlanToOpen() override;
     void ShowPlan(PlanSession& session) override;
-    std::optional<QString> AskReportSite(const QString& suggested) override;
+    std::optional<ReportQuestions> AskReportSite(const ReportQuestions& suggested) override;
     QString PickReportToSave() override;
 
   private:

@@ -28,16 +28,22 @@ void ReportAction::OnReport() {
     if (writing()) {
         return;
     }
-    const std::optional<QString> site = m_prompter.AskReportSite(m_site);
-    if (!site) {
+    const std::optional<ReportQuestions> asked = m_prompter.AskReportSite(m_asked);
+    if (!asked) {
         return;
     }
-    m_site = *site;
+    m_asked = *asked;
     const QString path = m_prompter.PickReportToSave();
     if (path.isEmpty()) {
         return;
     }
-    ReportJournal journal = ReadReportJournal(m_hooks.journalPath);
+    ReportInput input;
+    input.facts = MakeReportFacts(m_asked.site.toStdString(),
+                                  m_hooks.cardsSearched ? m_hooks.cardsSearched() : std::string(),
+                                  m_asked.since.toStdString(), QDateTime::currentDateTime());
+    input.cameras = ReportCamerasOf(m_model.directory());
+    ReportJournal journal =
+        ReadReportJournal(m_hooks.journalPath, input.cameras, input.facts.since);
     if (!journal.error.empty()) {
         // Without the journal the report would show no change at all.
         m_prompter.ShowMessage(QStringLiteral("Cannot read the journal: %1")
@@ -45,15 +51,10 @@ void ReportAction::OnReport() {
         return;
     }
     LoadReportFonts();
-    ReportInput input;
-    input.facts = MakeReportFacts(m_site.toStdString(),
-                                  m_hooks.cardsSearched ? m_hooks.cardsSearched() : std::string(),
-                                  {}, QDateTime::currentDateTime());
-    input.cameras = ReportCamerasOf(m_model.directory());
     if (const PlanCheck* plan = m_hooks.plan ? m_hooks.plan() : nullptr) {
         input.plan = *plan;
     }
-    input.journal = std::move(journal.lines);
+    input.journal = std::move(journal.part);
     // A thousand cameras take Qt many seconds to lay out: the window stays
     // live meanwhile, and the button waits for the file.
     m_button->setEnabled(false);

@@ -52,7 +52,7 @@ class ReportAction final : public QObject {
     Prompter& m_prompter;
     ReportWindowHooks m_hooks;
     QPushButton* m_button = nullptr;
-    QString m_site;               // offered again next time
+    ReportQuestions m_asked;      // offered again next time
     bool m_buttonWanted = false;  // what the window last asked for
     BackgroundWork m_work{this};
 };

@@ -13,7 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -50,6 +53,7 @@ ReportInput MakeInput() {
                    "1.0.0.1",
                    ""};
     std::string plan = "mac,label\n";
+    std::vector<std::pair<JournalEntry, std::string>> lines;
     for (int k = 0; k < kCameras; ++k) {
         SearchPacket record;
         const auto low = static_cast<std::uint8_t>(k & 0xff);
@@ -82,10 +86,19 @@ ReportInput MakeInput() {
             for (JournalEntry* entry : {&request, &outcome}) {
                 std::string text = FormatJournalLine(*entry);
                 text.pop_back();
-                input.journal.push_back({*entry, std::move(text)});
+                lines.emplace_back(*entry, std::move(text));
             }
         }
     }
+    std::set<MacAddress> reported;
+    for (const ReportCamera& camera : input.cameras) {
+        reported.insert(camera.record.macAddress());
+    }
+    ReportJournalSieve sieve(std::move(reported), input.facts.since);
+    for (const auto& [entry, text] : lines) {
+        sieve.Take(entry, text);
+    }
+    input.journal = std::move(sieve).Finish();
     PlanReadResult read = ReadPlan(plan);
     std::vector<SearchPacket> listed;
     for (const ReportCamera& camera : input.cameras) {

@@ -99,6 +99,20 @@ void WriteSummary(std::ostream& out, const ReportOptions& options, const Report&
     }
 }
 
+// Read once the cameras are known: only their lines are kept. False when it cannot be read.
+bool ReadJournalOf(const std::filesystem::path& path, ReportInput& input) {
+    ReportJournal journal = ReadReportJournal(path, input.cameras, input.facts.since);
+    if (!journal.error.empty()) {
+        std::cerr << "velmora-cli: " << journal.error << '\n';
+        return false;
+    }
+    if (journal.malformedLines > 0) {
+        std::cerr << "velmora-cli: " << SkippedLinesNotice(journal.malformedLines, path) << '\n';
+    }
+    input.journal = std::move(journal.part);
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
@@ -145,15 +159,10 @@ int RunReportCommand(const QStringList& arguments) {
         }
     }
     const std::filesystem::path journalPath = DefaultJournalPath();
-    ReportJournal journal = ReadReportJournal(journalPath);
-    if (!journal.error.empty()) {
+    if (const std::string problem = JournalReadProblem(journalPath); !problem.empty()) {
         // A report without the changes made would read as if there were none.
-        std::cerr << "velmora-cli: " << journal.error << '\n';
+        std::cerr << "velmora-cli: " << problem << '\n';
         return kExitBadUsage;
-    }
-    if (journal.malformedLines > 0) {
-        std::cerr << "velmora-cli: " << SkippedLinesNotice(journal.malformedLines, journalPath)
-                  << '\n';
     }
     if (const auto warning = LoadReportFonts()) {
         std::cerr << "velmora-cli: " << *warning << '\n';
@@ -187,7 +196,9 @@ int RunReportCommand(const QStringList& arguments) {
         }
         input.plan = CheckPlan(plan.plan, listed, model.cameras().localSubnets());
     }
-    input.journal = std::move(journal.lines);
+    if (!ReadJournalOf(journalPath, input)) {
+        return kExitBadUsage;
+    }
     const Report report = BuildReport(std::move(input));
     const ReportWritten written = WriteReportFile(report, options.output, options.paper, [&stop] {
         // A signal that came while the pages were drawn is read here.

@@ -77,35 +77,56 @@ std::string SkippedLinesNotice(std::size_t count, const std::filesystem::path& p
            (count == 1 ? " damaged line of " : " damaged lines of ") + path.string();
 }
 
-JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter,
-                              JournalTexts texts) {
-    JournalReadResult result;
+namespace {
+
+std::string CannotRead(const std::filesystem::path& path, const std::string& why) {
+    return path.string() + ": cannot be read (" + why + ")";
+}
+
+}  // namespace
+
+std::string JournalReadProblem(const std::filesystem::path& path) {
+    const JournalFileOpen opened = OpenJournalToRead(path);
+    return opened.fd.valid() || opened.missing ? std::string() : CannotRead(path, opened.problem);
+}
+
+JournalStreamResult StreamJournal(const std::filesystem::path& path, const JournalLineSink& take,
+                                  std::size_t lineBound) {
+    JournalStreamResult result;
     JournalFileOpen opened = OpenJournalToRead(path);
     if (!opened.fd.valid()) {
         if (!opened.missing) {
-            result.error = path.string() + ": cannot be read (" + opened.problem + ")";
+            result.error = CannotRead(path, opened.problem);
         }
         return result;
     }
-    const auto take = [&](const std::string& line) {
-        if (line.empty()) {
+    const auto each = [&](std::optional<std::string_view> line) {
+        if (line && line->empty()) {
             return;
         }
-        std::optional<JournalEntry> entry = ParseJournalLine(line);
+        std::optional<JournalEntry> entry = line ? ParseJournalLine(*line) : std::nullopt;
         if (!entry) {
             ++result.malformedLines;
             return;
         }
-        if (MatchesJournalFilter(*entry, filter)) {
-            result.entries.push_back(std::move(*entry));
-            if (texts == JournalTexts::kKeep) {
-                result.texts.push_back(line);
-            }
-        }
+        take(std::move(*entry), *line);
     };
-    if (const auto error = ForEachLine(opened.fd.get(), take)) {
-        result.error = path.string() + ": cannot be read (" + *error + ")";
+    if (const auto error = ForEachLine(opened.fd.get(), lineBound, each)) {
+        result.error = CannotRead(path, *error);
     }
+    return result;
+}
+
+JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter) {
+    JournalReadResult result;
+    const JournalStreamResult read =
+        StreamJournal(path, [&](JournalEntry&& entry, std::string_view) {
+            if (MatchesJournalFilter(entry, filter)) {
+                result.entries.push_back(std::move(entry));
+            }
+        });
+    result.malformedLines = read.malformedLines;
+    result.error = read.error;
     return result;
 }
 

@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "journal/journal_entry.h"
+#include "journal/journal_lines.h"
 #include "protocol/unique_fd.h"
 
 namespace velmora {
@@ -38,18 +40,28 @@ class JournalWriter final {
     bool m_warned = false;
 };
 
+struct JournalStreamResult {
+    std::size_t malformedLines = 0;  // not a journal line, or longer than the bound: skipped
+    std::string error;               // the file could not be opened; a missing file is empty
+};
+// Takes each well-formed line, as read and as stored (without its line feed;
+// the view is valid only during the call).
+using JournalLineSink = std::function<void(JournalEntry&& entry, std::string_view text)>;
+// Reads the journal line by line, in file order, holding one line at a time:
+// through the folder the writer checks, never through a link; a folder
+// others may use is an error, as is a file that cannot be read.
+JournalStreamResult StreamJournal(const std::filesystem::path& path, const JournalLineSink& take,
+                                  std::size_t lineBound = kJournalLineBound);
+// Empty when the journal can be read (or is missing); what StreamJournal would say otherwise.
+std::string JournalReadProblem(const std::filesystem::path& path);
+
 struct JournalReadResult {
     std::vector<JournalEntry> entries;  // in file order
     std::size_t malformedLines = 0;     // skipped
     std::string error;                  // the file could not be opened; a missing file is empty
-    std::vector<std::string> texts;     // each entry's line as stored, with JournalTexts::kKeep
 };
-
-enum class JournalTexts { kDrop, kKeep };
-// Reads through the folder the writer checks, never through a link; a
-// folder others may use is an error, as is a file that cannot be read.
-JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter,
-                              JournalTexts texts = JournalTexts::kDrop);
+// The lines the filter takes, as StreamJournal reads them.
+JournalReadResult ReadJournal(const std::filesystem::path& path, const JournalFilter& filter);
 
 // "skipped 2 damaged lines of PATH": what a reader tells the operator.
 std::string SkippedLinesNotice(std::size_t count, const std::filesystem::path& path);

@@ -30,20 +30,6 @@ std::string ShortTime(const std::string& time) {
     return time;
 }
 
-// The cameras a line may be about: its own MAC, and for a MAC change the MAC it asked for.
-std::vector<MacAddress> CamerasOfLine(const JournalEntry& entry) {
-    std::vector<MacAddress> macs;
-    if (const auto mac = ParseStrictMac(entry.mac)) {
-        macs.push_back(*mac);
-    }
-    if (const auto asked = entry.asked.find("mac"); asked != entry.asked.end()) {
-        if (const auto mac = ParseStrictMac(asked->second)) {
-            macs.push_back(*mac);
-        }
-    }
-    return macs;
-}
-
 struct Labels {
     std::map<MacAddress, std::string> byMac;
 
@@ -61,63 +47,6 @@ Labels LabelsOf(const std::optional<PlanCheck>& plan) {
         }
     }
     return labels;
-}
-
-struct JournalPart {
-    std::vector<ReportChange> changes;  // every day
-    std::map<MacAddress, std::size_t> lastChangeOf;
-    std::string lines;  // since the date
-};
-
-// Each request is paired with the next outcome line of the same camera and
-// command. A request that a newer one of the same kind follows before any
-// outcome never got one (its program ended first): the outcome that comes is
-// the newer request's. An outcome with no request open is the journal's only.
-JournalPart ReadJournalPart(const std::vector<ReportJournalLine>& journal,
-                            const std::set<MacAddress>& reported, const Labels& labels,
-                            const std::string& since) {
-    JournalPart part;
-    std::map<std::pair<std::string, std::string>, std::size_t> open;
-    const JournalFilter sinceFilter{since, std::nullopt};
-    for (const ReportJournalLine& line : journal) {
-        const JournalEntry& entry = line.entry;
-        const std::vector<MacAddress> macs = CamerasOfLine(entry);
-        const auto ours = std::find_if(macs.begin(), macs.end(), [&](const MacAddress& mac) {
-            return reported.contains(mac);
-        });
-        if (ours == macs.end()) {
-            continue;
-        }
-        if (MatchesJournalFilter(entry, sinceFilter)) {
-            part.lines += line.text;
-            part.lines += '\n';
-        }
-        const auto key = std::pair(entry.mac, entry.command);
-        if (entry.result.empty()) {
-            ReportChange change;
-            change.time = entry.time;
-            change.mac = entry.mac;
-            change.label = entry.label.empty() ? labels.Of(*ours) : entry.label;
-            change.command = entry.command;
-            change.asked = JournalSettingsText(entry.asked);
-            change.outcome = kNoOutcome;
-            open[key] = part.changes.size();
-            for (const MacAddress& mac : macs) {
-                part.lastChangeOf[mac] = part.changes.size();
-            }
-            part.changes.push_back(std::move(change));
-            continue;
-        }
-        const auto waiting = open.find(key);
-        if (waiting == open.end()) {
-            continue;
-        }
-        ReportChange& change = part.changes[waiting->second];
-        open.erase(waiting);
-        change.outcome = entry.result;
-        change.detail = entry.detail;
-    }
-    return part;
 }
 
 ReportDifferences DifferencesOf(const PlanCheck& plan, const std::vector<ReportCamera>& cameras) {
@@ -214,7 +143,8 @@ std::vector<std::size_t> ReportOrder(const std::vector<ReportCamera>& cameras,
     return order;
 }
 
-ReportRow ReportRowOf(const ReportCamera& camera, std::string label, const JournalPart& journal) {
+ReportRow ReportRowOf(const ReportCamera& camera, std::string label,
+                      const ReportJournalPart& journal) {
     const SearchPacket& record = camera.record;
     ReportRow row;
     row.label = std::move(label);
@@ -230,27 +160,33 @@ ReportRow ReportRowOf(const ReportCamera& camera, std::string label, const Journ
     row.flags = FlagsText(camera.flags);
     if (const auto last = journal.lastChangeOf.find(record.macAddress());
         last != journal.lastChangeOf.end()) {
-        const ReportChange& change = journal.changes[last->second];
+        const ReportChange& change = last->second;
         row.lastChange = ShortTime(change.time) + " " + change.command;
         row.lastOutcome = change.outcome;
     }
     return row;
 }
 
-// The journal's changes since the report's day, and how many of them were verified.
-void TakeChangesSince(JournalPart& journal, Report& report) {
-    const JournalFilter since{report.facts.since, std::nullopt};
-    for (ReportChange& change : journal.changes) {
-        JournalEntry dated;
-        dated.time = change.time;
-        if (!MatchesJournalFilter(dated, since)) {
-            continue;
+// The journal's changes since the report's day, named by the plan where the
+// journal did not, and how many of them were verified.
+void TakeChanges(ReportJournalPart& journal, const Labels& labels, Report& report) {
+    for (ReportJournalChange& kept : journal.changes) {
+        ReportChange& change = kept.change;
+        if (change.label.empty()) {
+            change.label = labels.Of(kept.camera);
         }
         report.counts.verified +=
             change.outcome == OutcomeStatusText(OutcomeStatus::kVerified) ? 1U : 0U;
         report.changes.push_back(std::move(change));
     }
     report.counts.changes = report.changes.size();
+    if (journal.linesLeftOut > 0) {
+        report.journalLeftOut =
+            "The attached journal.jsonl holds only the newest lines that fit; it leaves out " +
+            std::to_string(journal.linesLeftOut) +
+            (journal.linesLeftOut == 1 ? " earlier line." : " earlier lines.");
+    }
+    report.journalJsonl = std::move(journal.lines);
 }
 
 }  // namespace
@@ -259,12 +195,6 @@ Report BuildReport(ReportInput input) {
     Report report;
     report.facts = std::move(input.facts);
     const Labels labels = LabelsOf(input.plan);
-
-    std::set<MacAddress> reported;
-    for (const ReportCamera& camera : input.cameras) {
-        reported.insert(camera.record.macAddress());
-    }
-    JournalPart journal = ReadJournalPart(input.journal, reported, labels, report.facts.since);
 
     std::vector<std::string> labelOf(input.cameras.size());
     for (std::size_t k = 0; k < input.cameras.size(); ++k) {
@@ -276,7 +206,7 @@ Report BuildReport(ReportInput input) {
         [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
     report.rows.reserve(order.size());
     for (const std::size_t k : order) {
-        ReportRow row = ReportRowOf(input.cameras[k], labelOf[k], journal);
+        ReportRow row = ReportRowOf(input.cameras[k], labelOf[k], input.journal);
         ++firmware[row.firmware];
         report.counts.flagged += row.flags.empty() ? 0U : 1U;
         report.rows.push_back(std::move(row));
@@ -286,11 +216,10 @@ Report BuildReport(ReportInput input) {
         report.counts.byFirmware.push_back({version, count});
     }
 
-    TakeChangesSince(journal, report);
+    TakeChanges(input.journal, labels, report);
     if (input.plan) {
         report.differences = DifferencesOf(*input.plan, input.cameras);
     }
-    report.journalJsonl = std::move(journal.lines);
     report.camerasCsv = ReportCamerasCsv(report.rows);
     return report;
 }

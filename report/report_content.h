@@ -9,6 +9,7 @@
 #include "journal/journal_entry.h"
 #include "plan/plan_check.h"
 #include "protocol/search_packet.h"
+#include "report/report_journal.h"
 
 namespace velmora {
 
@@ -31,17 +32,11 @@ struct ReportCamera {
     RowFlags flags;
 };
 
-// A journal line as it is stored (without its line feed) and as read.
-struct ReportJournalLine {
-    JournalEntry entry;
-    std::string text;
-};
-
 struct ReportInput {
     ReportFacts facts;
     std::vector<ReportCamera> cameras;
-    std::optional<PlanCheck> plan;           // labels and the differences, with --plan
-    std::vector<ReportJournalLine> journal;  // the whole journal, in file order
+    std::optional<PlanCheck> plan;  // labels and the differences, with --plan
+    ReportJournalPart journal;      // as ReportJournalSieve kept it
 };
 
 // One camera's row, every text as it is shown (not yet escaped).
@@ -60,18 +55,6 @@ struct ReportRow {
     std::string lastChange;  // "2026-12-16 05:16 ip_change", or empty
     std::string lastOutcome;
 };
-
-// A request that changed a camera, with the outcome that followed it.
-struct ReportChange {
-    std::string time;
-    std::string mac;
-    std::string label;
-    std::string command;
-    std::string asked;    // "ip=10.0.0.7 netmask=255.255.255.0"
-    std::string outcome;  // "verified", ...; kNoOutcome when none was written
-    std::string detail;
-};
-inline constexpr const char* kNoOutcome = "no outcome recorded";
 
 struct FirmwareCount {
     std::string version;
@@ -118,6 +101,9 @@ struct Report {
     // The attachments: the journal's lines of the reported cameras since the
     // date, byte for byte, and the rows as CSV.
     std::string journalJsonl;
+    // How many earlier lines the attached journal leaves out, as a sentence;
+    // empty when it holds them all.
+    std::string journalLeftOut;
     std::string camerasCsv;
 };
 

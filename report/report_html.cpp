@@ -159,6 +159,10 @@ void Differences(HtmlWriter& html, const ReportDifferences& differences) {
 
 void Journal(HtmlWriter& html, const Report& report) {
     html.Heading("Journal " + SinceText(report.facts), true);
+    if (!report.journalLeftOut.empty()) {
+        html << "<p>";
+        html.Text(report.journalLeftOut) << "</p>\n";
+    }
     if (report.changes.empty()) {
         html << "<p>";
         html.Text("No change of these cameras in the journal.") << "</p>\n";

@@ -1,5 +1,7 @@
 #include "report/report_sources.h"
 
+#include <set>
+
 #include <QSysInfo>
 #include <QTimeZone>
 
@@ -16,18 +18,24 @@ std::vector<ReportCamera> ReportCamerasOf(const CameraDirectory& cameras) {
     return listed;
 }
 
-ReportJournal ReadReportJournal(const std::filesystem::path& path) {
+ReportJournal ReadReportJournal(const std::filesystem::path& path,
+                                const std::vector<ReportCamera>& cameras, const std::string& since,
+                                std::size_t attachmentCap, std::size_t lineBound) {
     ReportJournal journal;
-    if (path.empty()) {
-        return journal;
+    std::set<MacAddress> reported;
+    for (const ReportCamera& camera : cameras) {
+        reported.insert(camera.record.macAddress());
     }
-    JournalReadResult read = ReadJournal(path, {}, JournalTexts::kKeep);
-    journal.error = std::move(read.error);
-    journal.malformedLines = read.malformedLines;
-    journal.lines.reserve(read.entries.size());
-    for (std::size_t k = 0; k < read.entries.size(); ++k) {
-        journal.lines.push_back({std::move(read.entries[k]), std::move(read.texts[k])});
+    ReportJournalSieve sieve(std::move(reported), since, attachmentCap);
+    if (!path.empty()) {
+        const JournalStreamResult read = StreamJournal(
+            path,
+            [&sieve](JournalEntry&& entry, std::string_view text) { sieve.Take(entry, text); },
+            lineBound);
+        journal.error = read.error;
+        journal.malformedLines = read.malformedLines;
     }
+    journal.part = std::move(sieve).Finish();
     return journal;
 }
 

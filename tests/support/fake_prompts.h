@@ -63,10 +63,14 @@ class FakePromptsOf final : public Interfaces {
         asked << QStringLiteral("cancel update");
         return cancelUpdate;
     }
-    std::optional<QString> AskReportSite(const QString& suggested) override {
+    std::optional<ReportQuestions> AskReportSite(const ReportQuestions& suggested) override {
         asked << QStringLiteral("report site");
-        suggestedSites << suggested;
-        return siteToGive;
+        suggestedSites << suggested.site;
+        suggestedSinces << suggested.since;
+        if (!siteToGive) {
+            return std::nullopt;
+        }
+        return ReportQuestions{*siteToGive, sinceToGive};
     }
     QString PickReportToSave() override { return reportToSave; }
     QString PickPlanToSave() override { return planToSave; }
@@ -106,8 +110,10 @@ class FakePromptsOf final : public Interfaces {
     QString planToOpen;
     std::function<void(PlanSession&)> showPlan;
     std::optional<QString> siteToGive;  // nothing: the site question is cancelled
+    QString sinceToGive;  // with the site: the report's since day, empty for every day
     QString reportToSave;
     QStringList suggestedSites;
+    QStringList suggestedSinces;
 };
 
 using FakePrompts = FakePromptsOf<AllPrompts>;

@@ -1,7 +1,10 @@
 // Every control the keyboard reaches has a name a screen reader can say, and
 // no two say the same, in the main window and in every dialog it opens.
 #include <QAccessible>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "app/message_box_prompter.h"
 #include "plan/plan_session.h"
@@ -103,7 +106,10 @@ TEST_F(AccessibilityWalkTest, EveryControlOfEveryDialogHasItsOwnName) {
         {"update", [&] { real.ConfirmUpdate(2); }},
         {"cancel update", [&] { real.ConfirmCancelUpdate(); }},
         {"plan", [&] { real.ShowPlan(session); }},
-        {"report site", [&] { real.AskReportSite(QStringLiteral("Depot")); }},
+        {"report site",
+         [&] {
+             real.AskReportSite({QStringLiteral("Depot"), {}});
+         }},
         {"message", [&] { real.ShowMessage(QStringLiteral("Select Camera!")); }},
         {"text to copy", [&] { real.ShowTextToCopy(QStringLiteral("http://10.0.0.2:80")); }},
         {"details",
@@ -123,6 +129,38 @@ TEST_F(AccessibilityWalkTest, EveryControlOfEveryDialogHasItsOwnName) {
         p.prompt();
         EXPECT_EQ(faults, QStringList());
     }
+}
+
+// REPORT's two fields say what they hold, each label is its field's buddy,
+// and OK waits for a day that exists, as --since does.
+TEST_F(AccessibilityWalkTest, TheReportFieldsSayWhatTheyHoldAndOkWaitsForADay) {
+    MessageBoxPrompter real;
+    QStringList names;
+    QList<bool> okEnabled;
+    OperateNextDialog([&](QWidget& dialog) {
+        for (const char* field : {"reportSiteEdit", "reportSinceEdit"}) {
+            auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(field));
+            names << AccessibleName(edit);
+            bool buddied = false;
+            for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                buddied = buddied || label->buddy() == edit;
+            }
+            EXPECT_TRUE(buddied) << field;
+        }
+        auto* since = dialog.findChild<QLineEdit*>(QStringLiteral("reportSinceEdit"));
+        QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        for (const char* day : {"2026-02-31", "2026-12", "", "2026-12-18"}) {
+            since->setText(QString::fromLatin1(day));
+            okEnabled << ok->isEnabled();
+        }
+        ok->click();
+    });
+    const std::optional<ReportQuestions> asked = real.AskReportSite({QStringLiteral("Depot"), {}});
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Site name"), QStringLiteral("Journal since")}));
+    EXPECT_EQ(okEnabled, (QList<bool>{false, false, true, true}));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->site, QStringLiteral("Depot"));
+    EXPECT_EQ(asked->since, QStringLiteral("2026-12-18"));
 }
 
 // The five address fields said five times "edit text" before they had names.

@@ -125,6 +125,35 @@ TEST_F(ReportWindowTest, WritesTheListWithThePlansLabelsAndOnlyItsCamerasChanges
     EXPECT_EQ(prompter.suggestedSites.last(), QStringLiteral("North yard"));
 }
 
+// The day asked with the site reaches the report as --since does: the
+// journal's list starts there, and the day is offered again.
+TEST_F(ReportWindowTest, TheSinceDayAskedWithTheSiteStartsTheJournal) {
+    Open();
+    List({Camera(1)});
+    JournalEntry before{
+        "2026-12-16T05:16:01.000Z", "velmora", "reboot", "02:00:00:00:00:01", "", {}, {}, "", ""};
+    JournalEntry after = before;
+    after.time = "2026-12-20T08:00:00.000Z";
+    after.command = "dhcp";
+    after.asked = {{"dhcp", "on"}};
+    Write("velmora/journal.jsonl",
+          QByteArray::fromStdString(FormatJournalLine(before) + FormatJournalLine(after)));
+    prompter.siteToGive = QStringLiteral("Depot");
+    prompter.sinceToGive = QStringLiteral("2026-12-18");
+    prompter.reportToSave = files.filePath(QStringLiteral("since.pdf"));
+    Click("reportButton");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->report().writing(); }, 60000));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(u'\n').toStdString();
+    const QString text = PdfText(prompter.reportToSave);
+    EXPECT_TRUE(text.contains(QStringLiteral("since 2026-12-18"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("dhcp=on")));
+    EXPECT_FALSE(text.contains(QStringLiteral("reboot"))) << "a change before the day";
+
+    prompter.siteToGive.reset();
+    Click("reportButton");
+    EXPECT_EQ(prompter.suggestedSinces.last(), QStringLiteral("2026-12-18"));
+}
+
 TEST_F(ReportWindowTest, ACancelOrAPlaceThatCannotBeWrittenLeavesNoFile) {
     Open();
     List({Camera(1)});

@@ -3,6 +3,8 @@
 // counts, the plan's differences, and the escaping of everything from outside.
 #include "report/report_content.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "protocol/address_text.h"
@@ -29,8 +31,14 @@ std::string Mac(const MacAddress& mac) {
     return FormatMacColumn(mac);
 }
 
-ReportJournalLine Line(const std::string& time, const MacAddress& mac, const std::string& command,
-                       const std::string& result = {}, JournalSettings asked = {}) {
+// A journal line as parsed and as stored (without its line feed).
+struct JournalLine {
+    JournalEntry entry;
+    std::string text;
+};
+
+JournalLine Line(const std::string& time, const MacAddress& mac, const std::string& command,
+                 const std::string& result = {}, JournalSettings asked = {}) {
     JournalEntry entry;
     entry.time = time;
     entry.program = "velmora-cli";
@@ -41,6 +49,20 @@ ReportJournalLine Line(const std::string& time, const MacAddress& mac, const std
     std::string text = FormatJournalLine(entry);
     text.pop_back();
     return {entry, text};
+}
+
+// The journal as the report's reader keeps it for these cameras since the day.
+ReportJournalPart Sieved(const ReportInput& input, const std::vector<JournalLine>& lines,
+                         std::size_t cap = kJournalAttachmentCap) {
+    std::set<MacAddress> reported;
+    for (const ReportCamera& camera : input.cameras) {
+        reported.insert(camera.record.macAddress());
+    }
+    ReportJournalSieve sieve(reported, input.facts.since, cap);
+    for (const JournalLine& line : lines) {
+        sieve.Take(line.entry, line.text);
+    }
+    return std::move(sieve).Finish();
 }
 
 PlanCheck CheckOf(const std::string& planText, const std::vector<ReportCamera>& cameras) {
@@ -92,7 +114,7 @@ TEST(ReportContent, JournalKeepsOnlyTheReportedCamerasSinceTheDay) {
     ReportInput input;
     input.facts.since = "2026-12-10";
     input.cameras = {Camera(kMacA, {10, 0, 0, 1}), Camera(kMacB, {10, 0, 0, 2})};
-    input.journal = {
+    const std::vector<JournalLine> lines = {
         Line("2026-12-01T08:00:00.000Z", kMacA, "dhcp"),              // before the day
         Line("2026-12-01T08:00:02.000Z", kMacA, "dhcp", "verified"),  // its outcome
         Line("2026-12-10T08:00:00.000Z", kStranger, "ip_change"),     // another customer's
@@ -103,7 +125,7 @@ TEST(ReportContent, JournalKeepsOnlyTheReportedCamerasSinceTheDay) {
         Line("2026-12-11T09:00:00.000Z", kMacA, "dhcp"),  // A again, verified
         Line("2026-12-11T09:00:01.000Z", kMacA, "dhcp", "verified"),
     };
-    const std::vector<ReportJournalLine> lines = input.journal;
+    input.journal = Sieved(input, lines);
     const Report report = BuildReport(std::move(input));
 
     std::string expected;
@@ -128,13 +150,83 @@ TEST(ReportContent, JournalKeepsOnlyTheReportedCamerasSinceTheDay) {
     EXPECT_EQ(report.rows[1].lastOutcome, kNoOutcome);
 }
 
+// Past the cap the attachment holds the newest lines that fit, byte for byte,
+// and the report says how many earlier ones it left out; the list keeps every change.
+TEST(ReportContent, TheAttachmentKeepsTheNewestLinesThatFitTheCap) {
+    ReportInput input;
+    input.cameras = {Camera(kMacA, {10, 0, 0, 1})};
+    std::vector<JournalLine> lines;
+    for (int k = 0; k < 5; ++k) {
+        lines.push_back(Line("2026-12-1" + std::to_string(k) + "T08:00:00.000Z", kMacA,
+                             k % 2 == 0 ? "dhcp" : "ip_change"));
+    }
+    lines[2].entry.label = "a longer line than the others";
+    lines[2].text = FormatJournalLine(lines[2].entry);
+    lines[2].text.pop_back();
+    const auto bytes = [&](std::size_t from) {
+        std::string text;
+        for (std::size_t k = from; k < lines.size(); ++k) {
+            text += lines[k].text + "\n";
+        }
+        return text;
+    };
+    const struct {
+        std::size_t cap;
+        std::size_t leftOut;
+    } cases[] = {
+        {bytes(0).size(), 0},     {bytes(0).size() - 1, 1}, {bytes(3).size(), 3},
+        {bytes(3).size() + 1, 3}, {bytes(4).size() - 1, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap);
+        ReportInput capped = input;
+        capped.journal = Sieved(capped, lines, c.cap);
+        const Report report = BuildReport(std::move(capped));
+        EXPECT_EQ(report.journalJsonl, bytes(c.leftOut));
+        EXPECT_EQ(report.changes.size(), lines.size());
+        if (c.leftOut == 0) {
+            EXPECT_EQ(report.journalLeftOut, "");
+            continue;
+        }
+        const std::string said = "it leaves out " + std::to_string(c.leftOut) +
+                                 (c.leftOut == 1 ? " earlier line." : " earlier lines.");
+        EXPECT_NE(report.journalLeftOut.find(said), std::string::npos) << report.journalLeftOut;
+        EXPECT_NE(ReportHtml(report, ReportHtmlKind::kPrinted).find(said), std::string::npos);
+    }
+}
+
+// Only the day's lines are listed and attached, yet a camera's last change
+// of an earlier day still names its row, with an outcome written since.
+TEST(ReportContent, ALastChangeBeforeTheDayStillNamesItsRow) {
+    ReportInput input;
+    input.facts.since = "2026-12-10";
+    input.cameras = {Camera(kMacA, {10, 0, 0, 1}), Camera(kMacB, {10, 0, 0, 2})};
+    const std::vector<JournalLine> lines = {
+        Line("2026-11-30T08:00:00.000Z", kMacA, "ip_change"),  // superseded
+        Line("2026-12-01T08:00:00.000Z", kMacA, "dhcp"),
+        Line("2026-12-01T08:00:01.000Z", kMacA, "dhcp", "verified"),
+        Line("2026-12-05T08:00:00.000Z", kMacB, "reboot"),
+        Line("2026-12-10T08:00:00.000Z", kMacB, "reboot", "not verified"),
+        Line("2026-12-10T09:00:00.000Z", kMacA, "ip_change", "verified"),  // the 11-30 request's
+    };
+    input.journal = Sieved(input, lines);
+    const Report report = BuildReport(std::move(input));
+    EXPECT_TRUE(report.changes.empty());
+    EXPECT_EQ(report.journalJsonl, lines[4].text + "\n" + lines[5].text + "\n");
+    ASSERT_EQ(report.rows.size(), 2u);
+    EXPECT_EQ(report.rows[0].lastChange, "2026-12-01 08:00 dhcp");
+    EXPECT_EQ(report.rows[0].lastOutcome, "verified");
+    EXPECT_EQ(report.rows[1].lastChange, "2026-12-05 08:00 reboot");
+    EXPECT_EQ(report.rows[1].lastOutcome, "not verified");
+}
+
 TEST(ReportContent, AnOutcomeBelongsToTheNewestRequestOpen) {
     ReportInput input;
     input.cameras = {Camera(kMacA, {10, 0, 0, 1})};
     // The first request's program ended before its outcome.
-    input.journal = {Line("2026-12-10T08:00:00.000Z", kMacA, "dhcp"),
-                     Line("2026-12-11T08:00:00.000Z", kMacA, "dhcp"),
-                     Line("2026-12-11T08:00:01.000Z", kMacA, "dhcp", "verified")};
+    input.journal = Sieved(input, {Line("2026-12-10T08:00:00.000Z", kMacA, "dhcp"),
+                                   Line("2026-12-11T08:00:00.000Z", kMacA, "dhcp"),
+                                   Line("2026-12-11T08:00:01.000Z", kMacA, "dhcp", "verified")});
     const Report report = BuildReport(std::move(input));
     ASSERT_EQ(report.changes.size(), 2u);
     EXPECT_EQ(report.changes[0].outcome, kNoOutcome);
@@ -145,9 +237,9 @@ TEST(ReportContent, AMacChangeBelongsToTheCameraItNamed) {
     ReportInput input;
     input.cameras = {Camera(kMacB, {10, 0, 0, 2})};
     // Asked of the camera while it was still kMacA; it answers as kMacB now.
-    input.journal = {
-        Line("2026-12-10T08:00:00.000Z", kMacA, "mac_change", {}, {{"mac", Mac(kMacB)}}),
-        Line("2026-12-10T08:00:00.500Z", kMacA, "reboot")};
+    input.journal = Sieved(
+        input, {Line("2026-12-10T08:00:00.000Z", kMacA, "mac_change", {}, {{"mac", Mac(kMacB)}}),
+                Line("2026-12-10T08:00:00.500Z", kMacA, "reboot")});
     const Report report = BuildReport(std::move(input));
     ASSERT_EQ(report.changes.size(), 1u);
     EXPECT_EQ(report.changes[0].command, "mac_change");
@@ -201,8 +293,9 @@ TEST(ReportContent, EveryTextFromOutsideIsEscaped) {
     input.plan = CheckOf(
         "mac,label\n" + Mac(kMacA) + ",\"<img src=http://example.invalid/x.png onerror=x()>\"\n",
         input.cameras);
-    input.journal = {Line("2026-12-10T08:00:00.000Z", kMacA, "dhcp", "not verified")};
-    input.journal[0].entry.detail = "seen \"<i>\" & more";
+    JournalLine outcome = Line("2026-12-10T08:00:00.000Z", kMacA, "dhcp", "not verified");
+    outcome.entry.detail = "seen \"<i>\" & more";
+    input.journal = Sieved(input, {Line("2026-12-10T07:59:59.000Z", kMacA, "dhcp"), outcome});
     const Report report = BuildReport(std::move(input));
     for (const ReportHtmlKind kind : {ReportHtmlKind::kPrinted, ReportHtmlKind::kStandalone}) {
         const std::string html = ReportHtml(report, kind);

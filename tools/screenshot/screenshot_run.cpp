@@ -29,7 +29,7 @@ class StderrPrompter final : public Prompter {
     bool ConfirmUpdate(int) override { return false; }
     bool ConfirmCancelUpdate() override { return true; }
     QString PickPlanToSave() override { return {}; }
-    std::optional<QString> AskReportSite(const QString&) override { return {}; }
+    std::optional<ReportQuestions> AskReportSite(const ReportQuestions&) override { return {}; }
     QString PickReportToSave() override { return {}; }
     QString PickPlanToOpen() override { return {}; }
     void ShowPlan(PlanSession&) override {}

@@ -60,9 +60,10 @@ void ReportAction::OnReport() {
     if (m_hooks.showStatus) {
         m_hooks.showStatus(QStringLiteral("Writing the report %1...").arg(path));
     }
+    const ReportPaper paper = ReportPaperOfLocale(QLocale());
     m_work.Start(
-        [input = std::move(input), path]() mutable {
-            return WriteReportFile(BuildReport(std::move(input)), path, ReportPaper::kA4);
+        [input = std::move(input), path, paper]() mutable {
+            return WriteReportFile(BuildReport(std::move(input)), path, paper);
         },
         [this, path](const ReportWritten& written) {
             setButtonEnabled(m_buttonWanted);

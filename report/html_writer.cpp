@@ -20,8 +20,7 @@ HtmlWriter& HtmlWriter::HeaderCell(std::string_view name) {
     return Text(name) << "</th>";
 }
 
-void HtmlWriter::ListStart(const std::vector<std::string>& titles,
-                           const std::vector<bool>& whole) {
+void HtmlWriter::ListStart(const std::vector<std::string>& titles, const std::vector<bool>& whole) {
     m_whole = whole;
     if (printed()) {
         *this << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "

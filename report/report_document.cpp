@@ -11,8 +11,8 @@ namespace {
 // Every heading and label the report shows, in one place.
 namespace words {
 constexpr const char* kTitle = "Handover report";
-constexpr const char* kFacts[] = {"Site", "Date and time", "UTC", "PC", "Network cards searched",
-                                  "Velmora"};
+constexpr const char* kFacts[] = {"Site", "Date and time",          "UTC",
+                                  "PC",   "Network cards searched", "Velmora"};
 constexpr const char* kCounts = "Counts";
 constexpr const char* kCameraCount = "Cameras";
 constexpr const char* kByFirmware = "By firmware";
@@ -26,12 +26,11 @@ constexpr const char* kSignatures = "Signatures";
 constexpr const char* kSignatureTitles[] = {"", "Name", "Signature", "Date"};
 constexpr const char* kSigners[] = {"Installer", "Customer"};
 constexpr const char* kCameras = "Cameras";
-constexpr const char* kCameraTitles[] = {"Label",   "MAC",      "IP",       "Net mask",
-                                         "Gateway", "DNS",      "DHCP",     "Firmware",
-                                         "Run time", "Flags",   "Last change"};
+constexpr const char* kCameraTitles[] = {"Label",    "MAC",   "IP",         "Net mask",
+                                         "Gateway",  "DNS",   "DHCP",       "Firmware",
+                                         "Run time", "Flags", "Last change"};
 constexpr const char* kPlanAndSite = "Plan and site";
-constexpr const char* kAsPlanned =
-    "Every planned camera answered as planned, and no other camera.";
+constexpr const char* kAsPlanned = "Every planned camera answered as planned, and no other camera.";
 constexpr const char* kMissing = "Planned, not found";
 constexpr const char* kMissingTitles[] = {"Plan line", "Label", "MAC"};
 constexpr const char* kUnplanned = "Found, not in the plan";
@@ -101,19 +100,18 @@ void FirstPage(ReportDocument& document, const Report& report) {
     // One line for every version, so that a site of many keeps its first page.
     std::string versions;
     for (const FirmwareCount& firmware : counts.byFirmware) {
-        versions += (versions.empty() ? "" : "; ") +
-                    (firmware.version.empty() ? std::string(words::kNoFirmware)
-                                              : firmware.version) +
-                    ": " + std::to_string(firmware.cameras);
+        versions +=
+            (versions.empty() ? "" : "; ") +
+            (firmware.version.empty() ? std::string(words::kNoFirmware) : firmware.version) + ": " +
+            std::to_string(firmware.cameras);
     }
     document.blocks.push_back(Heading(words::kCounts));
-    document.blocks.push_back(
-        KeyValues(TableLook::kKeyValue,
-                  {{words::kCameraCount, std::to_string(counts.cameras)},
-                   {words::kByFirmware, versions},
-                   {words::kFlagged, std::to_string(counts.flagged)},
-                   {words::kChanges + SinceText(facts), std::to_string(counts.changes)},
-                   {words::kVerified, std::to_string(counts.verified)}}));
+    document.blocks.push_back(KeyValues(
+        TableLook::kKeyValue, {{words::kCameraCount, std::to_string(counts.cameras)},
+                               {words::kByFirmware, versions},
+                               {words::kFlagged, std::to_string(counts.flagged)},
+                               {words::kChanges + SinceText(facts), std::to_string(counts.changes)},
+                               {words::kVerified, std::to_string(counts.verified)}}));
     document.blocks.push_back(Heading(words::kSignatures));
     ReportBlock signatures =
         TableBlock(TableLook::kSignatures, Titles(words::kSignatureTitles), {}, true);
@@ -160,7 +158,8 @@ void Differences(ReportDocument& document, const ReportDifferences& differences)
     if (!differences.missing.empty()) {
         auto* rows = list(words::kMissing, Titles(words::kMissingTitles));
         for (const MissingCamera& camera : differences.missing) {
-            rows->push_back({{std::to_string(camera.line), {}}, {camera.label, {}}, {camera.mac, {}}});
+            rows->push_back(
+                {{std::to_string(camera.line), {}}, {camera.label, {}}, {camera.mac, {}}});
         }
     }
     if (!differences.unplanned.empty()) {
@@ -188,18 +187,18 @@ void Journal(ReportDocument& document, const Report& report) {
         document.blocks.push_back(TextBlock(BlockKind::kParagraph, words::kNoChange));
         return;
     }
-    ReportBlock table = TableBlock(TableLook::kList, Titles(words::kJournalTitles),
-                                   {true, false, false, false});
+    ReportBlock table =
+        TableBlock(TableLook::kList, Titles(words::kJournalTitles), {true, false, false, false});
     table.table.rows.reserve(report.changes.size());
     for (const ReportChange& change : report.changes) {
         std::string outcome =
             change.detail.empty() ? change.outcome : change.outcome + ": " + change.detail;
         const bool labelled = !change.label.empty();
-        table.table.rows.push_back({{change.time, {}},
-                                    {labelled ? change.label : change.mac,
-                                     labelled ? change.mac : std::string()},
-                                    {change.command, change.asked},
-                                    {std::move(outcome), {}}});
+        table.table.rows.push_back(
+            {{change.time, {}},
+             {labelled ? change.label : change.mac, labelled ? change.mac : std::string()},
+             {change.command, change.asked},
+             {std::move(outcome), {}}});
     }
     document.blocks.push_back(std::move(table));
 }

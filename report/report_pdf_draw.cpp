@@ -80,8 +80,9 @@ void DrawPage(QPainter& painter, const QRectF& page, const PageBands& bands, int
         }
         const MeasuredTable& table = block.table;
         const bool header = piece.row == kHeaderRow;
-        DrawRow(painter, table, header ? table.header : table.rows[static_cast<std::size_t>(piece.row)],
-                header, at);
+        DrawRow(painter, table,
+                header ? table.header : table.rows[static_cast<std::size_t>(piece.row)], header,
+                at);
     }
 }
 

@@ -10,8 +10,8 @@ namespace velmora::pdf {
 
 // The look of the PDF, as the standalone HTML's style sheet gives it: sizes in
 // points, turned into the writer's dots where they are used.
-inline constexpr int kResolution = 600;  // dots per inch: fine enough for hairlines
-inline constexpr double kBandPt = 25.5;  // header and footer, inside the page margins
+inline constexpr int kResolution = 600;      // dots per inch: fine enough for hairlines
+inline constexpr double kBandPt = 25.5;      // header and footer, inside the page margins
 inline constexpr double kHeadingGapPt = 14;  // above a heading that does not start a page
 inline constexpr double kHeadingAfterPt = 4;
 inline constexpr double kTableAfterPt = 6;

@@ -42,8 +42,8 @@ ColumnNeeds NeedsOf(const BlockTable& table, const std::vector<std::vector<QStri
                 const double width = metrics.horizontalAdvance(text);
                 needs.widest[column] = std::max(needs.widest[column], width);
                 const bool oneWord = whole || !text.contains(QLatin1Char(' '));
-                needs.narrowest[column] = std::max(
-                    needs.narrowest[column], oneWord ? width : LongestWord(text, metrics));
+                needs.narrowest[column] =
+                    std::max(needs.narrowest[column], oneWord ? width : LongestWord(text, metrics));
             }
         }
     }
@@ -96,8 +96,8 @@ MeasuredRow MeasureRow(const BlockTable& table, const std::vector<QString>& text
         most = std::max<std::size_t>(most, static_cast<std::size_t>(lines.size()));
         row.cells.push_back(std::move(lines));
     }
-    row.height = static_cast<double>(most) * faces.plain.lineSpacing() +
-                 2 * Dots(PadDown(table.look));
+    row.height =
+        static_cast<double>(most) * faces.plain.lineSpacing() + 2 * Dots(PadDown(table.look));
     if (table.look == TableLook::kSignatures && !header) {
         row.height = std::max(row.height, Dots(kSignatureRowPt));
     }
@@ -161,8 +161,8 @@ std::vector<MeasuredBlock> MeasureDocument(const ReportDocument& document, QPain
         const QFontMetricsF metrics(TextFace(block.kind), &device);
         out.lines = WrapText(QStringFromUtf8(TableCellText(block.text)), metrics, width);
         out.height = static_cast<double>(out.lines.size()) * metrics.lineSpacing();
-        const bool heading = block.kind == BlockKind::kHeading ||
-                             block.kind == BlockKind::kSubheading;
+        const bool heading =
+            block.kind == BlockKind::kHeading || block.kind == BlockKind::kSubheading;
         out.gapBefore = heading ? Dots(kHeadingGapPt) : 0;
         out.gapAfter = heading || block.kind == BlockKind::kTitle ? Dots(kHeadingAfterPt)
                                                                   : Dots(kTableAfterPt);

@@ -54,7 +54,7 @@ void ReportAction::OnReport() {
         input.plan = *plan;
     }
     input.journal = std::move(journal.lines);
-    // A thousand cameras take Qt many seconds to lay out: the window stays
+    // Thousands of cameras take a second or more to draw: the window stays
     // live meanwhile, and the button waits for the file.
     m_button->setEnabled(false);
     if (m_hooks.showStatus) {

@@ -55,15 +55,16 @@ void ReportAction::OnReport() {
         input.plan = *plan;
     }
     input.journal = std::move(journal.part);
-    // A thousand cameras take Qt many seconds to lay out: the window stays
+    // Thousands of cameras take a second or more to draw: the window stays
     // live meanwhile, and the button waits for the file.
     m_button->setEnabled(false);
     if (m_hooks.showStatus) {
         m_hooks.showStatus(QStringLiteral("Writing the report %1...").arg(path));
     }
+    const ReportPaper paper = ReportPaperOfLocale(QLocale());
     m_work.Start(
-        [input = std::move(input), path]() mutable {
-            return WriteReportFile(BuildReport(std::move(input)), path, ReportPaper::kA4);
+        [input = std::move(input), path, paper]() mutable {
+            return WriteReportFile(BuildReport(std::move(input)), path, paper);
         },
         [this, path](const ReportWritten& written) {
             setButtonEnabled(m_buttonWanted);

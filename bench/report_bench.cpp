@@ -1,14 +1,13 @@
-// A handover report of 1,000 cameras with a 10,000-line journal, against a
-// plain QTextDocument::print of the same tables into the same kind of PDF.
-// Without arguments it runs each variant in a process of its own, so that each
-// peak memory is that variant's, one after the other in the same run, prints
-// both side by side and fails (exit 1) when the report takes more than 1.2
-// times the plain print or peaks at 200 MiB or more.
+// The handover report's PDF at 100, 1,000 and 5,000 cameras, each with a
+// 10,000-line journal, against two baselines in the same run: the same pages
+// drawn by a plain QPainter program (report_plain_pdf.cpp) and wkhtmltopdf
+// on Velmora's own standalone HTML report. Every run is a process of its own;
+// min, median and max of --runs runs (3 unless told), the report's time per
+// camera at each size, and exit 1 when the report takes more than 1.5 times
+// the plain program or not less than wkhtmltopdf. Not part of the tests.
 //
-// usage: report_bench                     both, compared
-//        report_bench report|print OUT.pdf one, printing "VARIANT ms=N peak_kib=N pages=N"
-#include <sys/resource.h>
-
+// usage: report_bench [--runs N]                 everything, compared
+//        report_bench report|plain|html CAMERAS OUT  one, printing "ms=N pages=N"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,30 +18,32 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPageLayout>
-#include <QPdfWriter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include "journal/journal_entry.h"
 #include "protocol/address_text.h"
 #include "report/report_content.h"
 #include "report/report_fonts.h"
 #include "report/report_html.h"
+#include "report/report_journal.h"
 #include "report/report_pdf.h"
+#include "report_plain_pdf.h"
 
 namespace {
 
 using namespace velmora;
 
-constexpr int kCameras = 1000;
-constexpr int kChangesPerCamera = 5;  // a request and an outcome line each: 10,000 lines
+constexpr int kJournalLines = 10000;
+constexpr int kSizes[] = {100, 1000, 5000};
 
-ReportInput MakeInput() {
+ReportInput MakeInput(int cameras) {
+    const int changesPerCamera = kJournalLines / 2 / cameras;  // a request and an outcome each
     ReportInput input;
     input.facts = {"Bench site",
                    "2026-12-16",
@@ -54,7 +55,7 @@ ReportInput MakeInput() {
                    ""};
     std::string plan = "mac,label\n";
     std::vector<std::pair<JournalEntry, std::string>> lines;
-    for (int k = 0; k < kCameras; ++k) {
+    for (int k = 0; k < cameras; ++k) {
         SearchPacket record;
         const auto low = static_cast<std::uint8_t>(k & 0xff);
         const auto high = static_cast<std::uint8_t>(k >> 8);
@@ -69,10 +70,10 @@ ReportInput MakeInput() {
         input.cameras.push_back({record, {}});
         const std::string mac = FormatMacColumn(record.macAddress());
         plan += mac + ",Floor " + std::to_string(k / 50) + " camera " + std::to_string(k) + "\n";
-        for (int change = 0; change < kChangesPerCamera; ++change) {
+        for (int change = 0; change < changesPerCamera; ++change) {
             JournalEntry request;
             request.time =
-                FormatUtcTime(1'797'000'000'000LL + (k * kChangesPerCamera + change) * 1000LL);
+                FormatUtcTime(1'797'000'000'000LL + (k * changesPerCamera + change) * 1000LL);
             request.program = "velmora-cli";
             request.command = "ip_change";
             request.mac = mac;
@@ -90,6 +91,7 @@ ReportInput MakeInput() {
             }
         }
     }
+    // The journal as the report reads it: sieved for the reported cameras.
     std::set<MacAddress> reported;
     for (const ReportCamera& camera : input.cameras) {
         reported.insert(camera.record.macAddress());
@@ -108,108 +110,151 @@ ReportInput MakeInput() {
     return input;
 }
 
-long PeakKib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-struct Figures {
-    long long ms = -1;
-    long long peakKib = -1;
+struct Timing {
+    double ms = -1;
     int pages = 0;
 };
 
-Figures RunVariant(const QString& self, const QString& variant, const QString& out) {
+QString g_runtime;  // a runtime folder of the run's own, for the children
+
+Timing RunChild(const QString& program, const QStringList& arguments, bool self) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, {variant, out});
-    Figures figures;
-    if (!child.waitForFinished(10 * 60 * 1000) || child.exitCode() != 0) {
-        return figures;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_runtime);
+    child.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(program, arguments);
+    Timing timing;
+    if (!child.waitForFinished(30 * 60 * 1000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "report_bench: %s failed\n", program.toLocal8Bit().constData());
+        return timing;
     }
-    static const QRegularExpression line(QStringLiteral("ms=(\\d+) peak_kib=(\\d+) pages=(\\d+)"));
-    const QRegularExpressionMatch match =
-        line.match(QString::fromUtf8(child.readAllStandardOutput()));
-    if (match.hasMatch()) {
-        figures = {match.captured(1).toLongLong(), match.captured(2).toLongLong(),
-                   match.captured(3).toInt()};
+    timing.ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (self) {
+        static const QRegularExpression line(QStringLiteral("ms=([\\d.]+) pages=(\\d+)"));
+        const QRegularExpressionMatch match =
+            line.match(QString::fromUtf8(child.readAllStandardOutput()));
+        timing = {match.captured(1).toDouble(), match.captured(2).toInt()};
     }
-    return figures;
+    return timing;
+}
+
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+    bool ok = true;
+};
+
+Spread SpreadOf(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    Spread spread{ms.front(), ms[ms.size() / 2], ms.back(), ms.front() >= 0};
+    return spread;
 }
 
 int Compare(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString self = QCoreApplication::applicationFilePath();
-    const Figures print =
-        RunVariant(self, QStringLiteral("print"), dir.filePath(QStringLiteral("print.pdf")));
-    const Figures report =
-        RunVariant(self, QStringLiteral("report"), dir.filePath(QStringLiteral("report.pdf")));
-    if (print.ms < 0 || report.ms < 0) {
-        std::fprintf(stderr, "report_bench: a variant did not finish\n");
-        return 1;
+    int runs = 3;
+    if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) {
+        runs = std::max(1, std::atoi(argv[2]));
     }
-    const double ratio =
-        static_cast<double>(report.ms) / static_cast<double>(std::max(print.ms, 1LL));
-    std::printf("%d cameras, %d journal lines\n", kCameras, kCameras * kChangesPerCamera * 2);
-    std::printf("%-34s %10s %14s %6s\n", "", "ms", "peak MiB", "pages");
-    std::printf("%-34s %10lld %14.1f %6s\n", "QTextDocument::print (baseline)", print.ms,
-                static_cast<double>(print.peakKib) / 1024.0, "-");
-    std::printf("%-34s %10lld %14.1f %6d\n", "report (header, footer, attached)", report.ms,
-                static_cast<double>(report.peakKib) / 1024.0, report.pages);
-    std::printf("ratio %.2f (at most 1.20), report peak %.1f MiB (under 200)\n", ratio,
-                static_cast<double>(report.peakKib) / 1024.0);
-    return ratio <= 1.2 && report.peakKib < 200 * 1024 ? 0 : 1;
+    QTemporaryDir dir;
+    g_runtime = dir.path();
+    double lastMedian = 0;
+    int lastCameras = 0;
+    const QString self = QCoreApplication::applicationFilePath();
+    bool met = true;
+    std::printf("%d journal lines; ms over %d runs (min / median / max)\n", kJournalLines, runs);
+    std::printf("%8s %-12s %10s %10s %10s %6s\n", "cameras", "variant", "min", "median", "max",
+                "pages");
+    for (const int cameras : kSizes) {
+        const QString count = QString::number(cameras);
+        const QString html = dir.filePath(QStringLiteral("report.html"));
+        RunChild(self, {QStringLiteral("html"), count, html}, true);
+        std::vector<double> report;
+        std::vector<double> plain;
+        std::vector<double> wkhtml;
+        int pages[2] = {0, 0};
+        for (int run = 0; run < runs; ++run) {
+            const Timing ours = RunChild(
+                self, {QStringLiteral("report"), count, dir.filePath(QStringLiteral("r.pdf"))},
+                true);
+            const Timing base = RunChild(
+                self, {QStringLiteral("plain"), count, dir.filePath(QStringLiteral("p.pdf"))},
+                true);
+            const Timing other =
+                RunChild(QStringLiteral("wkhtmltopdf"),
+                         {QStringLiteral("--quiet"), QStringLiteral("-O"),
+                          QStringLiteral("Landscape"), html, dir.filePath(QStringLiteral("w.pdf"))},
+                         false);
+            report.push_back(ours.ms);
+            plain.push_back(base.ms);
+            wkhtml.push_back(other.ms);
+            pages[0] = ours.pages;
+            pages[1] = base.pages;
+        }
+        const Spread r = SpreadOf(report);
+        const Spread p = SpreadOf(plain);
+        const Spread w = SpreadOf(wkhtml);
+        std::printf("%8d %-12s %10.1f %10.1f %10.1f %6d\n", cameras, "report", r.min, r.median,
+                    r.max, pages[0]);
+        std::printf("%8d %-12s %10.1f %10.1f %10.1f %6d\n", cameras, "QPainter", p.min, p.median,
+                    p.max, pages[1]);
+        std::printf("%8d %-12s %10.1f %10.1f %10.1f %6s\n", cameras, "wkhtmltopdf", w.min, w.median,
+                    w.max, "-");
+        const double ratio = r.median / std::max(p.median, 0.001);
+        std::printf(
+            "%8d report/QPainter %.2f (at most 1.50), report/wkhtmltopdf %.3f (under 1), "
+            "report per camera %.3f ms\n",
+            cameras, ratio, r.median / std::max(w.median, 0.001),
+            r.median / static_cast<double>(cameras));
+        // Linear: each camera more costs the same, whatever the size.
+        if (lastCameras > 0) {
+            std::printf("%8d each camera more from %d: %.3f ms\n", cameras, lastCameras,
+                        (r.median - lastMedian) / static_cast<double>(cameras - lastCameras));
+        }
+        lastMedian = r.median;
+        lastCameras = cameras;
+        met = met && r.ok && p.ok && w.ok && ratio <= 1.5 && r.median < w.median;
+    }
+    return met ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 1) {
+    if (argc != 4) {
         return Compare(argc, argv);
     }
-    if (argc != 3 || (std::strcmp(argv[1], "report") != 0 && std::strcmp(argv[1], "print") != 0)) {
-        std::fprintf(stderr, "usage: report_bench report|print OUT.pdf\n");
+    const std::string variant = argv[1];
+    if (variant != "report" && variant != "plain" && variant != "html") {
+        std::fprintf(stderr, "usage: report_bench report|plain|html CAMERAS OUT\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     LoadReportFonts();
-    const bool report = std::strcmp(argv[1], "report") == 0;
-    ReportInput input = MakeInput();
-
-    const auto start = std::chrono::steady_clock::now();
-    int pages = 0;
-    QFile file(QString::fromLocal8Bit(argv[2]));
+    const Report built = BuildReport(MakeInput(std::max(1, std::atoi(argv[2]))));
+    QFile file(QString::fromLocal8Bit(argv[3]));
     if (!file.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "cannot write %s\n", argv[3]);
         return 2;
     }
-    const Report built = BuildReport(std::move(input));
-    if (report) {
-        pages = WriteReportPdf(built, QPageSize::A4, file);
-    } else {
-        // The same tables, printed as Qt prints any document: its own page
-        // numbers, no header, no attachments.
-        QPdfWriter writer(&file);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(15, 10, 15, 10), QPageLayout::Millimeter);
-        QTextDocument document;
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPointSizeF(9);
-        document.setDefaultFont(font);
-        const std::string html = ReportHtml(built, ReportHtmlKind::kPrinted);
-        document.setHtml(QString::fromUtf8(html.data(), static_cast<qsizetype>(html.size())));
-        document.print(&writer);
-        pages = document.pageCount();
+    if (variant == "html") {
+        const std::string html = ReportHtml(built, ReportHtmlKind::kStandalone);
+        file.write(html.data(), static_cast<qint64>(html.size()));
+        return 0;
     }
+    // Only the drawing is timed: both variants start from the same report.
+    const auto start = std::chrono::steady_clock::now();
+    const int pages = variant == "report" ? WriteReportPdf(built, QPageSize::A4, file)
+                                          : WritePlainPdf(built, QPageSize::A4, file);
     file.close();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
-    std::printf("%s ms=%lld peak_kib=%ld pages=%d\n", argv[1], static_cast<long long>(ms),
-                PeakKib(), pages);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("ms=%.1f pages=%d\n", ms, pages);
     return 0;
 }

@@ -20,9 +20,8 @@ HtmlWriter& HtmlWriter::HeaderCell(std::string_view name) {
     return Text(name) << "</th>";
 }
 
-void HtmlWriter::ListStart(std::initializer_list<std::string_view> titles, std::vector<bool> whole,
-                           std::vector<int> widths) {
-    m_whole = std::move(whole);
+void HtmlWriter::ListStart(const std::vector<std::string>& titles, const std::vector<bool>& whole) {
+    m_whole = whole;
     if (printed()) {
         *this << "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
                  "style=\"font-family: 'DejaVu Sans Condensed'; font-size: 7pt; "
@@ -31,43 +30,22 @@ void HtmlWriter::ListStart(std::initializer_list<std::string_view> titles, std::
         *this << "<table class=\"list\">";
     }
     *this << "<thead><tr>";
-    std::size_t column = 0;
-    for (const std::string_view title : titles) {
-        // A share of the width for the columns that wrap, so that they stay readable.
-        const int width = column < widths.size() ? widths[column] : 0;
-        ++column;
-        *this << (printed() ? "<th bgcolor=\"#e4e4e4\"" : "<th");
-        if (width > 0) {
-            *this << (printed() ? " width=\"" : " style=\"width:") << std::to_string(width)
-                  << "%\">";
-        } else {
-            *this << ">";
-        }
+    for (const std::string& title : titles) {
+        *this << (printed() ? "<th bgcolor=\"#e4e4e4\">" : "<th>");
         Text(title) << "</th>";
     }
     *this << "</tr></thead>\n<tbody>\n";
 }
 
-void HtmlWriter::Row(std::initializer_list<std::string_view> cells) {
+void HtmlWriter::RowWithPairs(const std::vector<BlockCell>& cells) {
     *this << "<tr>";
     std::size_t column = 0;
-    for (const std::string_view cell : cells) {
+    for (const BlockCell& cell : cells) {
         CellStart(column++);
-        Text(cell) << "</td>";
-    }
-    *this << "</tr>\n";
-}
-
-void HtmlWriter::RowWithPairs(
-    std::initializer_list<std::pair<std::string_view, std::string_view>> cells) {
-    *this << "<tr>";
-    std::size_t column = 0;
-    for (const auto& [first, second] : cells) {
-        CellStart(column++);
-        Text(first);
-        if (!second.empty()) {
+        Text(cell.first);
+        if (!cell.second.empty()) {
             *this << "<br>";
-            Text(second);
+            Text(cell.second);
         }
         *this << "</td>";
     }

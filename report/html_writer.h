@@ -1,11 +1,10 @@
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "report/report_document.h"
 #include "report/report_html.h"
 
 namespace velmora {
@@ -30,12 +29,10 @@ class HtmlWriter final {
     HtmlWriter& HeaderCell(std::string_view name);
     // A table whose header row the pages repeat.
     // `whole` names the columns whose texts never wrap (addresses, times).
-    void ListStart(std::initializer_list<std::string_view> titles, std::vector<bool> whole = {},
-                   std::vector<int> widths = {});
+    void ListStart(const std::vector<std::string>& titles, const std::vector<bool>& whole);
     void ListEnd() { *this << "</tbody></table>\n"; }
-    void Row(std::initializer_list<std::string_view> cells);
-    // Two texts in one cell, one a line.
-    void RowWithPairs(std::initializer_list<std::pair<std::string_view, std::string_view>> cells);
+    // Two texts in a cell, one a line, where the second is not empty.
+    void RowWithPairs(const std::vector<BlockCell>& cells);
     std::string Take() { return std::move(m_text); }
 
   private:

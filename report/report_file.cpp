@@ -18,6 +18,22 @@ std::optional<ReportPaper> ParseReportPaper(std::string_view text) {
     return std::nullopt;
 }
 
+ReportPaper ReportPaperOfLocale(const QLocale& locale) {
+    // The territories whose custom is Letter, as the Unicode locale data lists them.
+    static constexpr QLocale::Territory kLetter[] = {
+        QLocale::UnitedStates, QLocale::PuertoRico, QLocale::Canada,    QLocale::Mexico,
+        QLocale::Belize,       QLocale::Chile,      QLocale::Colombia,  QLocale::CostaRica,
+        QLocale::ElSalvador,   QLocale::Guatemala,  QLocale::Nicaragua, QLocale::Panama,
+        QLocale::Venezuela,    QLocale::Philippines};
+    const QLocale::Territory territory = locale.territory();
+    for (const QLocale::Territory letter : kLetter) {
+        if (territory == letter) {
+            return ReportPaper::kLetter;
+        }
+    }
+    return ReportPaper::kA4;
+}
+
 bool IsHtmlReportPath(const QString& path) {
     return path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) ||
            path.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <QLocale>
 #include <QString>
 
 namespace velmora {
@@ -14,6 +15,10 @@ enum class ReportPaper { kA4, kLetter };
 
 // "a4" or "letter", as --paper takes them.
 std::optional<ReportPaper> ParseReportPaper(std::string_view text);
+
+// The paper of the PC's custom: Letter in the Americas' territories that use
+// it (the United States, Canada, Mexico, ...) and the Philippines, A4 elsewhere.
+ReportPaper ReportPaperOfLocale(const QLocale& locale);
 
 // A path ending in ".html" or ".htm" (any case) gets the standalone HTML file;
 // every other path the PDF.

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/report_document.h"
+
 namespace velmora {
 
 struct Report;
@@ -20,8 +22,5 @@ std::string ReportHtml(const Report& report, ReportHtmlKind kind, std::string_vi
 // The text as one escaped cell: control characters written as escapes and
 // bytes that are not UTF-8 replaced (TableCellText), then & < > " ' as entities.
 std::string HtmlText(std::string_view text);
-
-// The title of the report, and of every page's header: "Handover report: SITE".
-std::string ReportTitle(const Report& report);
 
 }  // namespace velmora

@@ -175,5 +175,32 @@ TEST_F(ReportWindowTest, ACancelOrAPlaceThatCannotBeWrittenLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(prompter.reportToSave));
 }
 
+TEST_F(ReportWindowTest, ThePaperIsTheCustomOfThePcsLocale) {
+    Open();
+    List({Camera(1)});
+    const QLocale before;
+    const struct {
+        QLocale locale;
+        const char* size;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "792 x 612 pts (letter)"},
+        {QLocale(QLocale::French, QLocale::Canada), "792 x 612 pts (letter)"},
+        {QLocale(QLocale::German, QLocale::Germany), "842 x 595 pts (A4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        prompter.siteToGive = QStringLiteral("Depot");
+        prompter.reportToSave = files.filePath(c.locale.name() + QStringLiteral(".pdf"));
+        Click("reportButton");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->report().writing(); }, 60000));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {prompter.reportToSave});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        EXPECT_TRUE(info.readAllStandardOutput().contains(c.size));
+    }
+    QLocale::setDefault(before);
+}
+
 }  // namespace
 }  // namespace velmora::test

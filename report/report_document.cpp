@@ -1,0 +1,228 @@
+#include "report/report_document.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "report/report_content.h"
+
+namespace velmora {
+namespace {
+
+// Every heading and label the report shows, in one place.
+namespace words {
+constexpr const char* kTitle = "Handover report";
+constexpr const char* kFacts[] = {"Site", "Date and time",          "UTC",
+                                  "PC",   "Network cards searched", "Velmora"};
+constexpr const char* kCounts = "Counts";
+constexpr const char* kCameraCount = "Cameras";
+constexpr const char* kByFirmware = "By firmware";
+constexpr const char* kNoFirmware = "(none)";
+constexpr const char* kFlagged = "Flagged";
+constexpr const char* kChanges = "Changes ";
+constexpr const char* kVerified = "Of them verified";
+constexpr const char* kEveryDay = "every day in the journal";
+constexpr const char* kSince = "since ";
+constexpr const char* kSignatures = "Signatures";
+constexpr const char* kSignatureTitles[] = {"", "Name", "Signature", "Date"};
+constexpr const char* kSigners[] = {"Installer", "Customer"};
+constexpr const char* kCameras = "Cameras";
+constexpr const char* kCameraTitles[] = {"Label",    "MAC",   "IP",         "Net mask",
+                                         "Gateway",  "DNS",   "DHCP",       "Firmware",
+                                         "Run time", "Flags", "Last change"};
+constexpr const char* kPlanAndSite = "Plan and site";
+constexpr const char* kAsPlanned = "Every planned camera answered as planned, and no other camera.";
+constexpr const char* kMissing = "Planned, not found";
+constexpr const char* kMissingTitles[] = {"Plan line", "Label", "MAC"};
+constexpr const char* kUnplanned = "Found, not in the plan";
+constexpr const char* kUnplannedTitles[] = {"MAC", "IP"};
+constexpr const char* kFields = "Fields that differ";
+constexpr const char* kFieldTitles[] = {"Plan line", "Label", "MAC", "Field", "Site", "Plan"};
+constexpr const char* kJournal = "Journal ";
+constexpr const char* kNoChange = "No change of these cameras in the journal.";
+constexpr const char* kJournalTitles[] = {"Time (UTC)", "Camera", "Change", "Outcome"};
+}  // namespace words
+
+template <std::size_t N>
+std::vector<std::string> Titles(const char* const (&titles)[N]) {
+    return {std::begin(titles), std::end(titles)};
+}
+
+std::string SinceText(const ReportFacts& facts) {
+    return facts.since.empty() ? std::string(words::kEveryDay) : words::kSince + facts.since;
+}
+
+ReportBlock Heading(std::string text, bool newPage = false) {
+    ReportBlock block;
+    block.kind = BlockKind::kHeading;
+    block.text = std::move(text);
+    block.newPage = newPage;
+    return block;
+}
+
+ReportBlock TextBlock(BlockKind kind, std::string text) {
+    ReportBlock block;
+    block.kind = kind;
+    block.text = std::move(text);
+    return block;
+}
+
+ReportBlock TableBlock(TableLook look, std::vector<std::string> titles, std::vector<bool> whole,
+                       bool keyColumn = false) {
+    ReportBlock block;
+    block.kind = BlockKind::kTable;
+    block.table.look = look;
+    block.table.titles = std::move(titles);
+    block.table.whole = std::move(whole);
+    block.table.keyColumn = keyColumn;
+    return block;
+}
+
+ReportBlock KeyValues(TableLook look,
+                      std::initializer_list<std::pair<std::string, std::string>> pairs) {
+    ReportBlock block = TableBlock(look, {}, {}, true);
+    for (const auto& [name, value] : pairs) {
+        block.table.rows.push_back({{name, {}}, {value, {}}});
+    }
+    return block;
+}
+
+void FirstPage(ReportDocument& document, const Report& report) {
+    const ReportFacts& facts = report.facts;
+    const auto& names = words::kFacts;
+    document.blocks.push_back(TextBlock(BlockKind::kTitle, document.title));
+    document.blocks.push_back(KeyValues(TableLook::kFacts, {{names[0], facts.site},
+                                                            {names[1], facts.localTime},
+                                                            {names[2], facts.utcTime},
+                                                            {names[3], facts.hostName},
+                                                            {names[4], facts.cardsSearched},
+                                                            {names[5], facts.version}}));
+    const ReportCounts& counts = report.counts;
+    // One line for every version, so that a site of many keeps its first page.
+    std::string versions;
+    for (const FirmwareCount& firmware : counts.byFirmware) {
+        versions +=
+            (versions.empty() ? "" : "; ") +
+            (firmware.version.empty() ? std::string(words::kNoFirmware) : firmware.version) + ": " +
+            std::to_string(firmware.cameras);
+    }
+    document.blocks.push_back(Heading(words::kCounts));
+    document.blocks.push_back(KeyValues(
+        TableLook::kKeyValue, {{words::kCameraCount, std::to_string(counts.cameras)},
+                               {words::kByFirmware, versions},
+                               {words::kFlagged, std::to_string(counts.flagged)},
+                               {words::kChanges + SinceText(facts), std::to_string(counts.changes)},
+                               {words::kVerified, std::to_string(counts.verified)}}));
+    document.blocks.push_back(Heading(words::kSignatures));
+    ReportBlock signatures =
+        TableBlock(TableLook::kSignatures, Titles(words::kSignatureTitles), {}, true);
+    for (const char* who : words::kSigners) {
+        signatures.table.rows.push_back({{who, {}}, {}, {}, {}});
+    }
+    document.blocks.push_back(std::move(signatures));
+}
+
+void CameraTable(ReportDocument& document, const Report& report) {
+    document.blocks.push_back(Heading(words::kCameras, true));
+    ReportBlock table =
+        TableBlock(TableLook::kList, Titles(words::kCameraTitles),
+                   {false, true, true, true, true, true, true, false, true, false, false});
+    table.table.rows.reserve(report.rows.size());
+    for (const ReportRow& row : report.rows) {
+        table.table.rows.push_back({{row.label, {}},
+                                    {row.mac, {}},
+                                    {row.ip, {}},
+                                    {row.netMask, {}},
+                                    {row.gateway, {}},
+                                    {row.dns1, row.dns2},
+                                    {row.dhcp, {}},
+                                    {row.firmware, {}},
+                                    {row.runTime, {}},
+                                    {row.flags, {}},
+                                    {row.lastChange, row.lastOutcome}});
+    }
+    document.blocks.push_back(std::move(table));
+}
+
+void Differences(ReportDocument& document, const ReportDifferences& differences) {
+    document.blocks.push_back(Heading(words::kPlanAndSite, true));
+    if (differences.missing.empty() && differences.unplanned.empty() &&
+        differences.fields.empty()) {
+        document.blocks.push_back(TextBlock(BlockKind::kParagraph, words::kAsPlanned));
+        return;
+    }
+    const auto list = [&document](const char* heading, std::vector<std::string> titles) {
+        document.blocks.push_back(TextBlock(BlockKind::kSubheading, heading));
+        document.blocks.push_back(TableBlock(TableLook::kList, std::move(titles), {}));
+        return &document.blocks.back().table.rows;
+    };
+    if (!differences.missing.empty()) {
+        auto* rows = list(words::kMissing, Titles(words::kMissingTitles));
+        for (const MissingCamera& camera : differences.missing) {
+            rows->push_back(
+                {{std::to_string(camera.line), {}}, {camera.label, {}}, {camera.mac, {}}});
+        }
+    }
+    if (!differences.unplanned.empty()) {
+        auto* rows = list(words::kUnplanned, Titles(words::kUnplannedTitles));
+        for (const UnplannedCamera& camera : differences.unplanned) {
+            rows->push_back({{camera.mac, {}}, {camera.ip, {}}});
+        }
+    }
+    if (!differences.fields.empty()) {
+        auto* rows = list(words::kFields, Titles(words::kFieldTitles));
+        for (const DifferingField& field : differences.fields) {
+            rows->push_back({{std::to_string(field.line), {}},
+                             {field.label, {}},
+                             {field.mac, {}},
+                             {field.field, {}},
+                             {field.site, {}},
+                             {field.plan, {}}});
+        }
+    }
+}
+
+void Journal(ReportDocument& document, const Report& report) {
+    document.blocks.push_back(Heading(words::kJournal + SinceText(report.facts), true));
+    if (!report.journalLeftOut.empty()) {
+        document.blocks.push_back(TextBlock(BlockKind::kParagraph, report.journalLeftOut));
+    }
+    if (report.changes.empty()) {
+        document.blocks.push_back(TextBlock(BlockKind::kParagraph, words::kNoChange));
+        return;
+    }
+    ReportBlock table =
+        TableBlock(TableLook::kList, Titles(words::kJournalTitles), {true, false, false, false});
+    table.table.rows.reserve(report.changes.size());
+    for (const ReportChange& change : report.changes) {
+        std::string outcome =
+            change.detail.empty() ? change.outcome : change.outcome + ": " + change.detail;
+        const bool labelled = !change.label.empty();
+        table.table.rows.push_back(
+            {{change.time, {}},
+             {labelled ? change.label : change.mac, labelled ? change.mac : std::string()},
+             {change.command, change.asked},
+             {std::move(outcome), {}}});
+    }
+    document.blocks.push_back(std::move(table));
+}
+
+}  // namespace
+
+std::string ReportTitle(const Report& report) {
+    return report.facts.site.empty() ? std::string(words::kTitle)
+                                     : std::string(words::kTitle) + ": " + report.facts.site;
+}
+
+ReportDocument BuildReportDocument(const Report& report) {
+    ReportDocument document;
+    document.title = ReportTitle(report);
+    FirstPage(document, report);
+    CameraTable(document, report);
+    if (report.differences) {
+        Differences(document, *report.differences);
+    }
+    Journal(document, report);
+    return document;
+}
+
+}  // namespace velmora

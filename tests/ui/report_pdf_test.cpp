@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include "report/report_file.h"
 #include "report/report_fonts.h"
 #include "report/report_html.h"
+#include "report/report_journal.h"
 #include "tests/support/sample_answer.h"
 
 namespace velmora {
@@ -56,6 +59,8 @@ Report SampleReport(int cameras, int missing) {
                    "1.2.3",
                    ""};
     std::string plan = "mac,label,dns1\n";
+    std::set<MacAddress> reported;
+    std::vector<std::pair<JournalEntry, std::string>> lines;
     for (int k = 0; k < cameras; ++k) {
         const MacAddress mac = MacOf(k, 0xC1);
         input.cameras.push_back(
@@ -79,9 +84,16 @@ Report SampleReport(int cameras, int missing) {
             }
             std::string text = FormatJournalLine(entry);
             text.pop_back();
-            input.journal.push_back({entry, text});
+            lines.emplace_back(entry, text);
         }
+        reported.insert(mac);
     }
+    // The journal as the report reads it.
+    ReportJournalSieve sieve(std::move(reported), input.facts.since);
+    for (const auto& [entry, text] : lines) {
+        sieve.Take(entry, text);
+    }
+    input.journal = std::move(sieve).Finish();
     for (int k = 0; k < missing; ++k) {
         plan += FormatMacColumn(MacOf(k, 0xEE)) + ",Spare " + std::to_string(k) + ",\n";
     }

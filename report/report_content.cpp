@@ -9,6 +9,7 @@
 #include "cameras/camera_columns.h"
 #include "protocol/address_text.h"
 #include "report/report_csv.h"
+#include "report/report_truth.h"
 #include "verify/outcome.h"
 
 namespace velmora {
@@ -155,6 +156,7 @@ ReportRow ReportRowOf(const ReportCamera& camera, std::string label,
     row.dns1 = FormatDottedAddress(record.dns1());
     row.dns2 = FormatDottedAddress(record.dns2());
     row.dhcp = std::string(FormatModeFlag(record, MODE_DHCP));
+    row.firmwareColumn = FormatFirmwareColumn(record.firmwareVersion());
     row.firmware = record.firmwareVersion();
     row.runTime = FormatRunTimeCell(record.runTime());
     row.flags = FlagsText(camera.flags);
@@ -163,6 +165,7 @@ ReportRow ReportRowOf(const ReportCamera& camera, std::string label,
         const ReportChange& change = last->second;
         row.lastChange = ShortTime(change.time) + " " + change.command;
         row.lastOutcome = change.outcome;
+        row.changedSince = ChangedSinceText(change.settings, change.outcome, record);
     }
     return row;
 }
@@ -205,7 +208,10 @@ Report BuildReport(ReportInput input) {
     std::map<std::string, std::size_t, bool (*)(const std::string&, const std::string&)> firmware(
         [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
     report.rows.reserve(order.size());
+    std::vector<MacAddress> rowMacs;
+    rowMacs.reserve(order.size());
     for (const std::size_t k : order) {
+        rowMacs.push_back(input.cameras[k].record.macAddress());
         ReportRow row = ReportRowOf(input.cameras[k], labelOf[k], input.journal);
         ++firmware[row.firmware];
         report.counts.flagged += row.flags.empty() ? 0U : 1U;
@@ -216,10 +222,12 @@ Report BuildReport(ReportInput input) {
         report.counts.byFirmware.push_back({version, count});
     }
 
-    TakeChanges(input.journal, labels, report);
     if (input.plan) {
         report.differences = DifferencesOf(*input.plan, input.cameras);
     }
+    report.attention = AttentionOf(report.rows, rowMacs, input.journal.changes,
+                                   report.differences ? &*report.differences : nullptr);
+    TakeChanges(input.journal, labels, report);
     report.camerasCsv = ReportCamerasCsv(report.rows);
     return report;
 }

@@ -9,6 +9,7 @@
 #include "journal/journal_entry.h"
 #include "plan/plan_check.h"
 #include "protocol/search_packet.h"
+#include "report/report_attention.h"
 #include "report/report_journal.h"
 
 namespace velmora {
@@ -49,11 +50,14 @@ struct ReportRow {
     std::string dns1;
     std::string dns2;
     std::string dhcp;
-    std::string firmware;  // the camera's own version text
+    std::string firmwareColumn;  // as the window's firmware column shows it: "11c8"
+    std::string firmware;        // the camera's own version text
     std::string runTime;
     std::string flags;
     std::string lastChange;  // "2026-12-16 05:16 ip_change", or empty
     std::string lastOutcome;
+    // What the camera no longer shows of a verified last change: "ip 10.0.0.9 -> 10.0.0.20".
+    std::string changedSince;
 };
 
 struct FirmwareCount {
@@ -97,7 +101,8 @@ struct Report {
     ReportCounts counts;
     std::vector<ReportRow> rows;  // by label (cameras without one last), then IP
     std::optional<ReportDifferences> differences;
-    std::vector<ReportChange> changes;  // since the date, in journal order
+    std::vector<AttentionCamera> attention;  // not verified, flagged or missing
+    std::vector<ReportChange> changes;       // since the date, in journal order
     // The attachments: the journal's lines of the reported cameras since the
     // date, byte for byte, and the rows as CSV.
     std::string journalJsonl;

@@ -1,5 +1,6 @@
 #include "report/report_document.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -40,6 +41,19 @@ constexpr const char* kFieldTitles[] = {"Plan line", "Label", "MAC", "Field", "S
 constexpr const char* kJournal = "Journal ";
 constexpr const char* kNoChange = "No change of these cameras in the journal.";
 constexpr const char* kJournalTitles[] = {"Time (UTC)", "Camera", "Change", "Outcome"};
+constexpr const char* kFirmwareTitles[] = {"FW Ver.", "Version text"};
+constexpr const char* kChangedSince = "changed since: ";
+constexpr const char* kVerifiedOf = "Verified";
+constexpr const char* kOf = " of ";
+constexpr const char* kAttention = "Cameras to look at";
+constexpr const char* kAttentionTitles[] = {"Label", "MAC", "Reason"};
+constexpr const char* kNoAttention =
+    "Every planned camera answered, none is flagged and every change was verified.";
+constexpr const char* kReasonMissing = "planned, did not answer";
+constexpr const char* kReasonFlagged = "flagged: ";
+constexpr const char* kAndMore = "and ";
+constexpr const char* kMore = " more.";
+constexpr std::size_t kAttentionShown = 20;
 }  // namespace words
 
 template <std::size_t N>
@@ -86,6 +100,45 @@ ReportBlock KeyValues(TableLook look,
     return block;
 }
 
+std::string ReasonOf(const AttentionCamera& camera) {
+    std::string reason;
+    const auto add = [&reason](const std::string& part) {
+        reason += (reason.empty() ? "" : "; ") + part;
+    };
+    if (camera.missing) {
+        add(words::kReasonMissing);
+    }
+    if (!camera.command.empty()) {
+        add(camera.command + ": " + camera.outcome);
+    }
+    if (!camera.flags.empty()) {
+        add(words::kReasonFlagged + camera.flags);
+    }
+    return reason;
+}
+
+// The cameras to look at, before the counts: the first few and how many more.
+void Attention(ReportDocument& document, const std::vector<AttentionCamera>& attention) {
+    document.blocks.push_back(Heading(words::kAttention));
+    if (attention.empty()) {
+        document.blocks.push_back(TextBlock(BlockKind::kParagraph, words::kNoAttention));
+        return;
+    }
+    ReportBlock table =
+        TableBlock(TableLook::kList, Titles(words::kAttentionTitles), {false, true, false});
+    const std::size_t shown = std::min(attention.size(), words::kAttentionShown);
+    for (std::size_t k = 0; k < shown; ++k) {
+        const AttentionCamera& camera = attention[k];
+        table.table.rows.push_back({{camera.label, {}}, {camera.mac, {}}, {ReasonOf(camera), {}}});
+    }
+    document.blocks.push_back(std::move(table));
+    if (attention.size() > shown) {
+        document.blocks.push_back(
+            TextBlock(BlockKind::kParagraph,
+                      words::kAndMore + std::to_string(attention.size() - shown) + words::kMore));
+    }
+}
+
 void FirstPage(ReportDocument& document, const Report& report) {
     const ReportFacts& facts = report.facts;
     const auto& names = words::kFacts;
@@ -105,13 +158,15 @@ void FirstPage(ReportDocument& document, const Report& report) {
             (firmware.version.empty() ? std::string(words::kNoFirmware) : firmware.version) + ": " +
             std::to_string(firmware.cameras);
     }
+    Attention(document, report.attention);
     document.blocks.push_back(Heading(words::kCounts));
     document.blocks.push_back(KeyValues(
         TableLook::kKeyValue, {{words::kCameraCount, std::to_string(counts.cameras)},
                                {words::kByFirmware, versions},
                                {words::kFlagged, std::to_string(counts.flagged)},
                                {words::kChanges + SinceText(facts), std::to_string(counts.changes)},
-                               {words::kVerified, std::to_string(counts.verified)}}));
+                               {words::kVerifiedOf, std::to_string(counts.verified) + words::kOf +
+                                                        std::to_string(counts.changes)}}));
     document.blocks.push_back(Heading(words::kSignatures));
     ReportBlock signatures =
         TableBlock(TableLook::kSignatures, Titles(words::kSignatureTitles), {}, true);
@@ -123,22 +178,31 @@ void FirstPage(ReportDocument& document, const Report& report) {
 
 void CameraTable(ReportDocument& document, const Report& report) {
     document.blocks.push_back(Heading(words::kCameras, true));
+    // The window's firmware column and the camera's own text side by side.
+    std::vector<std::string> titles = Titles(words::kCameraTitles);
+    constexpr std::size_t kFirmware = 7;
+    titles.erase(titles.begin() + kFirmware);
+    titles.insert(titles.begin() + kFirmware, std::begin(words::kFirmwareTitles),
+                  std::end(words::kFirmwareTitles));
     ReportBlock table =
-        TableBlock(TableLook::kList, Titles(words::kCameraTitles),
-                   {false, true, true, true, true, true, true, false, true, false, false});
+        TableBlock(TableLook::kList, std::move(titles),
+                   {false, true, true, true, true, true, true, true, false, true, false, false});
     table.table.rows.reserve(report.rows.size());
     for (const ReportRow& row : report.rows) {
-        table.table.rows.push_back({{row.label, {}},
-                                    {row.mac, {}},
-                                    {row.ip, {}},
-                                    {row.netMask, {}},
-                                    {row.gateway, {}},
-                                    {row.dns1, row.dns2},
-                                    {row.dhcp, {}},
-                                    {row.firmware, {}},
-                                    {row.runTime, {}},
-                                    {row.flags, {}},
-                                    {row.lastChange, row.lastOutcome}});
+        table.table.rows.push_back(
+            {{row.label, {}},
+             {row.mac, {}},
+             {row.ip, {}},
+             {row.netMask, {}},
+             {row.gateway, {}},
+             {row.dns1, row.dns2},
+             {row.dhcp, {}},
+             {row.firmwareColumn, {}},
+             {row.firmware, {}},
+             {row.runTime, {}},
+             {row.flags, {}},
+             {row.lastChange, row.changedSince.empty() ? row.lastOutcome
+                                                       : words::kChangedSince + row.changedSince}});
     }
     document.blocks.push_back(std::move(table));
 }

@@ -60,7 +60,7 @@ void ReportJournalSieve::Request(const JournalEntry& entry, const MacAddress& ca
     Held& held = m_held[id];
     held.change = {
         entry.time, entry.mac, entry.label, entry.command, JournalSettingsText(entry.asked),
-        kNoOutcome, {}};
+        kNoOutcome, {},        entry.asked};
     held.camera = camera;
     held.since = since;
     if (since) {

@@ -24,6 +24,7 @@ struct ReportChange {
     std::string asked;    // "ip=10.0.0.7 netmask=255.255.255.0"
     std::string outcome;  // "verified", ...; kNoOutcome when none was written
     std::string detail;
+    JournalSettings settings;  // as asked, to see whether the camera still shows them
 };
 inline constexpr const char* kNoOutcome = "no outcome recorded";
 

@@ -3,13 +3,16 @@
 // counts, the plan's differences, and the escaping of everything from outside.
 #include "report/report_content.h"
 
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "protocol/address_text.h"
 #include "report/report_csv.h"
+#include "report/report_document.h"
 #include "report/report_html.h"
+#include "report/report_truth.h"
 #include "tests/support/sample_answer.h"
 
 namespace velmora {
@@ -245,6 +248,159 @@ TEST(ReportContent, AMacChangeBelongsToTheCameraItNamed) {
     EXPECT_EQ(report.changes[0].command, "mac_change");
     EXPECT_EQ(report.changes[0].asked, "mac=" + Mac(kMacB));
     EXPECT_EQ(report.rows[0].lastChange, "2026-12-10 08:00 mac_change");
+}
+
+// A verified change's outcome holds while the camera shows what it set; what
+// differs is named, and a change that was not verified set nothing to check.
+TEST(ReportTruth, ChangedSinceNamesWhatTheCameraNoLongerShows) {
+    const SearchPacket camera = SampleAnswer(kMacA)
+                                    .ip({10, 0, 0, 20})
+                                    .netMask({255, 255, 255, 0})
+                                    .version("4552")
+                                    .modeFlags(MODE_DHCP);
+    const struct {
+        const char* name;
+        JournalSettings asked;
+        std::string outcome;
+        std::string changedSince;
+    } cases[] = {
+        {"still shown", {{"ip", "10.0.0.20"}, {"netmask", "255.255.255.0"}}, "verified", ""},
+        {"address moved", {{"ip", "10.0.0.9"}}, "verified", "ip 10.0.0.9 -> 10.0.0.20"},
+        {"two keys",
+         {{"ip", "10.0.0.9"}, {"dhcp", "off"}},
+         "verified",
+         "dhcp off -> on, ip 10.0.0.9 -> 10.0.0.20"},
+        {"not verified", {{"ip", "10.0.0.9"}}, "not verified", ""},
+        {"no outcome", {{"ip", "10.0.0.9"}}, kNoOutcome, ""},
+        {"mac in another spelling", {{"mac", "02-00-00-00-00-0a"}}, "verified", ""},
+        {"mac moved", {{"mac", Mac(kMacB)}}, "verified", "mac " + Mac(kMacB) + " -> " + Mac(kMacA)},
+        {"firmware file", {{"firmware", "cam-11c9.bin"}}, "verified", ""},
+        {"version", {{"version", "4553"}}, "verified", "version 4553 -> 4552"},
+        {"nothing asked", {}, "verified", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChangedSinceText(c.asked, c.outcome, camera), c.changedSince);
+    }
+}
+
+// The row and the document: the outcome while it holds, "changed since" after.
+TEST(ReportContent, ALastChangeTheCameraNoLongerShowsSaysChangedSince) {
+    ReportInput input;
+    input.cameras = {Camera(kMacA, {10, 0, 0, 9}), Camera(kMacB, {10, 0, 0, 20})};
+    input.journal = Sieved(
+        input, {Line("2026-12-10T08:00:00.000Z", kMacA, "ip_change", {}, {{"ip", "10.0.0.9"}}),
+                Line("2026-12-10T08:00:01.000Z", kMacA, "ip_change", "verified"),
+                Line("2026-12-10T08:00:02.000Z", kMacB, "ip_change", {}, {{"ip", "10.0.0.9"}}),
+                Line("2026-12-10T08:00:03.000Z", kMacB, "ip_change", "verified")});
+    const Report report = BuildReport(std::move(input));
+    ASSERT_EQ(report.rows.size(), 2u);
+    EXPECT_EQ(report.rows[0].changedSince, "");
+    EXPECT_EQ(report.rows[1].changedSince, "ip 10.0.0.9 -> 10.0.0.20");
+    std::vector<BlockCell> lastChange;
+    for (const ReportBlock& block : BuildReportDocument(report).blocks) {
+        if (!block.table.titles.empty() && block.table.titles.back() == "Last change") {
+            for (const auto& row : block.table.rows) {
+                lastChange.push_back(row.back());
+            }
+        }
+    }
+    ASSERT_EQ(lastChange.size(), 2u);
+    EXPECT_EQ(lastChange[0].second, "verified");
+    EXPECT_EQ(lastChange[1].second, "changed since: ip 10.0.0.9 -> 10.0.0.20");
+}
+
+// The window's firmware column beside the camera's own text, so the one the
+// installer saw on screen is found in the report.
+TEST(ReportContent, FirmwareShowsTheWindowsColumnAndTheCamerasText) {
+    ReportInput input;
+    input.cameras = {Camera(kMacA, {10, 0, 0, 1}, "4552")};
+    const Report report = BuildReport(std::move(input));
+    ASSERT_EQ(report.rows.size(), 1u);
+    EXPECT_EQ(report.rows[0].firmwareColumn, "11c8");
+    EXPECT_EQ(report.rows[0].firmware, "4552");
+}
+
+// The blocks of the first page up to the signatures, as "kind: text" lines,
+// the tables' rows as their cells.
+std::vector<std::string> FirstPageOf(const Report& report) {
+    std::vector<std::string> lines;
+    for (const ReportBlock& block : BuildReportDocument(report).blocks) {
+        if (block.kind == BlockKind::kHeading && block.text == "Signatures") {
+            break;
+        }
+        if (block.kind != BlockKind::kTable) {
+            lines.push_back(block.text);
+            continue;
+        }
+        for (const auto& row : block.table.rows) {
+            std::string line = row.front().first;
+            for (std::size_t k = 1; k < row.size(); ++k) {
+                line += " | " + row[k].first;
+            }
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// Page 1 names each camera not verified, flagged or missing, with every reason,
+// before the counts; the counts say what they count.
+TEST(ReportContent, TheFirstPageNamesTheCamerasToLookAtBeforeTheCounts) {
+    ReportInput input;
+    input.cameras = {Camera(kMacA, {10, 0, 0, 1}), Camera(kMacB, {10, 0, 0, 2}),
+                     Camera(kMacC, {10, 0, 0, 3})};
+    input.cameras[2].flags.sameIp = true;
+    input.plan = CheckOf("mac,label\n" + Mac(kMacA) + ",Gate\n" + Mac(kMacB) + ",Yard\n" +
+                             Mac(kStranger) + ",Shed\n",
+                         input.cameras);
+    input.journal = Sieved(input, {Line("2026-12-10T08:00:00.000Z", kMacA, "dhcp"),
+                                   Line("2026-12-10T08:00:01.000Z", kMacA, "dhcp", "verified"),
+                                   Line("2026-12-10T09:00:00.000Z", kMacB, "dhcp"),
+                                   Line("2026-12-10T09:00:01.000Z", kMacB, "dhcp", "not verified"),
+                                   Line("2026-12-10T10:00:00.000Z", kMacC, "reboot")});
+    const Report report = BuildReport(std::move(input));
+    const std::vector<std::string> page = FirstPageOf(report);
+    const auto at = [&page](const std::string& line) {
+        return std::find(page.begin(), page.end(), line) - page.begin();
+    };
+    const std::vector<std::string> expected = {
+        "Cameras to look at", "Yard | " + Mac(kMacB) + " | dhcp: not verified",
+        " | " + Mac(kMacC) + " | reboot: no outcome recorded; flagged: same_ip",
+        "Shed | " + Mac(kStranger) + " | planned, did not answer", "Counts"};
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_LT(at(expected[k]), std::ssize(page)) << expected[k];
+        EXPECT_EQ(at(expected[k]), at(expected[0]) + static_cast<std::ptrdiff_t>(k));
+    }
+    EXPECT_LT(at("Verified | 1 of 3"), std::ssize(page));
+}
+
+// A long list shows its first 20 and says how many more there are; none at all is said too.
+TEST(ReportContent, TheFirstPageListStopsAtTwentyAndCountsTheRest) {
+    for (const int missing : {0, 20, 21, 45}) {
+        SCOPED_TRACE(missing);
+        ReportInput input;
+        input.cameras = {Camera(kMacA, {10, 0, 0, 1})};
+        std::string plan = "mac,label\n" + Mac(kMacA) + ",Gate\n";
+        for (int k = 0; k < missing; ++k) {
+            plan += Mac({0x02, 0xEE, 0, 0, 0, static_cast<std::uint8_t>(k)}) + ",Spare " +
+                    std::to_string(k) + "\n";
+        }
+        input.plan = CheckOf(plan, input.cameras);
+        const std::vector<std::string> page = FirstPageOf(BuildReport(std::move(input)));
+        const auto count = std::count_if(page.begin(), page.end(), [](const std::string& line) {
+            return line.find("planned, did not answer") != std::string::npos;
+        });
+        EXPECT_EQ(count, std::min(missing, 20));
+        const bool more = std::find(page.begin(), page.end(),
+                                    "and " + std::to_string(missing - 20) + " more.") != page.end();
+        EXPECT_EQ(more, missing > 20);
+        const bool none =
+            std::find(page.begin(), page.end(),
+                      "Every planned camera answered, none is flagged and every change was "
+                      "verified.") != page.end();
+        EXPECT_EQ(none, missing == 0);
+    }
 }
 
 TEST(ReportContent, CountsByFirmwareAndFlags) {

@@ -183,7 +183,8 @@ TEST_F(ReportPdfTest, ShowsEveryWordOfTheHtmlOnceWithHeaderAndFooterOnEveryPage)
         }
     }
     static const QRegularExpression cameraHeader(
-        QStringLiteral("Label\\s+MAC\\s+IP\\s+Net mask\\s+Gateway\\s+DNS\\s+DHCP\\s+Firmware\\s+"
+        QStringLiteral("Label\\s+MAC\\s+IP\\s+Net mask\\s+Gateway\\s+DNS\\s+DHCP\\s+FW Ver.\\s+"
+                       "Version text\\s+"
                        "Run time\\s+Flags\\s+Last change"));
     static const QRegularExpression journalHeader(
         QStringLiteral("Time \\(UTC\\)\\s+Camera\\s+Change\\s+Outcome"));
@@ -250,6 +251,97 @@ std::vector<std::vector<QString>> PageLines(const QByteArray& bbox) {
         }
     }
     return pages;
+}
+
+// One camera of each kind the site owner must be able to tell apart: a change
+// verified and still shown, one verified and changed since, one not verified,
+// one planned that did not answer; and a firmware as the window shows it.
+Report TruthReport() {
+    ReportInput input;
+    input.facts.date = "2027-01-03";
+    const MacAddress shown = MacOf(1, 0xC1);
+    const MacAddress moved = MacOf(2, 0xC1);
+    const MacAddress failed = MacOf(3, 0xC1);
+    input.cameras = {{test::SampleAnswer(shown).ip({10, 0, 0, 9}).version("4552"), {}},
+                     {test::SampleAnswer(moved).ip({10, 0, 0, 20}).version("4552"), {}},
+                     {test::SampleAnswer(failed).ip({10, 0, 0, 3}).version("4552"), {}}};
+    std::string plan = "mac,label\n" + FormatMacColumn(shown) + ",Gate\n" + FormatMacColumn(moved) +
+                       ",Yard\n" + FormatMacColumn(failed) + ",Shed\n" +
+                       FormatMacColumn(MacOf(4, 0xEE)) + ",Spare\n";
+    ReportJournalSieve sieve({shown, moved, failed}, {});
+    int second = 0;
+    for (const auto& [mac, result] : {std::pair(shown, "verified"), std::pair(moved, "verified"),
+                                      std::pair(failed, "not verified")}) {
+        for (const char* line : {"", result}) {
+            JournalEntry entry;
+            entry.time = FormatUtcTime(1'799'000'000'000LL + 1000LL * second++);
+            entry.program = "velmora-cli";
+            entry.command = "ip_change";
+            entry.mac = FormatMacColumn(mac);
+            entry.result = line;
+            if (*line == '\0') {
+                entry.asked = {{"ip", mac == failed ? "10.0.0.30" : "10.0.0.9"}};
+            }
+            std::string text = FormatJournalLine(entry);
+            text.pop_back();
+            sieve.Take(entry, text);
+        }
+    }
+    input.journal = std::move(sieve).Finish();
+    const PlanReadResult read = ReadPlan(plan);
+    EXPECT_FALSE(read.failure);
+    std::vector<SearchPacket> listed;
+    for (const ReportCamera& camera : input.cameras) {
+        listed.push_back(camera.record);
+    }
+    input.plan = CheckPlan(read.plan, listed, {});
+    return BuildReport(std::move(input));
+}
+
+TEST_F(ReportPdfTest, SaysWhichCamerasAreVerifiedChangedSinceNotVerifiedAndMissing) {
+    const QString path = Write(TruthReport(), "truth.pdf");
+    const auto pages =
+        PageLines(Tool("pdftotext", {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+    ASSERT_FALSE(pages.empty());
+    // Page 1: the cameras to look at, each with its reason, then the counts.
+    const std::vector<QString>& first = pages.front();
+    const auto lineOf = [&first](const QString& start) {
+        return std::find_if(first.begin(), first.end(),
+                            [&](const QString& line) { return line.startsWith(start); }) -
+               first.begin();
+    };
+    const QString listed[] = {
+        QStringLiteral("Cameras to look at"),
+        QStringLiteral("Label MAC Reason"),
+        QStringLiteral("Shed %1 ip_change: not verified")
+            .arg(QString::fromStdString(FormatMacColumn(MacOf(3, 0xC1)))),
+        QStringLiteral("Spare %1 planned, did not answer")
+            .arg(QString::fromStdString(FormatMacColumn(MacOf(4, 0xEE)))),
+        QStringLiteral("Counts"),
+    };
+    for (std::size_t k = 0; k < std::size(listed); ++k) {
+        ASSERT_LT(lineOf(listed[k]), std::ssize(first)) << listed[k].toStdString();
+        EXPECT_EQ(lineOf(listed[k]), lineOf(listed[0]) + static_cast<std::ptrdiff_t>(k))
+            << listed[k].toStdString();
+    }
+    EXPECT_LT(lineOf(QStringLiteral("Verified 2 of 3")), std::ssize(first));
+    EXPECT_EQ(lineOf(QStringLiteral("Gate")), std::ssize(first));  // verified, still shown
+    EXPECT_EQ(lineOf(QStringLiteral("Yard")), std::ssize(first));  // verified; the table says more
+    // The camera table: both firmware texts, and each last change as it holds now.
+    QString text;
+    for (std::size_t page = 1; page < pages.size(); ++page) {
+        for (const QString& line : pages[page]) {
+            text += line + QLatin1Char('\n');
+        }
+    }
+    // -bbox writes XHTML.
+    const QString words = text.simplified()
+                              .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                              .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    EXPECT_TRUE(words.contains(QStringLiteral("FW Ver. Version text"))) << words.toStdString();
+    EXPECT_EQ(words.count(QStringLiteral(" 11c8 4552 ")), 3) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("changed since: ip 10.0.0.9 -> 10.0.0.20")))
+        << words.toStdString();
 }
 
 TEST_F(ReportPdfTest, NoHeadingIsTheLastLineOfAPage) {

@@ -163,6 +163,8 @@ ReportRow ReportRowOf(const ReportCamera& camera, std::string label,
         const ReportChange& change = last->second;
         row.lastChange = ShortTime(change.time) + " " + change.command;
         row.lastOutcome = change.outcome;
+        row.lastTime = change.time;
+        row.lastCommand = change.command;
     }
     return row;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "report/report_content.h"
+#include "report/report_wording.h"
 
 namespace velmora {
 namespace {
@@ -11,35 +12,38 @@ namespace {
 // Every heading and label the report shows, in one place.
 namespace words {
 constexpr const char* kTitle = "Handover report";
-constexpr const char* kFacts[] = {"Site", "Date and time",          "UTC",
-                                  "PC",   "Network cards searched", "Velmora"};
+constexpr const char* kFacts[] = {
+    "Site",           "Made on", "Same time in UTC", "Made on PC", "Network cards searched",
+    "Velmora version"};
 constexpr const char* kCounts = "Counts";
-constexpr const char* kCameraCount = "Cameras";
-constexpr const char* kByFirmware = "By firmware";
-constexpr const char* kNoFirmware = "(none)";
-constexpr const char* kFlagged = "Flagged";
+constexpr const char* kCameraCount = "Cameras found";
+constexpr const char* kByFirmware = "Cameras by firmware version";
+constexpr const char* kNoFirmware = "(no version given)";
+constexpr const char* kFlagged = "Cameras flagged";
 constexpr const char* kChanges = "Changes ";
-constexpr const char* kVerified = "Of them verified";
-constexpr const char* kEveryDay = "every day in the journal";
+constexpr const char* kVerified = "Changes verified";
+constexpr const char* kChangesEveryDay = "recorded in the journal";
 constexpr const char* kSince = "since ";
 constexpr const char* kSignatures = "Signatures";
 constexpr const char* kSignatureTitles[] = {"", "Name", "Signature", "Date"};
 constexpr const char* kSigners[] = {"Installer", "Customer"};
 constexpr const char* kCameras = "Cameras";
-constexpr const char* kCameraTitles[] = {"Label",    "MAC",   "IP",         "Net mask",
-                                         "Gateway",  "DNS",   "DHCP",       "Firmware",
-                                         "Run time", "Flags", "Last change"};
+constexpr const char* kCameraTitles[] = {"Name",        "MAC address", "IP address", "Subnet mask",
+                                         "Gateway",     "DNS servers", "DHCP",       "Firmware",
+                                         "Running for", "Flags",       "Last change"};
 constexpr const char* kPlanAndSite = "Plan and site";
 constexpr const char* kAsPlanned = "Every planned camera answered as planned, and no other camera.";
-constexpr const char* kMissing = "Planned, not found";
-constexpr const char* kMissingTitles[] = {"Plan line", "Label", "MAC"};
-constexpr const char* kUnplanned = "Found, not in the plan";
-constexpr const char* kUnplannedTitles[] = {"MAC", "IP"};
-constexpr const char* kFields = "Fields that differ";
-constexpr const char* kFieldTitles[] = {"Plan line", "Label", "MAC", "Field", "Site", "Plan"};
-constexpr const char* kJournal = "Journal ";
+constexpr const char* kMissing = "Planned cameras that did not answer";
+constexpr const char* kMissingTitles[] = {"Line in the plan", "Name", "MAC address"};
+constexpr const char* kUnplanned = "Cameras that answered but are not in the plan";
+constexpr const char* kUnplannedTitles[] = {"MAC address", "IP address"};
+constexpr const char* kFields = "Settings that differ from the plan";
+constexpr const char* kFieldTitles[] = {"Line in the plan", "Name",    "MAC address",
+                                        "Setting",          "On site", "In the plan"};
+constexpr const char* kJournal = "Journal";
+constexpr const char* kJournalEveryDay = ": every entry";
 constexpr const char* kNoChange = "No change of these cameras in the journal.";
-constexpr const char* kJournalTitles[] = {"Time (UTC)", "Camera", "Change", "Outcome"};
+constexpr const char* kJournalTitles[] = {"Time", "Camera", "Change", "Result"};
 }  // namespace words
 
 template <std::size_t N>
@@ -47,8 +51,9 @@ std::vector<std::string> Titles(const char* const (&titles)[N]) {
     return {std::begin(titles), std::end(titles)};
 }
 
-std::string SinceText(const ReportFacts& facts) {
-    return facts.since.empty() ? std::string(words::kEveryDay) : words::kSince + facts.since;
+// "since 3 Jan 2027", or the given words when the report covers every day.
+std::string SinceText(const ReportFacts& facts, const char* everyDay) {
+    return facts.since.empty() ? std::string(everyDay) : words::kSince + DayText(facts.since);
 }
 
 ReportBlock Heading(std::string text, bool newPage = false) {
@@ -110,7 +115,8 @@ void FirstPage(ReportDocument& document, const Report& report) {
         TableLook::kKeyValue, {{words::kCameraCount, std::to_string(counts.cameras)},
                                {words::kByFirmware, versions},
                                {words::kFlagged, std::to_string(counts.flagged)},
-                               {words::kChanges + SinceText(facts), std::to_string(counts.changes)},
+                               {words::kChanges + SinceText(facts, words::kChangesEveryDay),
+                                std::to_string(counts.changes)},
                                {words::kVerified, std::to_string(counts.verified)}}));
     document.blocks.push_back(Heading(words::kSignatures));
     ReportBlock signatures =
@@ -119,6 +125,13 @@ void FirstPage(ReportDocument& document, const Report& report) {
         signatures.table.rows.push_back({{who, {}}, {}, {}, {}});
     }
     document.blocks.push_back(std::move(signatures));
+}
+
+std::string LastChangeText(const ReportRow& row, const ReportFacts& facts) {
+    return row.lastTime.empty() && row.lastCommand.empty()
+               ? std::string()
+               : LocalTimeText(row.lastTime, facts.utcOffsetMinutes) + " " +
+                     CommandName(row.lastCommand);
 }
 
 void CameraTable(ReportDocument& document, const Report& report) {
@@ -138,7 +151,7 @@ void CameraTable(ReportDocument& document, const Report& report) {
                                     {row.firmware, {}},
                                     {row.runTime, {}},
                                     {row.flags, {}},
-                                    {row.lastChange, row.lastOutcome}});
+                                    {LastChangeText(row, report.facts), row.lastOutcome}});
     }
     document.blocks.push_back(std::move(table));
 }
@@ -182,7 +195,10 @@ void Differences(ReportDocument& document, const ReportDifferences& differences)
 }
 
 void Journal(ReportDocument& document, const Report& report) {
-    document.blocks.push_back(Heading(words::kJournal + SinceText(report.facts), true));
+    document.blocks.push_back(Heading(std::string(words::kJournal) +
+                                          (report.facts.since.empty() ? "" : " ") +
+                                          SinceText(report.facts, words::kJournalEveryDay),
+                                      true));
     if (!report.journalLeftOut.empty()) {
         document.blocks.push_back(TextBlock(BlockKind::kParagraph, report.journalLeftOut));
     }
@@ -198,9 +214,9 @@ void Journal(ReportDocument& document, const Report& report) {
             change.detail.empty() ? change.outcome : change.outcome + ": " + change.detail;
         const bool labelled = !change.label.empty();
         table.table.rows.push_back(
-            {{change.time, {}},
+            {{LocalTimeText(change.time, report.facts.utcOffsetMinutes), {}},
              {labelled ? change.label : change.mac, labelled ? change.mac : std::string()},
-             {change.command, change.asked},
+             {CommandName(change.command), change.asked},
              {std::move(outcome), {}}});
     }
     document.blocks.push_back(std::move(table));

@@ -182,11 +182,11 @@ TEST_F(ReportPdfTest, ShowsEveryWordOfTheHtmlOnceWithHeaderAndFooterOnEveryPage)
             }
         }
     }
-    static const QRegularExpression cameraHeader(
-        QStringLiteral("Label\\s+MAC\\s+IP\\s+Net mask\\s+Gateway\\s+DNS\\s+DHCP\\s+Firmware\\s+"
-                       "Run time\\s+Flags\\s+Last change"));
+    static const QRegularExpression cameraHeader(QStringLiteral(
+        "Name\\s+MAC address\\s+IP address\\s+Subnet mask\\s+Gateway\\s+DNS servers\\s+"
+        "DHCP\\s+Firmware\\s+Running for\\s+Flags\\s+Last change"));
     static const QRegularExpression journalHeader(
-        QStringLiteral("Time \\(UTC\\)\\s+Camera\\s+Change\\s+Outcome"));
+        QStringLiteral("Time\\s+Camera\\s+Change\\s+Result"));
     EXPECT_GT(text.count(cameraHeader), 1);
     EXPECT_GT(text.count(journalHeader), 1);
     QStringList differing;
@@ -206,9 +206,10 @@ TEST_F(ReportPdfTest, ShowsEveryWordOfTheHtmlOnceWithHeaderAndFooterOnEveryPage)
     EXPECT_TRUE(differing.isEmpty()) << differing.join(u'\n').toStdString();
     // The sections in their order.
     qsizetype at = 0;
-    for (const char* heading : {"Handover report: Yard & <gate>", "Counts", "Signatures", "Cameras",
-                                "Plan and site", "Planned, not found", "Found, not in the plan",
-                                "Fields that differ", "Journal every day in the journal"}) {
+    for (const char* heading :
+         {"Handover report: Yard & <gate>", "Counts", "Signatures", "Cameras", "Plan and site",
+          "Planned cameras that did not answer", "Cameras that answered but are not in the plan",
+          "Settings that differ from the plan", "Journal: every entry"}) {
         const qsizetype found = text.indexOf(QString::fromUtf8(heading), at);
         EXPECT_GE(found, at) << heading;
         at = std::max(at, found);

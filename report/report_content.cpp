@@ -166,6 +166,8 @@ ReportRow ReportRowOf(const ReportCamera& camera, std::string label,
         row.lastChange = ShortTime(change.time) + " " + change.command;
         row.lastOutcome = change.outcome;
         row.changedSince = ChangedSinceText(change.settings, change.outcome, record);
+        row.lastTime = change.time;
+        row.lastCommand = change.command;
     }
     return row;
 }

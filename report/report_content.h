@@ -18,13 +18,14 @@ namespace velmora {
 // no clock: the caller gives the times as text.
 struct ReportFacts {
     std::string site;
-    std::string date;       // the pages' header, local: "2026-12-16"
-    std::string localTime;  // "2026-12-16 06:16:01 CET"
-    std::string utcTime;    // "2026-12-16 05:16:01 UTC"
+    std::string date;       // the pages' header, local: "16 Dec 2026"
+    std::string localTime;  // "16 Dec 2026, 06:16 UTC+1"
+    std::string utcTime;    // "16 Dec 2026, 05:16 UTC"
     std::string hostName;
     std::string cardsSearched;
     std::string version;
-    std::string since;  // "YYYY-MM-DD" (a UTC day, as the journal's), or empty for every day
+    std::string since;         // "YYYY-MM-DD" (a UTC day, as the journal's), or empty for every day
+    int utcOffsetMinutes = 0;  // the PC's zone, for the journal's times on the pages
 };
 
 // One camera of the search, with the flags the list gave it.
@@ -58,6 +59,8 @@ struct ReportRow {
     std::string lastOutcome;
     // What the camera no longer shows of a verified last change: "ip 10.0.0.9 -> 10.0.0.20".
     std::string changedSince;
+    std::string lastTime;     // the journal's UTC time of the last change
+    std::string lastCommand;  // the journal's command key
 };
 
 struct FirmwareCount {

@@ -5,64 +5,20 @@
 #include <utility>
 
 #include "report/report_content.h"
+#include "report/report_wording.h"
+#include "report/report_words.h"
 
 namespace velmora {
 namespace {
-
-// Every heading and label the report shows, in one place.
-namespace words {
-constexpr const char* kTitle = "Handover report";
-constexpr const char* kFacts[] = {"Site", "Date and time",          "UTC",
-                                  "PC",   "Network cards searched", "Velmora"};
-constexpr const char* kCounts = "Counts";
-constexpr const char* kCameraCount = "Cameras";
-constexpr const char* kByFirmware = "By firmware";
-constexpr const char* kNoFirmware = "(none)";
-constexpr const char* kFlagged = "Flagged";
-constexpr const char* kChanges = "Changes ";
-constexpr const char* kVerified = "Of them verified";
-constexpr const char* kEveryDay = "every day in the journal";
-constexpr const char* kSince = "since ";
-constexpr const char* kSignatures = "Signatures";
-constexpr const char* kSignatureTitles[] = {"", "Name", "Signature", "Date"};
-constexpr const char* kSigners[] = {"Installer", "Customer"};
-constexpr const char* kCameras = "Cameras";
-constexpr const char* kCameraTitles[] = {"Label",    "MAC",   "IP",         "Net mask",
-                                         "Gateway",  "DNS",   "DHCP",       "Firmware",
-                                         "Run time", "Flags", "Last change"};
-constexpr const char* kPlanAndSite = "Plan and site";
-constexpr const char* kAsPlanned = "Every planned camera answered as planned, and no other camera.";
-constexpr const char* kMissing = "Planned, not found";
-constexpr const char* kMissingTitles[] = {"Plan line", "Label", "MAC"};
-constexpr const char* kUnplanned = "Found, not in the plan";
-constexpr const char* kUnplannedTitles[] = {"MAC", "IP"};
-constexpr const char* kFields = "Fields that differ";
-constexpr const char* kFieldTitles[] = {"Plan line", "Label", "MAC", "Field", "Site", "Plan"};
-constexpr const char* kJournal = "Journal ";
-constexpr const char* kNoChange = "No change of these cameras in the journal.";
-constexpr const char* kJournalTitles[] = {"Time (UTC)", "Camera", "Change", "Outcome"};
-constexpr const char* kFirmwareTitles[] = {"FW Ver.", "Version text"};
-constexpr const char* kChangedSince = "changed since: ";
-constexpr const char* kVerifiedOf = "Verified";
-constexpr const char* kOf = " of ";
-constexpr const char* kAttention = "Cameras to look at";
-constexpr const char* kAttentionTitles[] = {"Label", "MAC", "Reason"};
-constexpr const char* kNoAttention =
-    "Every planned camera answered, none is flagged and every change was verified.";
-constexpr const char* kReasonMissing = "planned, did not answer";
-constexpr const char* kReasonFlagged = "flagged: ";
-constexpr const char* kAndMore = "and ";
-constexpr const char* kMore = " more.";
-constexpr std::size_t kAttentionShown = 20;
-}  // namespace words
 
 template <std::size_t N>
 std::vector<std::string> Titles(const char* const (&titles)[N]) {
     return {std::begin(titles), std::end(titles)};
 }
 
-std::string SinceText(const ReportFacts& facts) {
-    return facts.since.empty() ? std::string(words::kEveryDay) : words::kSince + facts.since;
+// "since 3 Jan 2027", or the given words when the report covers every day.
+std::string SinceText(const ReportFacts& facts, const char* everyDay) {
+    return facts.since.empty() ? std::string(everyDay) : words::kSince + DayText(facts.since);
 }
 
 ReportBlock Heading(std::string text, bool newPage = false) {
@@ -164,9 +120,10 @@ void FirstPage(ReportDocument& document, const Report& report) {
         TableLook::kKeyValue, {{words::kCameraCount, std::to_string(counts.cameras)},
                                {words::kByFirmware, versions},
                                {words::kFlagged, std::to_string(counts.flagged)},
-                               {words::kChanges + SinceText(facts), std::to_string(counts.changes)},
-                               {words::kVerifiedOf, std::to_string(counts.verified) + words::kOf +
-                                                        std::to_string(counts.changes)}}));
+                               {words::kChanges + SinceText(facts, words::kChangesEveryDay),
+                                std::to_string(counts.changes)},
+                               {words::kVerified, std::to_string(counts.verified) + words::kOf +
+                                                      std::to_string(counts.changes)}}));
     document.blocks.push_back(Heading(words::kSignatures));
     ReportBlock signatures =
         TableBlock(TableLook::kSignatures, Titles(words::kSignatureTitles), {}, true);
@@ -176,16 +133,18 @@ void FirstPage(ReportDocument& document, const Report& report) {
     document.blocks.push_back(std::move(signatures));
 }
 
+std::string LastChangeText(const ReportRow& row, const ReportFacts& facts) {
+    return row.lastTime.empty() && row.lastCommand.empty()
+               ? std::string()
+               : LocalTimeText(row.lastTime, facts.utcOffsetMinutes) + " " +
+                     CommandName(row.lastCommand);
+}
+
 void CameraTable(ReportDocument& document, const Report& report) {
     document.blocks.push_back(Heading(words::kCameras, true));
     // The window's firmware column and the camera's own text side by side.
-    std::vector<std::string> titles = Titles(words::kCameraTitles);
-    constexpr std::size_t kFirmware = 7;
-    titles.erase(titles.begin() + kFirmware);
-    titles.insert(titles.begin() + kFirmware, std::begin(words::kFirmwareTitles),
-                  std::end(words::kFirmwareTitles));
     ReportBlock table =
-        TableBlock(TableLook::kList, std::move(titles),
+        TableBlock(TableLook::kList, Titles(words::kCameraTitles),
                    {false, true, true, true, true, true, true, true, false, true, false, false});
     table.table.rows.reserve(report.rows.size());
     for (const ReportRow& row : report.rows) {
@@ -201,8 +160,9 @@ void CameraTable(ReportDocument& document, const Report& report) {
              {row.firmware, {}},
              {row.runTime, {}},
              {row.flags, {}},
-             {row.lastChange, row.changedSince.empty() ? row.lastOutcome
-                                                       : words::kChangedSince + row.changedSince}});
+             {LastChangeText(row, report.facts), row.changedSince.empty()
+                                                     ? row.lastOutcome
+                                                     : words::kChangedSince + row.changedSince}});
     }
     document.blocks.push_back(std::move(table));
 }
@@ -246,7 +206,10 @@ void Differences(ReportDocument& document, const ReportDifferences& differences)
 }
 
 void Journal(ReportDocument& document, const Report& report) {
-    document.blocks.push_back(Heading(words::kJournal + SinceText(report.facts), true));
+    document.blocks.push_back(Heading(std::string(words::kJournal) +
+                                          (report.facts.since.empty() ? "" : " ") +
+                                          SinceText(report.facts, words::kJournalEveryDay),
+                                      true));
     if (!report.journalLeftOut.empty()) {
         document.blocks.push_back(TextBlock(BlockKind::kParagraph, report.journalLeftOut));
     }
@@ -262,9 +225,9 @@ void Journal(ReportDocument& document, const Report& report) {
             change.detail.empty() ? change.outcome : change.outcome + ": " + change.detail;
         const bool labelled = !change.label.empty();
         table.table.rows.push_back(
-            {{change.time, {}},
+            {{LocalTimeText(change.time, report.facts.utcOffsetMinutes), {}},
              {labelled ? change.label : change.mac, labelled ? change.mac : std::string()},
-             {change.command, change.asked},
+             {CommandName(change.command), change.asked},
              {std::move(outcome), {}}});
     }
     document.blocks.push_back(std::move(table));

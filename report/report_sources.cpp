@@ -3,9 +3,9 @@
 #include <set>
 
 #include <QSysInfo>
-#include <QTimeZone>
 
 #include "journal/journal_file.h"
+#include "report/report_wording.h"
 
 namespace velmora {
 
@@ -43,15 +43,13 @@ ReportFacts MakeReportFacts(const std::string& site, const std::string& cardsSea
                             const std::string& since, const QDateTime& now) {
     ReportFacts facts;
     facts.site = site;
-    facts.date = now.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
-    const QString offset = now.timeZone().displayName(now, QTimeZone::OffsetName);
-    QString local =
-        now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + now.timeZoneAbbreviation();
-    if (!offset.isEmpty()) {
-        local += QStringLiteral(" (") + offset + QLatin1Char(')');
-    }
-    facts.localTime = local.toStdString();
-    facts.utcTime = now.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'")).toStdString();
+    // The pages say the PC's local time with its zone; the attachments keep the journal's UTC.
+    facts.utcOffsetMinutes = now.offsetFromUtc() / 60;
+    const std::string utc =
+        now.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
+    facts.date = DayText(now.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    facts.localTime = LocalTimeText(utc, facts.utcOffsetMinutes);
+    facts.utcTime = LocalTimeText(utc, 0);
     facts.hostName = QSysInfo::machineHostName().toStdString();
     facts.cardsSearched = cardsSearched;
     facts.version = VELMORA_VERSION_TEXT;

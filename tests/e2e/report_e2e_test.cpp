@@ -171,7 +171,8 @@ TEST_F(Reports, SixtyCamerasSpanPagesWithTheTableHeaderOnEach) {
         if (hasCamera) {
             ++cameraPages;
             static const QRegularExpression header(
-                QStringLiteral("Label\\s+MAC\\s+IP\\s+Net mask\\s+Gateway\\s+DNS\\s+DHCP"));
+                QStringLiteral("Name\\s+MAC address\\s+IP address\\s+Subnet mask\\s+Gateway\\s+"
+                               "DNS servers\\s+DHCP"));
             EXPECT_TRUE(header.match(text).hasMatch()) << "page " << page << ":\n"
                                                        << text.toStdString();
         }

@@ -182,12 +182,11 @@ TEST_F(ReportPdfTest, ShowsEveryWordOfTheHtmlOnceWithHeaderAndFooterOnEveryPage)
             }
         }
     }
-    static const QRegularExpression cameraHeader(
-        QStringLiteral("Label\\s+MAC\\s+IP\\s+Net mask\\s+Gateway\\s+DNS\\s+DHCP\\s+FW Ver.\\s+"
-                       "Version text\\s+"
-                       "Run time\\s+Flags\\s+Last change"));
+    static const QRegularExpression cameraHeader(QStringLiteral(
+        "Name\\s+MAC address\\s+IP address\\s+Subnet mask\\s+Gateway\\s+DNS servers\\s+"
+        "DHCP\\s+FW Ver.\\s+Version text\\s+Running for\\s+Flags\\s+Last change"));
     static const QRegularExpression journalHeader(
-        QStringLiteral("Time \\(UTC\\)\\s+Camera\\s+Change\\s+Outcome"));
+        QStringLiteral("Time\\s+Camera\\s+Change\\s+Result"));
     EXPECT_GT(text.count(cameraHeader), 1);
     EXPECT_GT(text.count(journalHeader), 1);
     QStringList differing;
@@ -207,9 +206,10 @@ TEST_F(ReportPdfTest, ShowsEveryWordOfTheHtmlOnceWithHeaderAndFooterOnEveryPage)
     EXPECT_TRUE(differing.isEmpty()) << differing.join(u'\n').toStdString();
     // The sections in their order.
     qsizetype at = 0;
-    for (const char* heading : {"Handover report: Yard & <gate>", "Counts", "Signatures", "Cameras",
-                                "Plan and site", "Planned, not found", "Found, not in the plan",
-                                "Fields that differ", "Journal every day in the journal"}) {
+    for (const char* heading :
+         {"Handover report: Yard & <gate>", "Counts", "Signatures", "Cameras", "Plan and site",
+          "Planned cameras that did not answer", "Cameras that answered but are not in the plan",
+          "Settings that differ from the plan", "Journal: every entry"}) {
         const qsizetype found = text.indexOf(QString::fromUtf8(heading), at);
         EXPECT_GE(found, at) << heading;
         at = std::max(at, found);
@@ -312,7 +312,7 @@ TEST_F(ReportPdfTest, SaysWhichCamerasAreVerifiedChangedSinceNotVerifiedAndMissi
     };
     const QString listed[] = {
         QStringLiteral("Cameras to look at"),
-        QStringLiteral("Label MAC Reason"),
+        QStringLiteral("Name MAC address Reason"),
         QStringLiteral("Shed %1 ip_change: not verified")
             .arg(QString::fromStdString(FormatMacColumn(MacOf(3, 0xC1)))),
         QStringLiteral("Spare %1 planned, did not answer")
@@ -324,7 +324,7 @@ TEST_F(ReportPdfTest, SaysWhichCamerasAreVerifiedChangedSinceNotVerifiedAndMissi
         EXPECT_EQ(lineOf(listed[k]), lineOf(listed[0]) + static_cast<std::ptrdiff_t>(k))
             << listed[k].toStdString();
     }
-    EXPECT_LT(lineOf(QStringLiteral("Verified 2 of 3")), std::ssize(first));
+    EXPECT_LT(lineOf(QStringLiteral("Changes verified 2 of 3")), std::ssize(first));
     EXPECT_EQ(lineOf(QStringLiteral("Gate")), std::ssize(first));  // verified, still shown
     EXPECT_EQ(lineOf(QStringLiteral("Yard")), std::ssize(first));  // verified; the table says more
     // The camera table: both firmware texts, and each last change as it holds now.

@@ -145,9 +145,13 @@ TEST_F(ReportWindowTest, TheSinceDayAskedWithTheSiteStartsTheJournal) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->report().writing(); }, 60000));
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(u'\n').toStdString();
     const QString text = PdfText(prompter.reportToSave);
-    EXPECT_TRUE(text.contains(QStringLiteral("since 2026-12-18"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Journal since 18 Dec 2026"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("dhcp=on")));
-    EXPECT_FALSE(text.contains(QStringLiteral("reboot"))) << "a change before the day";
+    // The change by name at the PC's local time (08:00 UTC is 20 Dec in every zone but -9 to -12).
+    EXPECT_TRUE(text.contains(QStringLiteral("DHCP setting")));
+    EXPECT_TRUE(text.contains(QStringLiteral("20 Dec 2026, ")));
+    EXPECT_FALSE(text.contains(QStringLiteral("2026-12-20T08"))) << "the journal's UTC time";
+    EXPECT_FALSE(text.contains(QStringLiteral("Reboot"))) << "a change before the day";
 
     prompter.siteToGive.reset();
     Click("reportButton");

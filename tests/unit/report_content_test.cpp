@@ -153,6 +153,36 @@ TEST(ReportContent, JournalKeepsOnlyTheReportedCamerasSinceTheDay) {
     EXPECT_EQ(report.rows[1].lastOutcome, kNoOutcome);
 }
 
+// The pages say the journal's changes by name at the PC's local time, under
+// plain headings; the attachments keep the journal's words and UTC.
+TEST(ReportContent, ThePagesSayChangesByNameInLocalTimeAndTheAttachmentsKeepUtc) {
+    for (const std::string since : {"2026-12-10", ""}) {
+        ReportInput input;
+        input.facts.since = since;
+        input.facts.utcOffsetMinutes = 60;
+        input.cameras = {Camera(kMacA, {10, 0, 0, 1})};
+        input.journal =
+            Sieved(input, {Line("2026-12-10T23:30:00.000Z", kMacA, "ip_change"),
+                           Line("2026-12-10T23:30:01.000Z", kMacA, "ip_change", "verified")});
+        const Report report = BuildReport(std::move(input));
+        const std::string html = ReportHtml(report, ReportHtmlKind::kStandalone);
+        const bool allDays = since.empty();
+        for (const std::string& shown :
+             {std::string("11 Dec 2026, 00:30 UTC+1 IP change"), std::string("IP change"),
+              std::string(allDays ? "Changes recorded in the journal"
+                                  : "Changes since 10 Dec 2026"),
+              std::string(allDays ? "Journal: every entry" : "Journal since 10 Dec 2026")}) {
+            EXPECT_NE(html.find(shown), std::string::npos) << shown;
+        }
+        for (const char* hidden : {"ip_change", "2026-12-10T23", "every day", "2026-12-10 23"}) {
+            EXPECT_EQ(html.find(hidden), std::string::npos) << hidden;
+        }
+        EXPECT_NE(report.camerasCsv.find("2026-12-10 23:30 ip_change"), std::string::npos);
+        EXPECT_NE(report.journalJsonl.find("\"time\":\"2026-12-10T23:30:00.000Z\""),
+                  std::string::npos);
+    }
+}
+
 // Past the cap the attachment holds the newest lines that fit, byte for byte,
 // and the report says how many earlier ones it left out; the list keeps every change.
 TEST(ReportContent, TheAttachmentKeepsTheNewestLinesThatFitTheCap) {
@@ -372,7 +402,7 @@ TEST(ReportContent, TheFirstPageNamesTheCamerasToLookAtBeforeTheCounts) {
         ASSERT_LT(at(expected[k]), std::ssize(page)) << expected[k];
         EXPECT_EQ(at(expected[k]), at(expected[0]) + static_cast<std::ptrdiff_t>(k));
     }
-    EXPECT_LT(at("Verified | 1 of 3"), std::ssize(page));
+    EXPECT_LT(at("Changes verified | 1 of 3"), std::ssize(page));
 }
 
 // A long list shows its first 20 and says how many more there are; none at all is said too.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -45,29 +46,21 @@ std::optional<Civil> ParseDay(std::string_view text) {
     return Civil{*year, *month, *day};
 }
 
-// Days since 1970-01-01 and back (the proleptic Gregorian calendar), so that
-// an offset carries a time across midnight, a month's or a year's end.
+// Days since 1970-01-01 and back, by the standard calendar, so that an
+// offset carries a time across midnight, a month's or a year's end.
 std::int64_t DaysOf(const Civil& date) {
-    const int year = date.year - (date.month <= 2 ? 1 : 0);
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yearOfEra = year - era * 400;
-    const int monthFromMarch = date.month + (date.month > 2 ? -3 : 9);
-    const int dayOfYear = (153 * monthFromMarch + 2) / 5 + date.day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return std::int64_t{era} * 146097 + dayOfEra - 719468;
+    using namespace std::chrono;
+    return sys_days(year(date.year) / month(static_cast<unsigned>(date.month)) /
+                    day(static_cast<unsigned>(date.day)))
+        .time_since_epoch()
+        .count();
 }
 
 Civil CivilOf(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<int>(days - era * 146097);
-    const int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const int monthFromMarch = (5 * dayOfYear + 2) / 153;
-    const int day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
-    const int month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
-    const auto year = static_cast<int>(yearOfEra + era * 400) + (month <= 2 ? 1 : 0);
-    return {year, month, day};
+    using namespace std::chrono;
+    const year_month_day date{sys_days(std::chrono::days(days))};
+    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
 std::string CivilText(const Civil& date) {

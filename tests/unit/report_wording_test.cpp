@@ -1,7 +1,12 @@
 // How the report says the journal's times and commands to a site owner.
 #include "report/report_wording.h"
 
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "operations/operation_orders.h"
 
 namespace velmora {
 namespace {
@@ -41,21 +46,24 @@ TEST(ReportWording, DaysInWords) {
     EXPECT_EQ(DayText("yesterday"), "yesterday");
 }
 
-TEST(ReportWording, CommandsByName) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"ip_change", "IP change"},
-        {"dhcp", "DHCP setting"},
-        {"auto_ip", "Auto-IP setting"},
-        {"mac_change", "MAC address change"},
-        {"reboot", "Reboot"},
-        {"factory_set", "Factory reset"},
-        {"plan_apply", "Settings from the plan"},
-        {"firmware_update", "Firmware update"},
-        {"something_new", "something_new"},  // a newer program's command, as written
-    };
-    for (const auto& [key, name] : cases) {
-        EXPECT_EQ(CommandName(key), name) << key;
+// Every command the engine journals has a name of its own, so that no key
+// reaches the page; a newer program's command is shown as written.
+TEST(ReportWording, EveryJournalledCommandHasAName) {
+    constexpr OperationKind kKinds[] = {OperationKind::kIpChange, OperationKind::kDhcp,
+                                        OperationKind::kAutoIp,   OperationKind::kMacChange,
+                                        OperationKind::kReboot,   OperationKind::kFactoryReset,
+                                        OperationKind::kPlan};
+    std::set<std::string> names;
+    for (const OperationKind kind : kKinds) {
+        const std::string key(JournalNameOf(kind));
+        const std::string name = CommandName(key);
+        EXPECT_NE(name, key);
+        EXPECT_TRUE(names.insert(name).second) << name << " twice";
     }
+    // The firmware rollout's own key (operations/firmware_rollout).
+    EXPECT_EQ(CommandName("firmware_update"), "Firmware update");
+    EXPECT_EQ(CommandName("ip_change"), "IP change");
+    EXPECT_EQ(CommandName("something_new"), "something_new");
 }
 
 }  // namespace

@@ -48,6 +48,18 @@ MacAddress MacOf(int k, std::uint8_t kind) {
 
 // `cameras` answering, each with a firmware of its own (the first page's
 // count grows), `missing` planned that did not answer, two changes a camera.
+// The report of these cameras, checked against the plan's text.
+Report WithPlan(ReportInput input, const std::string& plan) {
+    const PlanReadResult read = ReadPlan(plan);
+    EXPECT_FALSE(read.failure);
+    std::vector<SearchPacket> listed;
+    for (const ReportCamera& camera : input.cameras) {
+        listed.push_back(camera.record);
+    }
+    input.plan = CheckPlan(read.plan, listed, {});
+    return BuildReport(std::move(input));
+}
+
 Report SampleReport(int cameras, int missing) {
     ReportInput input;
     input.facts = {"Yard & <gate>",
@@ -97,14 +109,7 @@ Report SampleReport(int cameras, int missing) {
     for (int k = 0; k < missing; ++k) {
         plan += FormatMacColumn(MacOf(k, 0xEE)) + ",Spare " + std::to_string(k) + ",\n";
     }
-    const PlanReadResult read = ReadPlan(plan);
-    EXPECT_FALSE(read.failure);
-    std::vector<SearchPacket> listed;
-    for (const ReportCamera& camera : input.cameras) {
-        listed.push_back(camera.record);
-    }
-    input.plan = CheckPlan(read.plan, listed, {});
-    return BuildReport(std::move(input));
+    return WithPlan(std::move(input), plan);
 }
 
 class ReportPdfTest : public ::testing::Test {
@@ -288,14 +293,7 @@ Report TruthReport() {
         }
     }
     input.journal = std::move(sieve).Finish();
-    const PlanReadResult read = ReadPlan(plan);
-    EXPECT_FALSE(read.failure);
-    std::vector<SearchPacket> listed;
-    for (const ReportCamera& camera : input.cameras) {
-        listed.push_back(camera.record);
-    }
-    input.plan = CheckPlan(read.plan, listed, {});
-    return BuildReport(std::move(input));
+    return WithPlan(std::move(input), plan);
 }
 
 TEST_F(ReportPdfTest, SaysWhichCamerasAreVerifiedChangedSinceNotVerifiedAndMissing) {

@@ -128,11 +128,12 @@ int RunReportCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Searches and writes a handover report of the cameras found: a first page with the "
-        "site, the time, this PC, the counts and a signature block; one row per camera by "
-        "label, then IP; with --plan how plan and site differ; the journal's changes of these "
-        "cameras with their outcomes. A PDF carries journal.jsonl and cameras.csv as attached "
-        "files. Exit 0 written, 2 when the file cannot be written (nothing half-written is "
-        "left)."));
+        "site, the time, this PC, the cameras to look at with the reason, the counts and a "
+        "signature block; one row per camera by label, then IP; with --plan how plan and site "
+        "differ; the journal's changes of these cameras with their outcomes, read from --since "
+        "on. A PDF carries journal.jsonl (its newest 64 MiB of lines) and cameras.csv as "
+        "attached files. Exit 0 written, 2 when the file cannot be written (nothing "
+        "half-written is left)."));
     AddCommandOptions(parser, CliCommand::kReport);
     if (const auto exit = ParseCommandLine(parser, arguments, QStringLiteral("report"))) {
         return *exit;

@@ -42,28 +42,26 @@ void ReportAction::OnReport() {
                                   m_hooks.cardsSearched ? m_hooks.cardsSearched() : std::string(),
                                   m_asked.since.toStdString(), QDateTime::currentDateTime());
     input.cameras = ReportCamerasOf(m_model.directory());
-    ReportJournal journal =
-        ReadReportJournal(m_hooks.journalPath, input.cameras, input.facts.since);
-    if (!journal.error.empty()) {
-        // Without the journal the report would show no change at all.
-        m_prompter.ShowMessage(QStringLiteral("Cannot read the journal: %1")
-                                   .arg(QString::fromStdString(journal.error)));
-        return;
-    }
     LoadReportFonts();
     if (const PlanCheck* plan = m_hooks.plan ? m_hooks.plan() : nullptr) {
         input.plan = *plan;
     }
-    input.journal = std::move(journal.part);
-    // Thousands of cameras take a second or more to draw: the window stays
-    // live meanwhile, and the button waits for the file.
+    // Reading a long journal and drawing thousands of cameras take seconds:
+    // both run off the window's thread, and the button waits for the file.
     m_button->setEnabled(false);
     if (m_hooks.showStatus) {
         m_hooks.showStatus(QStringLiteral("Writing the report %1...").arg(path));
     }
     const ReportPaper paper = ReportPaperOfLocale(QLocale());
     m_work.Start(
-        [input = std::move(input), path, paper]() mutable {
+        [input = std::move(input), path, paper, journalPath = m_hooks.journalPath]() mutable {
+            ReportJournal journal =
+                ReadReportJournal(journalPath, input.cameras, input.facts.since);
+            if (!journal.error.empty()) {
+                // Without the journal the report would show no change at all.
+                return ReportWritten{"cannot read the journal: " + journal.error};
+            }
+            input.journal = std::move(journal.part);
             return WriteReportFile(BuildReport(std::move(input)), path, paper);
         },
         [this, path](const ReportWritten& written) {

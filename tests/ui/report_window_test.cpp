@@ -179,6 +179,24 @@ TEST_F(ReportWindowTest, ACancelOrAPlaceThatCannotBeWrittenLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(prompter.reportToSave));
 }
 
+// The journal is read off the window's thread; one that cannot be read is
+// said, and no report without its changes is written.
+TEST_F(ReportWindowTest, AJournalThatCannotBeReadIsSaidAndWritesNothing) {
+    Open();
+    List({Camera(1)});
+    ASSERT_TRUE(QDir().mkpath(files.filePath(QStringLiteral("velmora/journal.jsonl"))));
+    QFile::setPermissions(files.filePath(QStringLiteral("velmora")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    prompter.siteToGive = QStringLiteral("Depot");
+    prompter.reportToSave = files.filePath(QStringLiteral("site.pdf"));
+    Click("reportButton");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->report().writing(); }, 60000));
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("Cannot read the journal: ")))
+        << prompter.messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(prompter.reportToSave));
+}
+
 TEST_F(ReportWindowTest, ThePaperIsTheCustomOfThePcsLocale) {
     Open();
     List({Camera(1)});

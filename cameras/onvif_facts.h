@@ -13,11 +13,11 @@ namespace velmora {
 
 // How far a device let us in.
 enum class OnvifAccess : std::uint8_t {
-    kOpen,               // answered the described calls without a login
-    kSigned,             // answered them with the credentials we hold
-    kNeedsCredentials,   // asked for a login and we hold none for it
-    kNotAuthorized,      // refused the credentials we tried (once)
-    kUnreachable,        // no usable XAddrs, or it timed out before describing itself
+    kOpen,              // answered the described calls without a login
+    kSigned,            // answered them with the credentials we hold
+    kNeedsCredentials,  // asked for a login and we hold none for it
+    kNotAuthorized,     // refused the credentials we tried (once)
+    kUnreachable,       // no usable XAddrs, or it timed out before describing itself
 };
 
 // What one ONVIF device said of itself: its WS-Discovery match and what the

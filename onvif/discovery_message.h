@@ -32,7 +32,7 @@ struct DiscoveryMatch {
 struct DiscoveryMessage {
     DiscoveryKind kind = DiscoveryKind::kProbeMatches;
     std::string messageId;
-    std::string relatesTo;  // ProbeMatches: the Probe's MessageID
+    std::string relatesTo;                // ProbeMatches: the Probe's MessageID
     std::vector<DiscoveryMatch> matches;  // Hello and Bye carry one
 };
 

@@ -16,9 +16,15 @@ OnvifSearch::OnvifSearch(LocalAddressSource cards, CredentialSource& credentials
 
 OnvifSearch::~OnvifSearch() = default;
 
-std::string OnvifSearch::Start() { return "ONVIF discovery is not built yet"; }
+std::string OnvifSearch::Start() {
+    return "ONVIF discovery is not built yet";
+}
 void OnvifSearch::Stop() {}
-bool OnvifSearch::running() const { return false; }
-const OnvifSearchCounts& OnvifSearch::counts() const { return m_impl->counts; }
+bool OnvifSearch::running() const {
+    return false;
+}
+const OnvifSearchCounts& OnvifSearch::counts() const {
+    return m_impl->counts;
+}
 
 }  // namespace velmora::onvif

@@ -1,28 +1,274 @@
 #include "onvif/onvif_search.h"
 
+#include <algorithm>
+#include <optional>
+#include <random>
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QUuid>
+
+#include "net/discovery_listener.h"
+#include "net/probe_socket.h"
+#include "onvif/device_describer.h"
+#include "onvif/discovery_intake.h"
+#include "onvif/discovery_message.h"
+#include "onvif/probe_plan.h"
+#include "protocol/qt_text.h"
+#include "protocol/wire_constants.h"
+
 namespace velmora::onvif {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Room for one byte more than a message may have, so a longer one is seen.
+constexpr std::size_t kRoom = kMaxDiscoveryMessage + 1;
+// Datagrams read per wake-up: a flood never holds the event loop for long.
+constexpr std::size_t kReadsPerWake = 1024;
+// A Hello of a new device brings one more round, at most this often.
+constexpr milliseconds kHelloRoundGap{1000};
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
 
 struct OnvifSearch::Impl {
+    Impl(OnvifSearch& search, LocalAddressSource source, CredentialSource& credentials,
+         OnvifSearchTiming searchTiming)
+        : owner(search),
+          cards(std::move(source)),
+          timing(std::move(searchTiming)),
+          describer(credentials, DescribeLimits{timing.describeTimeout, timing.maxInFlight}),
+          plan(std::random_device{}()),
+          intake(timing.maxEndpoints) {}
+
+    milliseconds Now() const {
+        return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
+    }
+    void SendDue();
+    void SendCopy(const ProbeSend& send);
+    void ArmSendTimer();
+    void Read(bool fromListener);
+    void Act(IntakeResult&& result);
+    void AddHelloRound();
+    void CheckIdle();
+    void Described(const OnvifSighting& sighting);
+    void Close();
+
+    OnvifSearch& owner;
     LocalAddressSource cards;
-    CredentialSource& credentials;
     OnvifSearchTiming timing;
     OnvifSearchCounts counts;
+    DeviceDescriber describer;
+    ProbePlan plan;
+    DiscoveryIntake intake;
+    ProbeSocket probe{kRoom};
+    DiscoveryListener listener{kRoom};
+    std::unique_ptr<QSocketNotifier> probeNotifier, listenerNotifier;
+    QTimer sendTimer, graceTimer;
+    std::chrono::steady_clock::time_point started;
+    // Each round's Probe, made at its first copy, and the cards it goes out of.
+    std::vector<std::string> probes;
+    std::vector<LocalCard> roundCards;
+    std::optional<milliseconds> lastHelloRound;
+    bool running = false, graceOver = false, idleSaid = false;
 };
+
+void OnvifSearch::Impl::SendDue() {
+    for (const ProbeSend& send : plan.TakeDue(Now())) {
+        SendCopy(send);
+    }
+    ArmSendTimer();
+}
+
+void OnvifSearch::Impl::SendCopy(const ProbeSend& send) {
+    if (send.first) {
+        // One fresh MessageID per round: devices answer each once.
+        const std::string id =
+            "urn:uuid:" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        intake.AddMessageId(id, send.round);
+        probes.resize(std::max(probes.size(), send.round + 1));
+        probes[send.round] = MakeProbe(id);
+        // Cards read afresh each round, so that one brought up since is used.
+        const LocalCardsResult local = cards.ResolveCards();
+        if (local.error.empty()) {
+            roundCards = local.cards.chosen;
+        }
+    }
+    for (const LocalCard& card : roundCards) {
+        if (!card.subnets.empty()) {
+            probe.SendToGroup(Bytes(probes[send.round]), card.index, card.subnets.front().address,
+                              kMulticastGroup, timing.probePort);
+        }
+    }
+}
+
+void OnvifSearch::Impl::ArmSendTimer() {
+    if (const std::optional<milliseconds> next = plan.next()) {
+        sendTimer.start(std::max(milliseconds{0}, *next - Now()));
+        graceTimer.stop();
+        graceOver = false;
+        return;
+    }
+    if (!graceTimer.isActive() && !graceOver) {
+        graceTimer.start(timing.lateGrace);
+    }
+}
+
+void OnvifSearch::Impl::Read(bool fromListener) {
+    const auto visit = [this](std::span<const DrainedDatagram> datagrams) {
+        for (const DrainedDatagram& datagram : datagrams) {
+            if (!running) {
+                return false;
+            }
+            Act(intake.Take(datagram, Now(), counts));
+        }
+        return running;
+    };
+    if (fromListener) {
+        listener.Drain(visit, kReadsPerWake);
+    } else {
+        probe.Drain(visit, kReadsPerWake);
+    }
+}
+
+void OnvifSearch::Impl::Act(IntakeResult&& result) {
+    for (OnvifSighting& found : result.found) {
+        describer.Describe(std::move(found));
+    }
+    for (const std::string& endpoint : result.byes) {
+        emit owner.byeHeard(QStringFromUtf8(endpoint));
+    }
+    if (result.helloOfNew) {
+        AddHelloRound();
+    }
+}
+
+// A Hello is a hint anyone on the link may send: the device is asked by a
+// Probe of ours, and only its match to that is described, as any other.
+void OnvifSearch::Impl::AddHelloRound() {
+    const milliseconds now = Now();
+    if (plan.roundWaiting() || (lastHelloRound && *lastHelloRound + kHelloRoundGap > now)) {
+        return;
+    }
+    lastHelloRound = now;
+    plan.AddRound(now);
+    idleSaid = false;
+    ArmSendTimer();
+}
+
+void OnvifSearch::Impl::CheckIdle() {
+    if (running && graceOver && !plan.next() && describer.pending() == 0 && !idleSaid) {
+        idleSaid = true;
+        emit owner.idle();
+    }
+}
+
+void OnvifSearch::Impl::Described(const OnvifSighting& sighting) {
+    ++counts.described;
+    if (sighting.facts.access == OnvifAccess::kNotAuthorized) {
+        ++counts.notAuthorized;
+    } else if (sighting.facts.access == OnvifAccess::kUnreachable &&
+               !sighting.facts.deviceService.empty()) {
+        ++counts.timedOut;  // it had a device service to ask, and did not answer in time
+    }
+    emit owner.described(sighting);
+}
+
+void OnvifSearch::Impl::Close() {
+    probeNotifier.reset();
+    listenerNotifier.reset();
+    sendTimer.stop();
+    graceTimer.stop();
+    probe.Close();
+    listener.Close();
+}
 
 OnvifSearch::OnvifSearch(LocalAddressSource cards, CredentialSource& credentials,
                          OnvifSearchTiming timing, QObject* parent)
     : QObject(parent),
-      m_impl(std::make_unique<Impl>(Impl{std::move(cards), credentials, std::move(timing), {}})) {}
+      m_impl(std::make_unique<Impl>(*this, std::move(cards), credentials, std::move(timing))) {
+    Impl& impl = *m_impl;
+    impl.sendTimer.setSingleShot(true);
+    impl.sendTimer.setTimerType(Qt::PreciseTimer);
+    impl.graceTimer.setSingleShot(true);
+    connect(&impl.sendTimer, &QTimer::timeout, this, [&impl] { impl.SendDue(); });
+    connect(&impl.graceTimer, &QTimer::timeout, this, [&impl] {
+        impl.graceOver = true;
+        impl.CheckIdle();
+    });
+    connect(&impl.describer, &DeviceDescriber::described, this,
+            [&impl](const OnvifSighting& sighting) { impl.Described(sighting); });
+    // Queued: the describer may say so from inside Describe, while a batch
+    // is being read, and a caller that stops on idle must not close the
+    // socket under it.
+    connect(
+        &impl.describer, &DeviceDescriber::drained, this, [&impl] { impl.CheckIdle(); },
+        Qt::QueuedConnection);
+}
 
-OnvifSearch::~OnvifSearch() = default;
+OnvifSearch::~OnvifSearch() {
+    Stop();
+}
 
 std::string OnvifSearch::Start() {
-    return "ONVIF discovery is not built yet";
+    Impl& impl = *m_impl;
+    if (impl.running) {
+        return {};
+    }
+    const LocalCardsResult local = impl.cards.ResolveCards();
+    if (!local.error.empty()) {
+        return local.error;
+    }
+    if (std::string problem = impl.probe.Open(); !problem.empty()) {
+        return problem;
+    }
+    // A fresh search: every device is new to it again.
+    impl.counts = {};
+    impl.intake = DiscoveryIntake(impl.timing.maxEndpoints);
+    impl.plan = ProbePlan(std::random_device{}());
+    impl.probes.clear();
+    impl.lastHelloRound.reset();
+    if (impl.timing.listenPort != 0) {
+        impl.counts.listenerNote =
+            impl.listener.Open(kMulticastGroup, impl.timing.listenPort, local.cards.chosen);
+    }
+    impl.probeNotifier = std::make_unique<QSocketNotifier>(impl.probe.fd(), QSocketNotifier::Read);
+    connect(impl.probeNotifier.get(), &QSocketNotifier::activated, this,
+            [&impl] { impl.Read(false); });
+    if (impl.listener.isOpen()) {
+        impl.listenerNotifier =
+            std::make_unique<QSocketNotifier>(impl.listener.fd(), QSocketNotifier::Read);
+        connect(impl.listenerNotifier.get(), &QSocketNotifier::activated, this,
+                [&impl] { impl.Read(true); });
+    }
+    impl.started = std::chrono::steady_clock::now();
+    impl.running = true;
+    impl.graceOver = impl.idleSaid = false;
+    for (const milliseconds at : impl.timing.probeRounds) {
+        impl.plan.AddRound(at);
+    }
+    impl.SendDue();
+    return {};
 }
-void OnvifSearch::Stop() {}
+
+void OnvifSearch::Stop() {
+    Impl& impl = *m_impl;
+    if (!impl.running) {
+        return;
+    }
+    impl.running = false;
+    impl.Close();
+    impl.describer.Stop();
+}
+
 bool OnvifSearch::running() const {
-    return false;
+    return m_impl->running;
 }
+
 const OnvifSearchCounts& OnvifSearch::counts() const {
     return m_impl->counts;
 }

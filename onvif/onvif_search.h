@@ -28,6 +28,11 @@ struct OnvifSearchTiming {
     std::uint16_t listenPort = 3702;
     // Where Probes go; tests point it at camsim's port.
     std::uint16_t probePort = 3702;
+    // How long matches are still taken after the last Probe went.
+    std::chrono::milliseconds lateGrace{1000};
+    // Devices described in one search at most: a flood of matches (forged
+    // endpoints) is counted past it, not kept.
+    std::size_t maxEndpoints = 100000;
 };
 
 // What was dropped and why, and what the listener could do.
@@ -35,6 +40,7 @@ struct OnvifSearchCounts {
     std::size_t oversized = 0, doctype = 0, malformed = 0, foreign = 0;
     std::size_t hellos = 0, byes = 0;
     std::size_t described = 0, notAuthorized = 0, timedOut = 0;
+    std::size_t pastLimit = 0;  // new endpoints past maxEndpoints
     // Empty, or why Hello/Bye are not heard ("port 3702 is held by another
     // program without address reuse; probing alone").
     std::string listenerNote;

@@ -4,6 +4,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <array>
+#include <cstring>
+#include <map>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -11,9 +15,6 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <array>
-#include <cstring>
-#include <map>
 
 #include "e2e_fixture.h"
 #include "protocol/address_text.h"
@@ -62,7 +63,8 @@ class Prober final {
                const std::string& types = "dn:NetworkVideoTransmitter",
                const char* to = "239.255.255.250") const {
         const std::string probe =
-            "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+            "<?xml version=\"1.0\"?><s:Envelope "
+            "xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
             "xmlns:a=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\" "
             "xmlns:d=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\"><s:Header><a:MessageID>" +
             messageId +
@@ -157,7 +159,8 @@ QByteArray Envelope(const QByteArray& call, const QByteArray& header = {}) {
 QByteArray Token(const QByteArray& password, const QDateTime& created, const QByteArray& nonce) {
     const QByteArray when = created.toUTC().toString(Qt::ISODate).toLatin1();
     const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(nonce + when + password), QCryptographicHash::Sha1).toBase64();
+        QCryptographicHash::hash(QByteArray(nonce + when + password), QCryptographicHash::Sha1)
+            .toBase64();
     return "<Security xmlns=\"http://docs.oasis-open.org/wss/2004/01/"
            "oasis-200401-wss-wssecurity-secext-1.0.xsd\"><UsernameToken><Username>admin</Username>"
            "<Password Type=\"http://docs.oasis-open.org/wss/2004/01/"
@@ -179,9 +182,9 @@ std::map<QString, QJsonObject> PrintedCameras(const QStringList& arguments) {
 class CamsimOnvif : public E2eTest {};
 
 TEST_F(CamsimOnvif, AnswersAMatchingProbeOncePerMessageFromEachCamera) {
-    const QStringList arguments = Args({"--count", "3", "--first-ip", "127.0.64.1", "--onvif", "0,1",
-                                   "--onvif-only", "2", "--stale-xaddr", "1",
-                                   "--onvif-port", "3811"});
+    const QStringList arguments =
+        Args({"--count", "3", "--first-ip", "127.0.64.1", "--onvif", "0,1", "--onvif-only", "2",
+              "--stale-xaddr", "1", "--onvif-port", "3811"});
     const auto cameras = PrintedCameras(arguments);
     Camsim camsim(arguments);
     ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();
@@ -223,8 +226,8 @@ TEST_F(CamsimOnvif, AnswersAMatchingProbeOncePerMessageFromEachCamera) {
 }
 
 TEST_F(CamsimOnvif, AnOnvifOnlyCameraIsSilentToTheRecordSearch) {
-    Camsim camsim(Args({"--count", "3", "--first-ip", "127.0.65.1", "--onvif", "all", "--onvif-only",
-                   "1", "--onvif-port", "3812"}));
+    Camsim camsim(Args({"--count", "3", "--first-ip", "127.0.65.1", "--onvif", "all",
+                        "--onvif-only", "1", "--onvif-port", "3812"}));
     ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();
     UniqueFd answers(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sockaddr_in any{};
@@ -264,8 +267,8 @@ TEST_F(CamsimOnvif, AnOnvifOnlyCameraIsSilentToTheRecordSearch) {
 }
 
 TEST_F(CamsimOnvif, AGarbageCameraSendsItsJunkThenItsMatch) {
-    Camsim camsim(Args({"--count", "1", "--first-ip", "127.0.66.1", "--onvif", "0", "--onvif-garbage",
-                   "0", "--onvif-port", "3813"}));
+    Camsim camsim(Args({"--count", "1", "--first-ip", "127.0.66.1", "--onvif", "0",
+                        "--onvif-garbage", "0", "--onvif-port", "3813"}));
     ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();
     Prober prober;
     prober.Probe(3813, "urn:uuid:junk");
@@ -283,8 +286,8 @@ TEST_F(CamsimOnvif, SaysHelloAtTheStartAndByeAtTheStopUnlessToldNot) {
     for (const bool bye : {true, false}) {
         SCOPED_TRACE(bye ? "bye" : "no bye");
         Prober listener(3814, true);
-        QStringList arguments = Args({"--count", "2", "--first-ip", "127.0.67.1",
-                                 "--onvif", "all", "--onvif-port", "3814"});
+        QStringList arguments = Args(
+            {"--count", "2", "--first-ip", "127.0.67.1", "--onvif", "all", "--onvif-port", "3814"});
         if (!bye) {
             arguments << QStringLiteral("--onvif-no-bye");
         }
@@ -307,10 +310,11 @@ TEST_F(CamsimOnvif, DeviceServiceAsksForTheLoginItsCameraWants) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("log"));
     // Every clock an hour behind ours; camera 1 wants HTTP Digest, camera 2 Basic.
-    const QStringList arguments = Args({"--count", "3", "--first-ip", "127.0.68.1", "--onvif", "all",
-                                   "--onvif-user", "admin:Hush-42", "--clock-skew-s", "-3600",
-                                   "--onvif-http-digest", "1", "--onvif-basic-only", "2",
-                                   "--onvif-port", "3815", "--log"}) << log;
+    const QStringList arguments =
+        Args({"--count", "3", "--first-ip", "127.0.68.1", "--onvif", "all", "--onvif-user",
+              "admin:Hush-42", "--clock-skew-s", "-3600", "--onvif-http-digest", "1",
+              "--onvif-basic-only", "2", "--onvif-port", "3815", "--log"})
+        << log;
     const auto cameras = PrintedCameras(arguments);
     Camsim camsim(arguments);
     ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();
@@ -330,8 +334,8 @@ TEST_F(CamsimOnvif, DeviceServiceAsksForTheLoginItsCameraWants) {
         {"no token", Envelope("GetDeviceInformation"), 400, "ter:NotAuthorized"},
         {"camera's clock", Envelope("GetDeviceInformation", replayed), 200, "Velmora Sim"},
         {"replayed nonce", Envelope("GetDeviceInformation", replayed), 400, "replay"},
-        {"our clock", Envelope("GetDeviceInformation",
-                               Token("Hush-42", QDateTime::currentDateTimeUtc(), "n2")),
+        {"our clock",
+         Envelope("GetDeviceInformation", Token("Hush-42", QDateTime::currentDateTimeUtc(), "n2")),
          400, "stale"},
         {"wrong password", Envelope("GetNetworkInterfaces", Token("hush-42", camera, "n3")), 400,
          "wrong_digest"},
@@ -339,8 +343,7 @@ TEST_F(CamsimOnvif, DeviceServiceAsksForTheLoginItsCameraWants) {
          Text(cameras.at(ip), "mac").toLatin1().constData()},
         {"unknown call", Envelope("GetZoom", Token("Hush-42", camera, "n5")), 500,
          "ter:ActionNotSupported"},
-        {"doctype", "<!DOCTYPE x [<!ENTITY a \"b\">]>" + Envelope("GetHostname"), 400,
-         "DOCTYPE"},
+        {"doctype", "<!DOCTYPE x [<!ENTITY a \"b\">]>" + Envelope("GetHostname"), 400, "DOCTYPE"},
     };
     for (const Case& c : cases) {
         const HttpReply reply = Post(ip, port, c.body);
@@ -389,8 +392,7 @@ QByteArray DigestAnswer(const QByteArray& head, const QByteArray& algorithm,
         if (match.captured(3).toLatin1() != algorithm) {
             continue;
         }
-        const auto kind =
-            algorithm == "MD5" ? QCryptographicHash::Md5 : QCryptographicHash::Sha256;
+        const auto kind = algorithm == "MD5" ? QCryptographicHash::Md5 : QCryptographicHash::Sha256;
         auto hash = [kind](const QByteArray& text) {
             return QCryptographicHash::hash(text, kind).toHex();
         };
@@ -407,9 +409,9 @@ QByteArray DigestAnswer(const QByteArray& head, const QByteArray& algorithm,
 }
 
 TEST_F(CamsimOnvif, HttpDigestCameraChecksBothAlgorithmsAndRefusesAReplay) {
-    const QStringList arguments = Args({"--count", "1", "--first-ip", "127.0.69.1", "--onvif", "0",
-                                   "--onvif-user", "admin:Hush-42", "--onvif-http-digest", "0",
-                                   "--onvif-port", "3816"});
+    const QStringList arguments =
+        Args({"--count", "1", "--first-ip", "127.0.69.1", "--onvif", "0", "--onvif-user",
+              "admin:Hush-42", "--onvif-http-digest", "0", "--onvif-port", "3816"});
     const auto cameras = PrintedCameras(arguments);
     Camsim camsim(arguments);
     ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();
@@ -424,14 +426,14 @@ TEST_F(CamsimOnvif, HttpDigestCameraChecksBothAlgorithmsAndRefusesAReplay) {
         ASSERT_FALSE(answer.isEmpty()) << challenge.head.toStdString();
         EXPECT_EQ(Post(ip, port, call, answer).status, 200);
         EXPECT_EQ(Post(ip, port, call, answer).status, 401);  // the same count again
-        EXPECT_EQ(Post(ip, port, call,
-                       DigestAnswer(challenge.head, algorithm, "Hush-42", "00000002"))
-                      .status,
-                  200);
-        EXPECT_EQ(Post(ip, port, call,
-                       DigestAnswer(challenge.head, algorithm, "hush-42", "00000003"))
-                      .status,
-                  401);
+        EXPECT_EQ(
+            Post(ip, port, call, DigestAnswer(challenge.head, algorithm, "Hush-42", "00000002"))
+                .status,
+            200);
+        EXPECT_EQ(
+            Post(ip, port, call, DigestAnswer(challenge.head, algorithm, "hush-42", "00000003"))
+                .status,
+            401);
     }
 }
 
@@ -439,8 +441,8 @@ TEST_F(CamsimOnvif, SlowRepliesWaitAndUploadsStillReachTheirHandler) {
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("log"));
     const QStringList arguments = Args({"--count", "1", "--first-ip", "127.0.70.1", "--onvif", "0",
-                                   "--onvif-slow-ms", "400", "--onvif-port", "3817",
-                                   "--log"}) << log;
+                                        "--onvif-slow-ms", "400", "--onvif-port", "3817", "--log"})
+                                  << log;
     const auto cameras = PrintedCameras(arguments);
     Camsim camsim(arguments);
     ASSERT_TRUE(camsim.ready()) << camsim.startError().toStdString();

@@ -1,12 +1,13 @@
 // The simulated cameras' ONVIF face against clients that no one here wrote:
 // npm's onvif package and Debian's onvif-util.
+#include <map>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <map>
 
 #include "e2e_fixture.h"
 
@@ -32,7 +33,8 @@ class OnvifClients : public E2eTest {
         ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("onvif-util")).isEmpty())
             << "onvif-util is missing: scripts/install-deps installs onvif-tools";
         ASSERT_TRUE(QFile::exists(kClients + QStringLiteral("/node_modules/onvif/package.json")))
-            << "npm's onvif is missing: scripts/install-deps runs npm ci in " << kClients.toStdString();
+            << "npm's onvif is missing: scripts/install-deps runs npm ci in "
+            << kClients.toStdString();
         ASSERT_TRUE(m_dir.isValid());
         m_passwordFile = m_dir.filePath(QStringLiteral("password"));
         QFile file(m_passwordFile);
@@ -66,7 +68,8 @@ class OnvifClients : public E2eTest {
 
     static std::map<QString, QJsonObject> RowsOf(const QJsonObject& document, const char* key) {
         std::map<QString, QJsonObject> rows;
-        for (const QJsonValue row : document[QLatin1String(key)][QLatin1String("cameras")].toArray()) {
+        for (const QJsonValue row :
+             document[QLatin1String(key)][QLatin1String("cameras")].toArray()) {
             rows[row[QLatin1String("hostname")].toString()] = row.toObject();
         }
         return rows;
@@ -79,9 +82,9 @@ class OnvifClients : public E2eTest {
 TEST_F(OnvifClients, FindEveryCameraAndReadItOnlyWithTheRightLogin) {
     // One camera asks for HTTP Digest, one speaks nothing but ONVIF, and every
     // clock is two hours ahead: the login must be made in the camera's time.
-    const QStringList arguments = Args({"--count", "3", "--first-ip", "127.0.61.1", "--onvif", "0,1",
-                                   "--onvif-only", "2", "--onvif-http-digest", "1",
-                                   "--onvif-user", "admin:s3cret:pw", "--clock-skew-s", "7200"});
+    const QStringList arguments = Args(
+        {"--count", "3", "--first-ip", "127.0.61.1", "--onvif", "0,1", "--onvif-only", "2",
+         "--onvif-http-digest", "1", "--onvif-user", "admin:s3cret:pw", "--clock-skew-s", "7200"});
     const auto cameras = Cameras(arguments);
     ASSERT_EQ(cameras.size(), 3U);
     const QJsonObject document = RunClients(arguments);
@@ -117,7 +120,8 @@ TEST_F(OnvifClients, FindEveryCameraAndReadItOnlyWithTheRightLogin) {
 }
 
 TEST_F(OnvifClients, ReadEveryCameraWithoutALoginWhenNoneIsAsked) {
-    const QStringList arguments = Args({"--count", "2", "--first-ip", "127.0.62.1", "--onvif", "all"});
+    const QStringList arguments =
+        Args({"--count", "2", "--first-ip", "127.0.62.1", "--onvif", "all"});
     const auto cameras = Cameras(arguments);
     const auto none = RowsOf(RunClients(arguments), "noLogin");
     ASSERT_EQ(none.size(), cameras.size());
@@ -129,8 +133,8 @@ TEST_F(OnvifClients, ReadEveryCameraWithoutALoginWhenNoneIsAsked) {
 }
 
 TEST_F(OnvifClients, StillFindAGarbageCameraOnceAndRefuseItsJunk) {
-    const QStringList arguments = Args({"--count", "2", "--first-ip", "127.0.63.1", "--onvif", "all",
-                                   "--onvif-garbage", "0"});
+    const QStringList arguments = Args(
+        {"--count", "2", "--first-ip", "127.0.63.1", "--onvif", "all", "--onvif-garbage", "0"});
     const QJsonObject document = RunClients(arguments);
     const QJsonObject login = document[QLatin1String("noLogin")].toObject();
     // Cut short, DOCTYPE and foreign are refused; the padded match is its own again.

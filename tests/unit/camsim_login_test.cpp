@@ -1,7 +1,6 @@
-#include "camsim/camera_login.h"
-
 #include <gtest/gtest.h>
 
+#include "camsim/camera_login.h"
 #include "camsim/http_digest.h"
 #include "camsim/onvif_crypto.h"
 
@@ -121,8 +120,8 @@ std::string Answer(const std::string& challengeLine, const std::string& password
     const std::string ha1 = hash(user + ":" + p["realm"] + ":" + password);
     const std::string ha2 = hash("POST:/onvif/device_service");
     const std::string response = hash(ha1 + ":" + p["nonce"] + ":" + nc + ":c0ffee:auth:" + ha2);
-    return "Digest username=\"" + user + "\", realm=\"" + p["realm"] + "\", nonce=\"" +
-           p["nonce"] + "\", uri=\"/onvif/device_service\", algorithm=" + p["algorithm"] +
+    return "Digest username=\"" + user + "\", realm=\"" + p["realm"] + "\", nonce=\"" + p["nonce"] +
+           "\", uri=\"/onvif/device_service\", algorithm=" + p["algorithm"] +
            ", qop=auth, nc=" + nc + ", cnonce=\"c0ffee\", response=\"" + response + "\"";
 }
 

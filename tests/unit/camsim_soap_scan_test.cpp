@@ -1,9 +1,8 @@
-#include "camsim/soap_scan.h"
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
-
+#include "camsim/soap_scan.h"
 #include "camsim/wsd_messages.h"
 
 namespace velmora::camsim {
@@ -94,9 +93,9 @@ TEST(WsdMessages, GarbageIsRefusedButTheLastMatchReads) {
     const auto junk = GarbageDatagrams(camera, "urn:uuid:p", {});
     ASSERT_EQ(junk.size(), 4U);
     SoapScan scan;
-    EXPECT_TRUE(ScanSoap(junk[0], scan));                                       // cut short
+    EXPECT_TRUE(ScanSoap(junk[0], scan));  // cut short
     EXPECT_NE(ScanSoap(junk[1], scan).value_or("").find("DOCTYPE"), std::string::npos);
-    ASSERT_EQ(ScanSoap(junk[2], scan), std::nullopt);                           // foreign
+    ASSERT_EQ(ScanSoap(junk[2], scan), std::nullopt);  // foreign
     EXPECT_EQ(scan.action, "Unknown");
     EXPECT_EQ(junk[3].size(), kLargestUdpPayload);
     ASSERT_EQ(ScanSoap(junk[3], scan), std::nullopt);

@@ -10,7 +10,7 @@ struct FlagMeaning {
     std::string_view meaning;
 };
 
-constexpr std::array<FlagMeaning, 4> kFlagMeanings = {{
+constexpr std::array<FlagMeaning, 5> kFlagMeanings = {{
     {"same_ip",
      "Another listed camera answers with the same IP address, so a request to that "
      "address may reach either."},
@@ -23,6 +23,9 @@ constexpr std::array<FlagMeaning, 4> kFlagMeanings = {{
     {"two_cards",
      "It answers on two network cards of this PC, which reach one network; its "
      "requests go out of the first."},
+    {"stale_xaddr",
+     "Its ONVIF service addresses name another host than the one that answered, so "
+     "no credentials are sent there."},
 }};
 
 }  // namespace

@@ -40,7 +40,8 @@ std::string_view RowFlagMeaning(std::string_view flagName) {
 }
 
 std::string CameraDetailsText(std::span<const ColumnSpec> columns, const CameraRowTexts& texts,
-                              const RowFlags& flags, const RowMark* outcome) {
+                              const RowFlags& flags, const RowMark* outcome,
+                              const OnvifFacts* onvif) {
     std::string text;
     for (const ColumnSpec& column : columns) {
         text.append(column.title).append(": ");
@@ -53,6 +54,9 @@ std::string CameraDetailsText(std::span<const ColumnSpec> columns, const CameraR
     }
     for (const std::string_view name : names) {
         text.append(name).append(": ").append(RowFlagMeaning(name)).append("\n");
+    }
+    if (onvif != nullptr) {
+        text.append("\nONVIF:\n").append(OnvifFactsText(*onvif));
     }
     text.append("\nLast outcome:\n");
     text.append(outcome != nullptr && !outcome->text.empty() ? outcome->text

@@ -45,11 +45,10 @@ void CameraIntake::StageOnvif(const OnvifSighting& sighting,
     }
     const DirectoryCamera& camera = m_directory.camera(taken.index);
     if (camera.spoken.onvifOnly() &&
-        m_cameras.AcceptOnvif(camera.last.record, m_directory.Texts(taken.index),
-                              sighting.card) != IntakeVerdict::kRejected) {
+        m_cameras.AcceptOnvif(camera.last.record, m_directory.Texts(taken.index), sighting.card) !=
+            IntakeVerdict::kRejected) {
         m_cardByMac[MacKey(camera.mac())] = sighting.card;
-    } else if (const std::size_t row = m_cameras.FindByMac(camera.mac());
-               row != CameraList::npos) {
+    } else if (const std::size_t row = m_cameras.FindByMac(camera.mac()); row != CameraList::npos) {
         if (!camera.spoken.onvifOnly()) {
             m_cameras.setText(row, CameraColumn::kSource,
                               std::string(FormatSourceCell(true, true)));

@@ -54,7 +54,8 @@ QString CameraTableModel::CardToolTip(std::size_t row) const {
 }
 
 QString CameraTableModel::OnvifToolTip(std::size_t row) const {
-    const OnvifFacts* facts = m_directory.onvif(m_directory.Find(m_cameras.row(row).record.macAddress()));
+    const OnvifFacts* facts =
+        m_directory.onvif(m_directory.Find(m_cameras.row(row).record.macAddress()));
     if (facts == nullptr) {
         return {};
     }

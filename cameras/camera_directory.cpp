@@ -153,7 +153,6 @@ std::string CameraDirectory::SameMacText(std::size_t index) const {
                : std::string();
 }
 
-
 std::vector<SearchPacket> CamerasNow(const CameraDirectory& cameras) {
     std::vector<SearchPacket> records;
     records.reserve(cameras.size());

@@ -60,8 +60,9 @@ DirectoryTaken CameraDirectory::TakeOnvif(const OnvifSighting& sighting) {
     } else if (key == MacAddress{}) {
         return {};  // no key left for it: not a camera we can list
     }
-    const DirectoryAnswer answer{RecordOfOnvif(sighting, key), sighting.at, sighting.card,
-                                 sighting.source, sighting.round, SourceProtocol::kOnvif};
+    const DirectoryAnswer answer{
+        RecordOfOnvif(sighting, key), sighting.at, sighting.card, sighting.source, sighting.round,
+        SourceProtocol::kOnvif};
     if (found != npos) {
         DirectoryCamera& camera = m_cameras[found];
         KeepFacts(camera, facts);

@@ -60,17 +60,6 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet, CardIndex card) {
     return IntakeVerdict::kAcceptedAcknowledged;
 }
 
-void CameraList::NoteCard(CameraRow& stored, std::size_t slot, CardIndex card) {
-    if (card != 0 && card != stored.card && stored.card != 0 &&
-        std::find(stored.moreCards.begin(), stored.moreCards.end(), card) ==
-            stored.moreCards.end()) {
-        stored.moreCards.push_back(card);
-        if (slot < m_store.size() && stored.moreCards.size() == 1) {
-            m_slotsOnNewCards.push_back(static_cast<std::uint32_t>(slot));
-        }
-    }
-}
-
 std::vector<std::size_t> CameraList::TakeRowsOnNewCards() {
     std::vector<std::size_t> places;
     places.reserve(m_slotsOnNewCards.size());
@@ -89,7 +78,8 @@ std::size_t CameraList::CommitStaged(std::vector<std::size_t>* flagsChanged) {
     for (CameraRow& staged : m_staged) {
         const auto slot = static_cast<std::uint32_t>(m_store.size());
         if (staged.onvifOnly) {
-            staged.texts[static_cast<std::size_t>(CameraColumn::kNumber)] = std::to_string(m_order.size() + 1);
+            staged.texts[static_cast<std::size_t>(CameraColumn::kNumber)] =
+                std::to_string(m_order.size() + 1);
         } else {
             staged.texts = MakeRowTexts(staged.record, m_order.size());
             if (staged.spokeOnvif) {

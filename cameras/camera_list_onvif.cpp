@@ -1,8 +1,9 @@
 // The table's ONVIF rows: listed without an acknowledgement, and turned into
-// a Velmora row by the camera's first answer of Velmora's own record.
-#include "cameras/camera_list.h"
-
+// a Velmora row by the camera's first answer of Velmora's own record; and the
+// further cards a listed row is heard on, by either protocol.
 #include <algorithm>
+
+#include "cameras/camera_list.h"
 
 namespace velmora {
 
@@ -14,13 +15,24 @@ IntakeVerdict CameraList::AcceptOnvif(const SearchPacket& record, const CameraRo
     const std::uint64_t key = MacKey(record.macAddress());
     const auto listed = static_cast<std::uint32_t>(m_store.size() + m_staged.size());
     if (const std::uint32_t found = m_slotByMac.Find(key); found != FlatIndex::kAbsent) {
-        NoteCard(found < m_store.size() ? m_store[found] : m_staged[found - m_store.size()],
-                 found, card);
+        NoteCard(found < m_store.size() ? m_store[found] : m_staged[found - m_store.size()], found,
+                 card);
         return IntakeVerdict::kRejected;
     }
     m_slotByMac.FindOrAdd(key, listed);
     m_staged.push_back(CameraRow{record, texts, card, {}, true, true});
     return IntakeVerdict::kAcceptedFirst;
+}
+
+void CameraList::NoteCard(CameraRow& stored, std::size_t slot, CardIndex card) {
+    if (card != 0 && card != stored.card && stored.card != 0 &&
+        std::find(stored.moreCards.begin(), stored.moreCards.end(), card) ==
+            stored.moreCards.end()) {
+        stored.moreCards.push_back(card);
+        if (slot < m_store.size() && stored.moreCards.size() == 1) {
+            m_slotsOnNewCards.push_back(static_cast<std::uint32_t>(slot));
+        }
+    }
 }
 
 IntakeVerdict CameraList::JoinVelmora(std::size_t slot, SearchPacket& packet, CardIndex card) {

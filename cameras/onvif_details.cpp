@@ -55,8 +55,7 @@ std::string OnvifFactsText(const OnvifFacts& facts) {
     if (facts.staleXaddr || facts.xaddrs.size() > 1) {
         Line(text, "XAddrs offered", Joined(facts.xaddrs));
     }
-    Line(text, "Scopes",
-         Joined({facts.scopeName, facts.scopeHardware, facts.scopeLocation}));
+    Line(text, "Scopes", Joined({facts.scopeName, facts.scopeHardware, facts.scopeLocation}));
     Line(text, "Access", OnvifAccessText(facts.access));
     Line(text, "Problem", facts.problem);
     if (facts.staleXaddr) {

@@ -12,7 +12,8 @@ namespace {
 constexpr std::uint8_t kEndpointKeyByte = 0x03;  // group and local bits
 
 Ipv4Address MaskOfPrefix(std::uint8_t prefix) {
-    const std::uint32_t bits = prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - std::min<int>(prefix, 32));
+    const std::uint32_t bits =
+        prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - std::min<int>(prefix, 32));
     return AddressFromValue(bits);
 }
 

@@ -35,8 +35,8 @@ SearchPacket Velmora(const MacAddress& mac, std::uint8_t ipLast) {
 }
 
 OnvifSighting Onvif(const MacAddress& mac, std::uint8_t ipLast, std::string maker = "Acme") {
-    OnvifSighting sighting = test::SampleSighting("urn:uuid:" + std::to_string(mac[5]),
-                                                  {127, 0, 20, ipLast}, mac);
+    OnvifSighting sighting =
+        test::SampleSighting("urn:uuid:" + std::to_string(mac[5]), {127, 0, 20, ipLast}, mac);
     sighting.facts.maker = std::move(maker);
     sighting.facts.model = "Dome 3000";
     sighting.facts.clockOffsetS = -4;

@@ -79,11 +79,16 @@ TEST(CameraDirectoryOnvif, AnOnvifOnlyCameraShowsWhatOnvifSaid) {
         CameraColumn column;
         const char* text;
     } cells[] = {
-        {CameraColumn::kMac, "02:00:00:00:00:0A"}, {CameraColumn::kIp, "127.0.20.5"},
-        {CameraColumn::kNetMask, "255.255.255.0"},   {CameraColumn::kGateway, "127.0.20.1"},
-        {CameraColumn::kDns1, "0.0.0.0"},            {CameraColumn::kDns2, "127.0.20.2"},
-        {CameraColumn::kHttp, "8080"},               {CameraColumn::kRunTime, ""},
-        {CameraColumn::kDhcp, "ON"},                 {CameraColumn::kSource, "onvif"},
+        {CameraColumn::kMac, "02:00:00:00:00:0A"},
+        {CameraColumn::kIp, "127.0.20.5"},
+        {CameraColumn::kNetMask, "255.255.255.0"},
+        {CameraColumn::kGateway, "127.0.20.1"},
+        {CameraColumn::kDns1, "0.0.0.0"},
+        {CameraColumn::kDns2, "127.0.20.2"},
+        {CameraColumn::kHttp, "8080"},
+        {CameraColumn::kRunTime, ""},
+        {CameraColumn::kDhcp, "ON"},
+        {CameraColumn::kSource, "onvif"},
     };
     for (const auto& cell : cells) {
         EXPECT_EQ(Cell(cameras, 0, cell.column), cell.text) << static_cast<int>(cell.column);

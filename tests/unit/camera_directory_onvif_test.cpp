@@ -5,6 +5,7 @@
 
 #include "cameras/camera_directory.h"
 #include "cameras/onvif_record.h"
+#include "plan/plan_mac_check.h"
 #include "protocol/address_check.h"
 #include "tests/support/sample_answer.h"
 #include "tests/support/sample_sighting.h"
@@ -174,6 +175,21 @@ TEST(CameraDirectoryOnvif, TheGuardSeesOnvifCameras) {
     EXPECT_NE(conflicts[0].text.find("127.0.20.5 is already used by 02:00:00:00:00:0B"),
               std::string::npos)
         << conflicts[0].text;
+}
+
+TEST(CameraDirectoryOnvif, APlanLineForAnOnvifOnlyCameraIsAnError) {
+    CameraDirectory cameras;
+    cameras.Take(Velmora(kMacA, {127, 0, 20, 4}));
+    cameras.TakeOnvif(Described(kMacB, kAddressA));
+    PlanCheck check;
+    check.cameras = {PlannedCamera{.line = 2, .mac = kMacA},
+                     PlannedCamera{.line = 3, .mac = kMacB}};
+    CheckPlannedMacs(check, cameras);
+    EXPECT_EQ(check.errors,
+              (std::vector<PlanIssue>{
+                  {3,
+                   "02:00:00:00:00:0B: speaks ONVIF only; Velmora's commands cannot reach it "
+                   "yet"}}));
 }
 
 }  // namespace

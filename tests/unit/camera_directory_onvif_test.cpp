@@ -182,8 +182,11 @@ TEST(CameraDirectoryOnvif, APlanLineForAnOnvifOnlyCameraIsAnError) {
     cameras.Take(Velmora(kMacA, {127, 0, 20, 4}));
     cameras.TakeOnvif(Described(kMacB, kAddressA));
     PlanCheck check;
-    check.cameras = {PlannedCamera{.line = 2, .mac = kMacA},
-                     PlannedCamera{.line = 3, .mac = kMacB}};
+    for (const auto& [line, mac] : {std::pair{2, kMacA}, std::pair{3, kMacB}}) {
+        PlannedCamera& planned = check.cameras.emplace_back();
+        planned.line = static_cast<std::size_t>(line);
+        planned.mac = mac;
+    }
     CheckPlannedMacs(check, cameras);
     EXPECT_EQ(check.errors,
               (std::vector<PlanIssue>{

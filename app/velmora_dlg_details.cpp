@@ -39,14 +39,15 @@ void CVelmoraDlg::ShowDetails() {
     // The camera now is its last answer; the number and the UPDATE cell are the table's own.
     CameraRowTexts texts = listed.texts;
     const CameraDirectory& directory = m_model.directory();
-    if (const std::size_t known = directory.Find(listed.record.macAddress());
-        known != CameraDirectory::npos) {
+    const std::size_t known = directory.Find(listed.record.macAddress());
+    if (known != CameraDirectory::npos) {
         texts = directory.Texts(known);
         texts[static_cast<std::size_t>(CameraColumn::kNumber)] = listed.text(CameraColumn::kNumber);
         texts[static_cast<std::size_t>(CameraColumn::kUpdate)] = m_model.UpdateCellText(*row);
     }
-    const std::string text = CameraDetailsText(VisibleColumns(m_options.adminMode), texts,
-                                               m_model.flags(*row), m_model.rowMark(*row));
+    const std::string text =
+        CameraDetailsText(VisibleColumns(m_options.adminMode), texts, m_model.flags(*row),
+                          m_model.rowMark(*row), directory.onvif(known));
     auto* dialog =
         new CDetailsDlg(QStringLiteral("Details of camera ") +
                             QStringFromLatin1(FormatMacColumn(listed.record.macAddress())),

@@ -15,7 +15,8 @@ char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The column texts are ASCII, so a byte-wise fold is the whole of case.
+// The column texts are ASCII, so a byte-wise fold is the whole of case; a
+// maker's name from ONVIF folds its ASCII letters only.
 bool ContainsFolded(std::string_view text, std::string_view lowerNeedle) {
     return std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
                        [](char a, char b) { return Lower(a) == b; }) != text.end();
@@ -48,6 +49,13 @@ bool CameraFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) cons
     if (std::any_of(kFoundIn.begin(), kFoundIn.end(), [&](CameraColumn column) {
             return ContainsFolded(row.text(column), m_needle);
         })) {
+        return true;
+    }
+    // What ONVIF said of the maker and model: "axis" keeps that maker's cameras.
+    const CameraDirectory& directory = m_cameras.directory();
+    if (const OnvifFacts* facts = directory.onvif(directory.Find(row.record.macAddress()));
+        facts != nullptr &&
+        (ContainsFolded(facts->maker, m_needle) || ContainsFolded(facts->model, m_needle))) {
         return true;
     }
     // The card it answered on: "card-b" keeps the cameras behind that card.

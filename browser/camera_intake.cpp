@@ -19,11 +19,14 @@ void CameraIntake::Stage(ReceivedAnswers answers, std::uint64_t round, std::chro
             continue;
         }
         m_cardByMac[MacKey(packet.macAddress())] = card;
-        if (verdict == IntakeVerdict::kAcceptedAcknowledged && m_sendAck) {
+        if (Acknowledges(verdict) && m_sendAck) {
             m_sendAck(packet, card);
         }
     }
     for (const std::size_t row : m_cameras.TakeRowsOnNewCards()) {
+        flagsChanged.push_back(row);
+    }
+    for (const std::size_t row : m_cameras.TakeJoinedRows()) {
         flagsChanged.push_back(row);
     }
     for (const std::size_t known : sameMacBegan) {
@@ -32,6 +35,35 @@ void CameraIntake::Stage(ReceivedAnswers answers, std::uint64_t round, std::chro
             flagsChanged.push_back(row);
         }
     }
+}
+
+void CameraIntake::StageOnvif(const OnvifSighting& sighting,
+                              std::vector<std::size_t>& flagsChanged) {
+    const DirectoryTaken taken = m_directory.TakeOnvif(sighting);
+    if (taken.index == CameraDirectory::npos) {
+        return;
+    }
+    const DirectoryCamera& camera = m_directory.camera(taken.index);
+    if (camera.spoken.onvifOnly() &&
+        m_cameras.AcceptOnvif(camera.last.record, m_directory.Texts(taken.index), sighting.card) !=
+            IntakeVerdict::kRejected) {
+        m_cardByMac[MacKey(camera.mac())] = sighting.card;
+    } else if (const std::size_t row = m_cameras.FindByMac(camera.mac()); row != CameraList::npos) {
+        if (!camera.spoken.onvifOnly()) {
+            m_cameras.setText(row, CameraColumn::kSource,
+                              std::string(FormatSourceCell(true, true)));
+        }
+        flagsChanged.push_back(row);
+    }
+    for (const std::size_t row : m_cameras.TakeRowsOnNewCards()) {
+        flagsChanged.push_back(row);
+    }
+}
+
+void CameraIntake::TakeOnvif(const OnvifSighting& sighting) {
+    std::vector<std::size_t> flagsChanged;
+    StageOnvif(sighting, flagsChanged);
+    m_cameras.CommitStaged();
 }
 
 void CameraIntake::StartSearch() {
@@ -59,7 +91,11 @@ CardIndex CameraIntake::CardOf(const MacAddress& mac) const {
 RowFlags CameraIntake::flags(std::size_t row) const {
     RowFlags flags = m_cameras.flags(row);
     const std::size_t known = m_directory.Find(m_cameras.row(row).record.macAddress());
-    flags.sameMac = known != CameraDirectory::npos && m_directory.flags(known).sameMac;
+    if (known != CameraDirectory::npos) {
+        const RowFlags judged = m_directory.flags(known);
+        flags.sameMac = judged.sameMac;
+        flags.staleXaddr = judged.staleXaddr;
+    }
     return flags;
 }
 

@@ -28,10 +28,15 @@ class CameraIntake : public SearchAnswers {
     void Stage(ReceivedAnswers answers, std::uint64_t round, std::chrono::milliseconds at,
                std::vector<std::size_t>& flagsChanged);
 
+    // Takes one ONVIF device and stages it when its MAC is new; `flagsChanged`
+    // gets its listed row when it had one (its flags may change).
+    void StageOnvif(const OnvifSighting& sighting, std::vector<std::size_t>& flagsChanged);
+
     void StartSearch() override;
     void SetSearchCards(LocalCards cards) override;
     std::size_t TakeAnswers(ReceivedAnswers answers, std::uint64_t round,
                             std::chrono::milliseconds at) override;
+    void TakeOnvif(const OnvifSighting& sighting) override;
 
     // The card a camera answered on first, which its requests go out of; 0
     // when never listed. Kept across searches, so that requests sent while a

@@ -52,6 +52,7 @@ class CameraTableModel final : public QAbstractTableModel, public SearchAnswers 
     void SetSearchCards(LocalCards cards) override { setLocalCards(std::move(cards)); }
     std::size_t TakeAnswers(ReceivedAnswers answers, std::uint64_t round,
                             std::chrono::milliseconds at) override;
+    void TakeOnvif(const OnvifSighting& sighting) override;
 
     // The subnets of this PC's interfaces; rows outside all of them get the
     // other-subnet tint. An empty list clears it.
@@ -104,6 +105,9 @@ class CameraTableModel final : public QAbstractTableModel, public SearchAnswers 
     void EmitTintChanged(std::vector<std::size_t> rows);
     QString FlagsToolTip(std::size_t row) const;
     QString CardToolTip(std::size_t row) const;
+    // What ONVIF said of the camera, a line each, led by a line break; empty
+    // for a camera that never spoke it.
+    QString OnvifToolTip(std::size_t row) const;
     QString ToolTip(const QModelIndex& index) const;
 
     bool m_adminMode;

@@ -1,4 +1,5 @@
 #include "browser/camera_table_model.h"
+#include "cameras/camera_details.h"
 #include "protocol/address_text.h"
 #include "protocol/qt_text.h"
 
@@ -30,7 +31,7 @@ QString CameraTableModel::ToolTip(const QModelIndex& index) const {
         tip = FlagsToolTip(rowIndex);
     }
     if (columnAt(index.column()) == CameraColumn::kMac) {
-        const QString card = CardToolTip(rowIndex);
+        const QString card = QString(CardToolTip(rowIndex) + OnvifToolTip(rowIndex)).trimmed();
         if (!card.isEmpty()) {
             tip = tip.isEmpty() ? card : card + QLatin1Char('\n') + tip;
         }
@@ -50,6 +51,15 @@ QString CameraTableModel::ToolTip(const QModelIndex& index) const {
 QString CameraTableModel::CardToolTip(std::size_t row) const {
     const QString cards = CardsText(row);
     return cards.isEmpty() ? QString() : QStringLiteral("On ") + cards;
+}
+
+QString CameraTableModel::OnvifToolTip(std::size_t row) const {
+    const OnvifFacts* facts =
+        m_directory.onvif(m_directory.Find(m_cameras.row(row).record.macAddress()));
+    if (facts == nullptr) {
+        return {};
+    }
+    return QStringFromUtf8(OnvifFactsText(*facts)).trimmed().prepend(QLatin1Char('\n'));
 }
 
 QString CameraTableModel::FlagsToolTip(std::size_t row) const {

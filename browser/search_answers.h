@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cameras/onvif_facts.h"
 #include "net/answer_share.h"
 #include "protocol/network_cards.h"
 
@@ -22,6 +23,8 @@ class SearchAnswers {
     // began; returns how many cameras it listed that were not listed before.
     virtual std::size_t TakeAnswers(ReceivedAnswers answers, std::uint64_t round,
                                     std::chrono::milliseconds at) = 0;
+    // One described ONVIF device; it is never acknowledged.
+    virtual void TakeOnvif(const OnvifSighting& sighting) = 0;
 };
 
 }  // namespace velmora

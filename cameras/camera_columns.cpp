@@ -25,6 +25,7 @@ constexpr std::array<ColumnSpec, kCameraColumnCount> kAdminColumns = {{
     {CameraColumn::kUpdate, "UPDATE", 55, "update"},
     {CameraColumn::kAuto, "AUTO", 40, "auto"},
     {CameraColumn::kDhcp, "DHCP", 40, "dhcp"},
+    {CameraColumn::kSource, "SRC", 50, "sources"},
 }};
 
 constexpr std::array<ColumnSpec, kCameraColumnCount - 1> kNormalColumns = [] {
@@ -109,6 +110,13 @@ std::string FormatRunTimeCell(std::uint32_t seconds) {
     return seconds == 0 ? std::string() : FormatRunTime(seconds);
 }
 
+std::string_view FormatSourceCell(bool velmora, bool onvif) {
+    if (velmora && onvif) {
+        return "both";
+    }
+    return onvif ? "onvif" : "velmora";
+}
+
 std::string_view FormatModeFlag(const SearchPacket& packet, ModeFlag flag) {
     return packet.hasModeFlag(flag) ? "ON" : "OFF";
 }
@@ -130,6 +138,7 @@ CameraRowTexts MakeRowTexts(const SearchPacket& p, std::size_t rowCountBefore) {
     at(CameraColumn::kUpdate) = kUpdateReady;
     at(CameraColumn::kAuto) = FormatModeFlag(p, MODE_AUTO_IP);
     at(CameraColumn::kDhcp) = FormatModeFlag(p, MODE_DHCP);
+    at(CameraColumn::kSource) = FormatSourceCell(true, false);
     return t;
 }
 

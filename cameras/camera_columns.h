@@ -27,8 +27,9 @@ enum class CameraColumn : std::uint8_t {
     kUpdate,
     kAuto,
     kDhcp,
+    kSource,  // not of the original table: which protocols the camera answered by
 };
-inline constexpr std::size_t kCameraColumnCount = 14;
+inline constexpr std::size_t kCameraColumnCount = 15;
 
 struct ColumnSpec {
     CameraColumn column;
@@ -37,10 +38,13 @@ struct ColumnSpec {
     std::string_view jsonKey;
 };
 
-// The shown columns: 13 in normal mode (no AUTO, DHCP at 12), 14 in administrator mode.
+// The shown columns: 14 in normal mode (no AUTO, DHCP at 12), 15 in administrator mode;
+// SRC comes last in both.
 std::span<const ColumnSpec> VisibleColumns(bool adminMode);
 
 inline constexpr std::string_view kUpdateReady = "Ready";
+// The SRC cell: "velmora", "onvif" or "both".
+std::string_view FormatSourceCell(bool velmora, bool onvif);
 
 // Column texts of one camera's answer.
 std::string FormatFirmwareColumn(std::string_view storedVersion);

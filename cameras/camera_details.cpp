@@ -10,7 +10,7 @@ struct FlagMeaning {
     std::string_view meaning;
 };
 
-constexpr std::array<FlagMeaning, 4> kFlagMeanings = {{
+constexpr std::array<FlagMeaning, 5> kFlagMeanings = {{
     {"same_ip",
      "Another listed camera answers with the same IP address, so a request to that "
      "address may reach either."},
@@ -23,6 +23,9 @@ constexpr std::array<FlagMeaning, 4> kFlagMeanings = {{
     {"two_cards",
      "It answers on two network cards of this PC, which reach one network; its "
      "requests go out of the first."},
+    {"stale_xaddr",
+     "Its ONVIF service addresses name another host than the one that answered, so "
+     "no credentials are sent there."},
 }};
 
 }  // namespace
@@ -37,7 +40,8 @@ std::string_view RowFlagMeaning(std::string_view flagName) {
 }
 
 std::string CameraDetailsText(std::span<const ColumnSpec> columns, const CameraRowTexts& texts,
-                              const RowFlags& flags, const RowMark* outcome) {
+                              const RowFlags& flags, const RowMark* outcome,
+                              const OnvifFacts* onvif) {
     std::string text;
     for (const ColumnSpec& column : columns) {
         text.append(column.title).append(": ");
@@ -50,6 +54,9 @@ std::string CameraDetailsText(std::span<const ColumnSpec> columns, const CameraR
     }
     for (const std::string_view name : names) {
         text.append(name).append(": ").append(RowFlagMeaning(name)).append("\n");
+    }
+    if (onvif != nullptr) {
+        text.append("\nONVIF:\n").append(OnvifFactsText(*onvif));
     }
     text.append("\nLast outcome:\n");
     text.append(outcome != nullptr && !outcome->text.empty() ? outcome->text

@@ -11,15 +11,16 @@ DirectoryTaken CameraDirectory::Take(const DirectoryAnswer& answer) {
         return {};
     }
     const std::uint64_t key = MacKey(answer.record.macAddress());
-    const std::uint32_t address = AddressValue(answer.record.ipAddress());
     if (const std::uint32_t found = m_byMac.Find(key); found != FlatIndex::kAbsent) {
         DirectoryCamera& camera = m_cameras[found];
-        const std::uint32_t before = AddressValue(camera.last.record.ipAddress());
-        const bool sameMacBegan = Hear(camera, answer);
-        if (before != address) {
-            LeaveAddress(found, before);
-            JoinAddress(found, address);
+        const Ipv4Address before = camera.last.record.ipAddress();
+        if (camera.spoken.onvifOnly()) {
+            // Its own record now: Velmora's requests go out of this card.
+            camera.firstCard = answer.card;
         }
+        camera.spoken.Add(SourceProtocol::kVelmoraRecord);
+        const bool sameMacBegan = Hear(camera, answer);
+        Readdress(found, before, answer.record.ipAddress());
         return {DirectoryTake::kKnown, found, sameMacBegan};
     }
     if (m_cameras.size() >= m_limits.maxCameras) {
@@ -30,9 +31,10 @@ DirectoryTaken CameraDirectory::Take(const DirectoryAnswer& answer) {
     const std::size_t index = m_cameras.size();
     DirectoryCamera& camera = m_cameras.emplace_back();
     camera.firstCard = answer.card;
+    camera.spoken.Add(SourceProtocol::kVelmoraRecord);
     Hear(camera, answer);
     m_byMac.FindOrAdd(key, static_cast<std::uint32_t>(index));
-    JoinAddress(index, address);
+    JoinAddress(index, AddressValue(answer.record.ipAddress()));
     return {DirectoryTake::kNew, index, false};
 }
 
@@ -41,6 +43,14 @@ bool CameraDirectory::Hear(DirectoryCamera& camera, const DirectoryAnswer& answe
     ++camera.answers;
     camera.cards.Add(answer.card);
     return camera.sources.Hear(answer.source, answer.round, answer.at);
+}
+
+void CameraDirectory::Readdress(std::size_t index, const Ipv4Address& before,
+                                const Ipv4Address& now) {
+    if (before != now) {
+        LeaveAddress(index, AddressValue(before));
+        JoinAddress(index, AddressValue(now));
+    }
 }
 
 void HeardCards::Add(CardIndex card) {
@@ -90,6 +100,7 @@ void CameraDirectory::Clear() {
     m_byMac.Clear();
     m_byAddress.Clear();
     m_groups.clear();
+    m_onvif.clear();
     m_turnedAway = 0;
 }
 
@@ -115,6 +126,7 @@ RowFlags CameraDirectory::flags(std::size_t index) const {
     flags.sameMac = camera.sources.sameMac();
     flags.otherSubnet = m_judging.Outside(camera.last.record.ipAddress(), camera.last.card);
     flags.twoCards = camera.cards.size() > 1;
+    flags.staleXaddr = camera.onvifFacts != 0 && m_onvif[camera.onvifFacts - 1].staleXaddr;
     return flags;
 }
 
@@ -139,10 +151,6 @@ std::string CameraDirectory::SameMacText(std::size_t index) const {
     return index < m_cameras.size()
                ? velmora::SameMacText(m_cameras[index].mac(), SameMacSources(index))
                : std::string();
-}
-
-CameraRowTexts CameraDirectory::Texts(std::size_t index) const {
-    return MakeRowTexts(m_cameras[index].last.record, index);
 }
 
 std::vector<SearchPacket> CamerasNow(const CameraDirectory& cameras) {

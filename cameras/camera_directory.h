@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cameras/camera_list.h"
 #include "cameras/card_judging.h"
 #include "cameras/chunked_store.h"
 #include "cameras/flat_index.h"
+#include "cameras/onvif_facts.h"
 #include "cameras/source_history.h"
 #include "protocol/address_check.h"
 #include "protocol/network_cards.h"
@@ -20,7 +23,26 @@ namespace velmora {
 
 // Which protocol an answer came by; a second one joins the directory beside
 // Velmora's own record, under the same rules.
-enum class SourceProtocol : std::uint8_t { kVelmoraRecord };
+enum class SourceProtocol : std::uint8_t { kVelmoraRecord, kOnvif };
+
+// The protocols a camera answered by, as bits: most cameras speak one.
+class SpokenProtocols final {
+  public:
+    void Add(SourceProtocol protocol) { m_bits |= Bit(protocol); }
+    bool Has(SourceProtocol protocol) const { return (m_bits & Bit(protocol)) != 0; }
+    bool velmora() const { return Has(SourceProtocol::kVelmoraRecord); }
+    bool onvif() const { return Has(SourceProtocol::kOnvif); }
+    bool onvifOnly() const { return onvif() && !velmora(); }
+
+  private:
+    static std::uint8_t Bit(SourceProtocol protocol) {
+        return static_cast<std::uint8_t>(1U << static_cast<unsigned>(protocol));
+    }
+    std::uint8_t m_bits = 0;
+};
+
+// "velmora", "onvif", in that order: the documents' "sources".
+std::vector<std::string_view> SourceNames(SpokenProtocols spoken);
 
 // One answer as it came: the record, when (the caller's clock: the core has
 // none), the card it arrived on, the address it came from (0.0.0.0 where not
@@ -60,6 +82,11 @@ struct DirectoryCamera {
     HeardCards cards;
     std::size_t answers = 0;
     std::uint32_t nextSameAddress = 0;  // the next camera of its address group, + 1; 0: none
+    // What ONVIF said of it, + 1, in the directory's side list; 0: it never
+    // spoke ONVIF. Beside, so that a Velmora-only camera pays no strings.
+    std::uint32_t onvifFacts = 0;
+    SpokenProtocols spoken;
+    bool endpointKeyed = false;  // ONVIF gave no MAC: keyed by its endpoint
 
     // A camera's MAC is its key: every answer it keeps carries the same one.
     MacAddress mac() const { return last.record.macAddress(); }
@@ -98,6 +125,10 @@ struct DirectoryTaken {
 //   other_subnet  the last answer's address lies outside the subnets of the
 //                 card it came on
 //   two_cards     the MAC answered on two cards
+//   stale_xaddr   its ONVIF XAddrs name another host than the one that replied
+// A camera that speaks both protocols is one camera: Velmora's record stays
+// its last answer whatever came first, and ONVIF's facts sit beside it. An
+// ONVIF-only camera's last answer is the record its facts make.
 class CameraDirectory final {
   public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -105,6 +136,10 @@ class CameraDirectory final {
     explicit CameraDirectory(DirectoryLimits limits = {}) : m_limits(limits) {}
 
     DirectoryTaken Take(const DirectoryAnswer& answer);
+    // An ONVIF device, by its MAC when known, else by its endpoint. A device
+    // first keyed by its endpoint keeps that key until the next search, even
+    // when a later sighting brings its MAC.
+    DirectoryTaken TakeOnvif(const OnvifSighting& sighting);
     void Clear();
     void SetLocalCards(LocalCards cards) { m_judging.Set(std::move(cards)); }
     void SetLocalSubnets(std::vector<Ipv4Subnet> subnets);
@@ -116,6 +151,8 @@ class CameraDirectory final {
     const ChunkedStore<DirectoryCamera>& cameras() const { return m_cameras; }
     std::size_t Find(const MacAddress& mac) const;
     const DirectoryCamera* FindCamera(const MacAddress& mac) const;
+    // What ONVIF said of a camera, or null when it never spoke ONVIF.
+    const OnvifFacts* onvif(std::size_t index) const;
     // New MACs turned away past the limit.
     std::size_t turnedAway() const { return m_turnedAway; }
 
@@ -127,6 +164,10 @@ class CameraDirectory final {
     std::vector<Ipv4Address> SameMacSources(std::size_t index) const;
     // "two devices answer as M: from A and from B", or empty without same_mac.
     std::string SameMacText(std::size_t index) const;
+    // Why Velmora's requests must not go to this camera, or empty: two devices
+    // on its MAC, or a camera that speaks ONVIF only. Every command and plan
+    // asks this before sending.
+    std::string RefusalText(std::size_t index) const;
     // The column texts of the camera's last answer.
     CameraRowTexts Texts(std::size_t index) const;
 
@@ -135,6 +176,10 @@ class CameraDirectory final {
     void LeaveAddress(std::size_t index, std::uint32_t address);
     // Whether the answer came from a further source in rounds another one spans.
     static bool Hear(DirectoryCamera& camera, const DirectoryAnswer& answer);
+    void Readdress(std::size_t index, const Ipv4Address& before, const Ipv4Address& now);
+    // The camera of an endpoint keyed by it, and the key it has or would get.
+    std::pair<MacAddress, std::size_t> EndpointSlot(const std::string& endpoint) const;
+    void KeepFacts(DirectoryCamera& camera, const OnvifFacts& facts);
 
     DirectoryLimits m_limits;
     ChunkedStore<DirectoryCamera> m_cameras;
@@ -148,6 +193,7 @@ class CameraDirectory final {
     AddressGroup Group(const Ipv4Address& address) const;
     FlatIndex m_byAddress;  // address value -> its group in m_groups
     std::vector<AddressGroup> m_groups;
+    std::vector<OnvifFacts> m_onvif;
     CardJudging m_judging;
     std::size_t m_turnedAway = 0;
 };

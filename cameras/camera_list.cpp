@@ -27,6 +27,9 @@ std::vector<std::string_view> RowFlagNames(const RowFlags& flags) {
     if (flags.twoCards) {
         names.emplace_back("two_cards");
     }
+    if (flags.staleXaddr) {
+        names.emplace_back("stale_xaddr");
+    }
     return names;
 }
 
@@ -44,15 +47,11 @@ IntakeVerdict CameraList::AcceptAnswer(SearchPacket& packet, CardIndex card) {
     if (const std::uint32_t found = m_slotByMac.Find(key); found != FlatIndex::kAbsent) {
         const std::size_t slot = found;
         CameraRow& stored = slot < m_store.size() ? m_store[slot] : m_staged[slot - m_store.size()];
-        stored.record.setTag(packet.tag());
-        if (card != 0 && card != stored.card && stored.card != 0 &&
-            std::find(stored.moreCards.begin(), stored.moreCards.end(), card) ==
-                stored.moreCards.end()) {
-            stored.moreCards.push_back(card);
-            if (slot < m_store.size() && stored.moreCards.size() == 1) {
-                m_slotsOnNewCards.push_back(static_cast<std::uint32_t>(slot));
-            }
+        if (stored.onvifOnly) {
+            return JoinVelmora(slot, packet, card);
         }
+        stored.record.setTag(packet.tag());
+        NoteCard(stored, slot, card);
         return IntakeVerdict::kRejected;
     }
     packet.MakeAcknowledgement();
@@ -78,7 +77,16 @@ std::size_t CameraList::CommitStaged(std::vector<std::size_t>* flagsChanged) {
     const auto firstNew = static_cast<std::uint32_t>(m_store.size());
     for (CameraRow& staged : m_staged) {
         const auto slot = static_cast<std::uint32_t>(m_store.size());
-        staged.texts = MakeRowTexts(staged.record, m_order.size());
+        if (staged.onvifOnly) {
+            staged.texts[static_cast<std::size_t>(CameraColumn::kNumber)] =
+                std::to_string(m_order.size() + 1);
+        } else {
+            staged.texts = MakeRowTexts(staged.record, m_order.size());
+            if (staged.spokeOnvif) {
+                staged.texts[static_cast<std::size_t>(CameraColumn::kSource)] =
+                    FormatSourceCell(true, true);
+            }
+        }
         const Ipv4Address address = staged.record.ipAddress();
         const CardIndex card = staged.card;
         m_store.push_back(std::move(staged));
@@ -188,6 +196,7 @@ void CameraList::Clear() {
     m_placeOf.clear();
     m_staged.clear();
     m_slotsOnNewCards.clear();
+    m_joinedSlots.clear();
     m_slotByMac.Clear();
     m_ipGroups.Clear();
     m_ipKeyOf.clear();
@@ -197,6 +206,7 @@ void CameraList::Clear() {
 
 std::vector<std::size_t> CameraList::RemoveRows(std::vector<std::size_t> indices) {
     m_slotsOnNewCards.clear();  // slots move below; the caller took them after intake
+    m_joinedSlots.clear();
     std::vector<bool> removed(m_store.size(), false);
     std::vector<std::uint32_t> touchedKeys;
     for (const std::size_t index : indices) {

@@ -25,6 +25,8 @@ struct CameraRow {
     CameraRowTexts texts;
     CardIndex card = 0;
     std::vector<CardIndex> moreCards;
+    bool onvifOnly = false;   // listed from ONVIF: no Velmora answer yet
+    bool spokeOnvif = false;  // its SRC cell says so
 
     const std::string& text(CameraColumn column) const {
         return texts[static_cast<std::size_t>(column)];
@@ -40,12 +42,13 @@ struct RowFlags {
     bool sameMac = false;
     bool otherSubnet = false;
     bool twoCards = false;
+    bool staleXaddr = false;  // ONVIF: its XAddrs name another host than the one that replied
 
     friend bool operator==(const RowFlags&, const RowFlags&) = default;
 };
 
 // The names every JSON row carries in "flags": "same_ip", "same_mac",
-// "other_subnet", "two_cards", in this order.
+// "other_subnet", "two_cards", "stale_xaddr", in this order.
 std::vector<std::string_view> RowFlagNames(const RowFlags& flags);
 
 // Whether an answer is a camera's answer to list: op 2, magic "strx", and not
@@ -56,7 +59,18 @@ enum class IntakeVerdict {
     kRejected,
     kAcceptedFirst,         // the first camera of an empty table: no acknowledgement
     kAcceptedAcknowledged,  // the packet now carries op 3 and must be sent back
+    // A row listed from ONVIF answered by Velmora's record: the row holds it
+    // now (its texts changed) and, as a new camera would be, it is
+    // acknowledged unless it is the table's only row.
+    kJoined,
+    kJoinedAcknowledged,
 };
+
+// Whether the packet carries op 3 and must be sent back.
+constexpr bool Acknowledges(IntakeVerdict verdict) {
+    return verdict == IntakeVerdict::kAcceptedAcknowledged ||
+           verdict == IntakeVerdict::kJoinedAcknowledged;
+}
 
 // The rows of the camera table by value, with a MAC index kept in step so that
 // the duplicate check costs O(1) per answer. Accepted answers are staged and
@@ -69,6 +83,14 @@ class CameraList final {
     // cameras. A repeat only refreshes the stored tag and notes a card not seen
     // before. On acceptance the packet is staged as a new row.
     IntakeVerdict AcceptAnswer(SearchPacket& packet, CardIndex card = 0);
+    // An ONVIF device's record (cameras/onvif_record) with the cells that say
+    // what ONVIF said: a new MAC is staged as a row, never acknowledged; a
+    // listed one only notes its card. kAcceptedFirst when staged.
+    IntakeVerdict AcceptOnvif(const SearchPacket& record, const CameraRowTexts& texts,
+                              CardIndex card = 0);
+    // The listed rows whose texts or flags a Velmora answer of an ONVIF row
+    // changed since the last call, in shown places.
+    std::vector<std::size_t> TakeJoinedRows();
     // The listed rows that a repeat showed on a further card since the last
     // call (their two-cards flag came on).
     std::vector<std::size_t> TakeRowsOnNewCards();
@@ -150,6 +172,8 @@ class CameraList final {
     // alone in the group before, or kNoSlot.
     std::uint32_t JoinIpGroup(std::uint32_t slot);
     void Rejudge(std::vector<std::size_t>* flagsChanged);
+    IntakeVerdict JoinVelmora(std::size_t slot, SearchPacket& packet, CardIndex card);
+    void NoteCard(CameraRow& stored, std::size_t slot, CardIndex card);
 
     static constexpr std::uint32_t kNoSlot = AddressGroups::kNoSlot;
 
@@ -158,6 +182,7 @@ class CameraList final {
     std::vector<std::uint32_t> m_placeOf;  // slot -> shown place
     std::vector<CameraRow> m_staged;       // texts are written when committed
     std::vector<std::uint32_t> m_slotsOnNewCards;
+    std::vector<std::uint32_t> m_joinedSlots;
     FlatIndex m_slotByMac;                    // slot, or past the end if staged
     AddressGroups m_ipGroups;                 // the slots of a group chain through m_nextSameIp
     std::vector<std::uint32_t> m_ipKeyOf;     // slot -> address value

@@ -69,17 +69,18 @@ std::optional<int> CameraSession::FindNamed(std::vector<SearchPacket>& records) 
         std::cerr << "velmora-cli: no answer from " << missing << "; nothing was sent\n";
         return Refuse("not sent: " + missing + " did not answer the search");
     }
-    // Two devices on one MAC would both take every request to it.
+    // Two devices on one MAC would both take every request to it; an ONVIF-only
+    // camera would take none.
     std::unordered_map<std::uint64_t, std::string> refusals;
     const CameraDirectory& cameras = m_model.directory();
     for (const MacAddress& mac : m_options.macs) {
-        if (std::string text = cameras.SameMacText(cameras.Find(mac)); !text.empty()) {
+        if (std::string text = cameras.RefusalText(cameras.Find(mac)); !text.empty()) {
             std::cerr << "velmora-cli: " << text << "; nothing was sent\n";
             refusals.emplace(MacKey(mac), std::move(text));
         }
     }
     if (!refusals.empty()) {
-        return Refuse(refusals, "not sent: two devices answer as another named camera");
+        return Refuse(refusals, "not sent: another named camera cannot take Velmora's requests");
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cameras/display_width.h"
+#include "cli/camera_output_sources.h"
 #include "plan/csv_writer.h"
 
 namespace velmora::cli {
@@ -71,12 +72,18 @@ std::string InterfaceOf(const CameraDirectory& cameras, std::size_t index) {
 
 nlohmann::ordered_json RowJson(const SearchPacket& record, const CameraRowTexts& texts,
                                bool adminMode, std::string_view interface,
-                               const std::vector<std::string>& interfaces, const RowFlags& flags) {
+                               const std::vector<std::string>& interfaces, const RowFlags& flags,
+                               const RowSources& sources) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     for (const ColumnSpec& entry : VisibleColumns(adminMode)) {
-        object[std::string(entry.jsonKey)] = texts[static_cast<std::size_t>(entry.column)];
+        if (entry.column != CameraColumn::kSource) {
+            object[std::string(entry.jsonKey)] = texts[static_cast<std::size_t>(entry.column)];
+        }
     }
     AddTypedValues(object, record, adminMode);
+    if (sources.spoken.onvifOnly()) {
+        object["version_text"] = sources.onvif->firmware;  // whole, not cut to the record's 21
+    }
     object["interface"] =
         interface.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(interface);
     object["interfaces"] = interfaces;
@@ -85,6 +92,7 @@ nlohmann::ordered_json RowJson(const SearchPacket& record, const CameraRowTexts&
         names.push_back(std::string(name));
     }
     object["flags"] = std::move(names);
+    AddSourceValues(object, sources);
     return object;
 }
 
@@ -99,7 +107,8 @@ nlohmann::ordered_json CamerasJson(const CameraDirectory& cameras, bool adminMod
             }
         }
         rows.push_back(RowJson(camera.last.record, cameras.Texts(i), adminMode,
-                               InterfaceOf(cameras, i), cards, cameras.flags(i)));
+                               InterfaceOf(cameras, i), cards, cameras.flags(i),
+                               SourcesOf(cameras, i)));
     }
     return rows;
 }

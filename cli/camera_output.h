@@ -21,18 +21,34 @@ bool ParseOutputFormat(std::string_view text, OutputFormat& format);
 // administrator mode), the card of its first answer ("interface", null when
 // not known) and every card it answered on ("interfaces"), and the flags, in
 // list order.
+// Then what the camera answered by ("sources": "velmora", "onvif" or both)
+// and what ONVIF said of it (maker, model, serial, hostname, clock_offset_s:
+// null when not known); a camera whose MAC ONVIF did not give has a null
+// "mac", its "endpoint" and the note "MAC unknown: needs credentials".
 nlohmann::ordered_json CamerasJson(const CameraDirectory& cameras, bool adminMode);
+// Which protocols a row's camera answered by, and what ONVIF said of it.
+struct RowSources {
+    SpokenProtocols spoken = [] {
+        SpokenProtocols velmora;
+        velmora.Add(SourceProtocol::kVelmoraRecord);
+        return velmora;
+    }();
+    const OnvifFacts* onvif = nullptr;
+    bool endpointKeyed = false;
+};
+RowSources SourcesOf(const CameraDirectory& cameras, std::size_t index);
 // One such row, from its parts: a watch has no CameraList.
 nlohmann::ordered_json RowJson(const SearchPacket& record, const CameraRowTexts& texts,
                                bool adminMode, std::string_view interface,
-                               const std::vector<std::string>& interfaces, const RowFlags& flags);
+                               const std::vector<std::string>& interfaces, const RowFlags& flags,
+                               const RowSources& sources = {});
 // The name of the card a row's camera answered on first; empty when not known.
 std::string InterfaceOf(const CameraDirectory& cameras, std::size_t index);
 // Text from the wire is not always UTF-8: such bytes are replaced, not thrown on.
 void WriteJson(std::ostream& out, const nlohmann::ordered_json& document);
 
-// The rows as the window shows them: the same column texts, in list order, and
-// the card (csv "interface", table "IFACE"); json is one object,
+// The rows as the window shows them: the same column texts (SRC among them),
+// in list order, and the card (csv "interface", table "IFACE"); json is one object,
 // {"cameras": [the rows above]}.
 void WriteCameras(std::ostream& out, const CameraDirectory& cameras, bool adminMode,
                   OutputFormat format);

@@ -101,13 +101,16 @@ void CommandDispatch::OnUpdateButton() {
         ShowMessage(*refusal);
         return;
     }
+    if (RefusedBeforeSending(m_host.SelectedRows())) {
+        return;
+    }
     m_updateFilePath = path;
     m_host.StartUpdate(m_host.SelectedRows(), m_updateFilePath);
 }
 
 void CommandDispatch::OnSelectButton(SelectMode mode) {
     const std::vector<std::size_t> rows = m_host.SelectedRows();
-    if (rows.empty() || RefusedForSameMac(rows)) {
+    if (rows.empty() || RefusedBeforeSending(rows)) {
         return;
     }
     const std::vector<SearchPacket> cameras = RecordsOf(rows);
@@ -129,7 +132,7 @@ void CommandDispatch::OnRebootOrFactory(OperationKind kind) {
         OnCommand(Command::kStart);
         return;
     }
-    if (RefusedForSameMac(rows)) {
+    if (RefusedBeforeSending(rows)) {
         return;
     }
     // The request goes at once; the rows go and the search starts when it is sent.
@@ -145,7 +148,7 @@ void CommandDispatch::OnMacButton() {
         ShowMessage(kMacOneSelectedMessage);
         return;
     }
-    if (RefusedForSameMac(rows)) {
+    if (RefusedBeforeSending(rows)) {
         return;
     }
     const SearchPacket record = m_model.record(rows.front());

@@ -77,8 +77,9 @@ class CommandDispatch final : public QObject {
     void StartOperation(OperationOrder order);
     void ShowMessage(std::string_view text);
     std::vector<SearchPacket> RecordsOf(const std::vector<std::size_t>& rows) const;
-    // Shows why when two devices answer as a selected camera's MAC.
-    bool RefusedForSameMac(const std::vector<std::size_t>& rows);
+    // Shows why when two devices answer as a selected camera's MAC, or a
+    // selected camera speaks ONVIF only: nothing is sent.
+    bool RefusedBeforeSending(const std::vector<std::size_t>& rows);
 
     CameraTableModel& m_model;
     CommandHost& m_host;

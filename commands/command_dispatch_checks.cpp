@@ -11,12 +11,12 @@
 
 namespace velmora {
 
-bool CommandDispatch::RefusedForSameMac(const std::vector<std::size_t>& rows) {
+bool CommandDispatch::RefusedBeforeSending(const std::vector<std::size_t>& rows) {
     const CameraDirectory& cameras = m_model.directory();
     std::string message;
     for (const std::size_t row : rows) {
         const std::string text =
-            cameras.SameMacText(cameras.Find(m_model.cameras().row(row).record.macAddress()));
+            cameras.RefusalText(cameras.Find(m_model.cameras().row(row).record.macAddress()));
         if (!text.empty()) {
             message += (message.empty() ? "" : "\n") + text;
         }
@@ -24,7 +24,7 @@ bool CommandDispatch::RefusedForSameMac(const std::vector<std::size_t>& rows) {
     if (message.empty()) {
         return false;
     }
-    // Both devices would take every request to that MAC: nothing is sent.
+    // Both devices would take every request to that MAC, or the camera none.
     ShowMessage(message);
     return true;
 }
@@ -37,7 +37,7 @@ void CommandDispatch::OnIpChangeButton() {
     if (rows.empty()) {
         return;
     }
-    if (RefusedForSameMac(rows)) {
+    if (RefusedBeforeSending(rows)) {
         return;
     }
     if (AnyInDhcpMode(m_model.cameras(), rows)) {

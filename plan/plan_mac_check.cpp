@@ -6,7 +6,7 @@ namespace velmora {
 
 void CheckPlannedMacs(PlanCheck& check, const CameraDirectory& cameras) {
     for (const PlannedCamera& camera : check.cameras) {
-        std::string text = cameras.SameMacText(cameras.Find(camera.mac));
+        std::string text = cameras.RefusalText(cameras.Find(camera.mac));
         if (text.empty()) {
             continue;
         }

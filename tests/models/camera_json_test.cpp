@@ -82,6 +82,9 @@ TEST(CameraJson, TypedValuesFollowTheAnswerNotItsTexts) {
         nlohmann::ordered_json typed = nlohmann::ordered_json::object();
         bool afterTexts = false;
         for (const auto& [key, value] : row.items()) {
+            if (key == "interface") {
+                break;  // the cards, the flags and the sources follow
+            }
             afterTexts = afterTexts || key == "version_text";
             if (afterTexts && key != "flags" && key != "interface" && key != "interfaces") {
                 typed[key] = value;

@@ -74,11 +74,13 @@ TEST(CameraTableModelAdmin, AdminModeAddsTheAutoColumn) {
     CameraTableModel model(true, {});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.OnPacketReceived(Answer(1));
-    ASSERT_EQ(model.columnCount(), 14);
+    ASSERT_EQ(model.columnCount(), 15);
     EXPECT_EQ(model.headerData(12, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("AUTO"));
     EXPECT_EQ(model.data(model.index(0, 12), Qt::DisplayRole).toString(), QStringLiteral("ON"));
     EXPECT_EQ(model.data(model.index(0, 13), Qt::DisplayRole).toString(), QStringLiteral("ON"));
+    EXPECT_EQ(model.data(model.index(0, 14), Qt::DisplayRole).toString(),
+              QStringLiteral("velmora"));
 }
 
 }  // namespace

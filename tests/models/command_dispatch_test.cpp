@@ -16,6 +16,7 @@
 #include "tests/support/fake_launcher.h"
 #include "tests/support/fake_prompts.h"
 #include "tests/support/sample_answer.h"
+#include "tests/support/sample_sighting.h"
 
 namespace velmora {
 namespace {
@@ -368,6 +369,43 @@ TEST_F(DispatchTest, ACameraTwoDevicesAnswerAsIsNeverSentTo) {
     dispatch.OnCommand(Command::kUpdate);
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Please Check Same IP or MAC")});
     EXPECT_TRUE(host.updates.empty());
+}
+
+// Velmora's requests cannot reach a camera that speaks ONVIF only, and no
+// camera may be moved onto the address one holds.
+TEST_F(DispatchTest, AnOnvifOnlyCameraIsNeverSentToAndItsAddressIsGuarded) {
+    OnvifSighting onvif = test::SampleSighting("urn:uuid:five", {127, 0, 10, 9}, MacOf(5));
+    model.TakeOnvif(onvif);
+    ASSERT_EQ(model.rowCount(), 5);
+    const QString why = QStringLiteral(
+        "02:CA:00:00:00:05: speaks ONVIF only; Velmora's commands cannot reach it yet");
+    host.path = QStringLiteral("/tmp/firmware.bin");
+    for (const Command command :
+         {Command::kDhcp, Command::kReboot, Command::kIpChange, Command::kAutoIp, Command::kFactory,
+          Command::kMac, Command::kUpdate}) {
+        prompts.messages.clear();
+        host.Select({5});
+        dispatch.OnCommand(command);
+        EXPECT_EQ(prompts.messages, QStringList{why}) << static_cast<int>(command);
+    }
+    Tick(6);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(host.updates.empty());
+
+    prompts.messages.clear();
+    host.Select({2});
+    prompts.ipChange = [](int, const SearchPacket& record) {
+        SearchPacket edited = record;
+        edited.setAddress(Ipv4Field::kNewIpAddress, {127, 0, 10, 9});
+        return std::optional(IpChangeAnswer{edited, false});
+    };
+    dispatch.OnCommand(Command::kIpChange);
+    AwaitAddressCheck();
+    EXPECT_EQ(prompts.messages,
+              QStringList{QStringLiteral("02:CA:00:00:00:02: 127.0.10.9 is already used by "
+                                         "02:CA:00:00:00:05, which is not in the plan")});
+    Tick(6);
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(DispatchTest, IpChangeOfSeveralCamerasAssignsAddressesInListOrder) {

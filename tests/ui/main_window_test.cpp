@@ -57,8 +57,9 @@ TEST_F(WindowTest, ControlsSitAtTheirRectanglesWithTheirTexts) {
 }
 
 TEST_F(WindowTest, EachModeHasItsColumnsButtonsAndLabel) {
-    const QList<int> normalWidths = {30, 60, 105, 90, 85, 85, 85, 85, 55, 55, 105, 55, 40};
-    const QList<int> adminWidths = {30, 60, 105, 90, 85, 85, 85, 85, 55, 55, 105, 55, 40, 40};
+    // The specified columns, then SRC.
+    const QList<int> normalWidths = {30, 60, 105, 90, 85, 85, 85, 85, 55, 55, 105, 55, 40, 50};
+    const QList<int> adminWidths = {30, 60, 105, 90, 85, 85, 85, 85, 55, 55, 105, 55, 40, 40, 50};
     const struct {
         bool admin;
         const QList<int>& widths;
@@ -79,7 +80,8 @@ TEST_F(WindowTest, EachModeHasItsColumnsButtonsAndLabel) {
         }
         EXPECT_EQ(Title(0), QStringLiteral("No."));
         EXPECT_EQ(Title(11), QStringLiteral("UPDATE"));
-        EXPECT_EQ(Title(columns - 1), QStringLiteral("DHCP"));
+        EXPECT_EQ(Title(columns - 2), QStringLiteral("DHCP"));
+        EXPECT_EQ(Title(columns - 1), QStringLiteral("SRC"));
         EXPECT_EQ(Title(12), mode.admin ? QStringLiteral("AUTO") : QStringLiteral("DHCP"));
         EXPECT_EQ(Button("autoIpButton")->isVisible(), mode.admin);
         EXPECT_EQ(Button("macButton")->isVisible(), mode.admin);

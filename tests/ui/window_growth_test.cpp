@@ -126,9 +126,9 @@ TEST_F(WindowGrowthTest, AdministratorModeShowsEveryColumnFrom1280Wide) {
         return sizes;
     };
     const QList<int> startWidths = widths();
-    ASSERT_EQ(startWidths.size(), 14);
+    ASSERT_EQ(startWidths.size(), 15);
     const int sum = std::accumulate(startWidths.begin(), startWidths.end(), 0);
-    EXPECT_EQ(sum, 975);
+    EXPECT_EQ(sum, 1025);
     EXPECT_GT(Table()->horizontalScrollBar()->maximum(), 0) << "at the start size DHCP is hidden";
 
     // 1,280 pixels wide, frame included.

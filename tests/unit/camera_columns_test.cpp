@@ -8,11 +8,14 @@ namespace {
 TEST(CameraColumns, NormalAndAdminColumnSets) {
     const auto normal = VisibleColumns(false);
     const auto admin = VisibleColumns(true);
-    ASSERT_EQ(normal.size(), 13u);
-    ASSERT_EQ(admin.size(), 14u);
+    ASSERT_EQ(normal.size(), 14u);
+    ASSERT_EQ(admin.size(), 15u);
     EXPECT_EQ(normal[12].title, "DHCP");
     EXPECT_EQ(admin[12].title, "AUTO");
     EXPECT_EQ(admin[13].title, "DHCP");
+    // The source column follows the specified ones in both modes.
+    EXPECT_EQ(normal[13].title, "SRC");
+    EXPECT_EQ(admin[14].title, "SRC");
     const char* titles[] = {"No.",  "FW Ver.", "MAC Address", "IP Address", "Gateway",  "Net Mask",
                             "DNS1", "DNS2",    "HTTP(P)",     "RTSP(P)",    "Run Time", "UPDATE"};
     const int widths[] = {30, 60, 105, 90, 85, 85, 85, 85, 55, 55, 105, 55};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QTimer>
+
 #include <qt6keychain/keychain.h>
 
 #include "net/holding_secrets.h"

@@ -63,7 +63,7 @@ class KeyringCredentials final : public QObject, public CredentialSource {
     bool m_silent = false;
     std::string m_notice;
     std::function<void(const std::string&)> m_noticeHandler;
-    std::map<std::string, std::optional<Credential>> m_known;       // key -> answer, this run
+    std::map<std::string, std::optional<Credential>> m_known;        // key -> answer, this run
     std::multimap<std::string, std::unique_ptr<Pending>> m_pending;  // look-ups waiting
 };
 

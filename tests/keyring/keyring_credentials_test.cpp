@@ -6,14 +6,14 @@
 #include <memory>
 
 #include <QByteArray>
-#include <qt6keychain/keychain.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <qt6keychain/keychain.h>
 
 #include "net/holding_secrets.h"
-#include "tests/support/network_isolation.h"
 #include "tests/keyring/private_session.h"
+#include "tests/support/network_isolation.h"
 #include "tests/support/wait_until.h"
 
 namespace velmora::onvif {

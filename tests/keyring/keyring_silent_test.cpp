@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/unique_fd.h"
-#include "tests/support/network_isolation.h"
 #include "onvif/keyring_credentials.h"
+#include "protocol/unique_fd.h"
 #include "tests/keyring/private_session.h"
+#include "tests/support/network_isolation.h"
 #include "tests/support/wait_until.h"
 
 namespace velmora::onvif {
@@ -38,9 +38,8 @@ class SilentKeyringTest : public test::IsolatedTest {
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         listener = UniqueFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         ASSERT_TRUE(listener.valid());
-        ASSERT_EQ(bind(listener.get(), reinterpret_cast<const sockaddr*>(&address),
-                       sizeof(address)),
-                  0);
+        ASSERT_EQ(
+            bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
         // Connections wait in the backlog, never accepted, never answered.
         ASSERT_EQ(listen(listener.get(), 16), 0);
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + path.c_str());
@@ -58,7 +57,8 @@ TEST_F(SilentKeyringTest, ALookUpEndsAtTheTimeOutSaysSoOnceAndLaterOnesDoNotWait
     // Two waiting at once: both are answered by the one time-out.
     int answered = 0;
     bool gotLogin = false;
-    for (const std::optional<MacAddress>& mac : {std::optional(kMac), std::optional<MacAddress>()}) {
+    for (const std::optional<MacAddress>& mac :
+         {std::optional(kMac), std::optional<MacAddress>()}) {
         keyring.Lookup(mac, [&](std::optional<Credential> login) {
             ++answered;
             gotLogin = gotLogin || login.has_value();
@@ -77,9 +77,8 @@ TEST_F(SilentKeyringTest, ALookUpEndsAtTheTimeOutSaysSoOnceAndLaterOnesDoNotWait
     keyring.Lookup(kMac, [&again](std::optional<Credential> login) { again = !login; });
     EXPECT_TRUE(again);
     std::optional<std::string> stored;
-    keyring.Store(kMac, Credential("u", "p"), [&stored](std::optional<std::string> error) {
-        stored = error.value_or("kept");
-    });
+    keyring.Store(kMac, Credential("u", "p"),
+                  [&stored](std::optional<std::string> error) { stored = error.value_or("kept"); });
     EXPECT_EQ(stored, std::optional<std::string>(kKeyringSilentNotice));
     EXPECT_EQ(notices.size(), 1U);
 }

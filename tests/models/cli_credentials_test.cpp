@@ -69,9 +69,9 @@ TEST(CliCredentials, EverySearchingCommandTakesTheLoginOptions) {
             continue;  // reads the journal only
         }
         SCOPED_TRACE(std::string(CommandWords(command)));
-        const Parsed parsed(command, {QStringLiteral("--username"), QStringLiteral("admin"),
-                                      QStringLiteral("--password-stdin"),
-                                      QStringLiteral("--no-keyring")});
+        const Parsed parsed(command,
+                            {QStringLiteral("--username"), QStringLiteral("admin"),
+                             QStringLiteral("--password-stdin"), QStringLiteral("--no-keyring")});
         EXPECT_TRUE(parsed.ok) << parsed.parser.errorText().toStdString();
     }
     const Parsed withValue(CliCommand::kSearch, {QStringLiteral("--password=x")});

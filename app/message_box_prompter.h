@@ -31,6 +31,8 @@ class MessageBoxPrompter final : public Prompter {
     std::optional<SearchPacket> AskMacChange(int selectedCount,
                                              const SearchPacket& record) override;
     std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override;
+    std::optional<OnvifLoginAnswer> AskOnvifLogin(int cameraCount,
+                                                  const QString& firstCamera) override;
     bool ConfirmUpdate(int cameraCount) override;
     bool ConfirmCancelUpdate() override;
     QString PickPlanToSave() override;

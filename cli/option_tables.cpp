@@ -16,6 +16,18 @@ constexpr OptionEntry kInterface{
         "Search only on this network card (may be given several times; loopback and tunnels "
         "only when named)."};
 constexpr OptionEntry kAdmin{.name = "admin", .help = "Include the AUTO column."};
+// ONVIF logins; a password is never an argument, which ps shows.
+constexpr OptionEntry kUsername{
+    "username", "USER",
+    "The ONVIF login's user name, for every camera; the password from --password-file or "
+    "--password-stdin."};
+constexpr OptionEntry kPasswordFile{
+    "password-file", "FILE",
+    "The ONVIF password: the first line of FILE, which only you may read (chmod 600)."};
+constexpr OptionEntry kPasswordStdin{.name = "password-stdin",
+                                     .help = "The ONVIF password: one line from standard input."};
+constexpr OptionEntry kNoKeyring{.name = "no-keyring",
+                                 .help = "Do not look for ONVIF logins in the desktop keyring."};
 
 constexpr OptionEntry kEveryCommand[] = {
     {.name = "help", .help = "Show this help and exit.", .shortName = "h"},
@@ -28,6 +40,10 @@ constexpr OptionEntry kSearchOptions[] = {
     {"interval-ms", "MS", "Milliseconds between requests, 1 to 60000.", "200"},
     {"grace-ms", "MS", "Milliseconds of listening after the last request, 0 to 600000.", "4000"},
     kAdmin,
+    kUsername,
+    kPasswordFile,
+    kPasswordStdin,
+    kNoKeyring,
 };
 
 // Every command on cameras named by MAC.
@@ -157,6 +173,10 @@ constexpr OptionEntry kWatchOptions[] = {
     {"format", "FORMAT", "jsonl (one JSON object a line) or table.", "jsonl"},
     {"for", "MS", "End after this many milliseconds, 1 to 86400000."},
     kAdmin,
+    kUsername,
+    kPasswordFile,
+    kPasswordStdin,
+    kNoKeyring,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "commands/menu_entries.h"
+#include "onvif/credentials.h"
 #include "protocol/search_packet.h"
 
 namespace velmora {
@@ -17,6 +18,12 @@ enum class SelectMode { kDhcp = 0, kAutoIp = 1 };
 struct IpChangeAnswer {
     SearchPacket record;  // the first camera's record, edited
     bool continuous = false;
+};
+
+// What OK of the ONVIF login dialog hands back.
+struct OnvifLoginAnswer {
+    onvif::Credential login;
+    bool remember = false;  // "Remember in the keyring"
 };
 
 // Everything the commands ask of the operator. The window answers with message
@@ -43,6 +50,10 @@ class CommandPrompts {
     virtual QString PickFirmwareFile() = 0;
     // The context menu at the pointer: the chosen entry's command.
     virtual std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>& entries) = 0;
+    // The ONVIF login dialog for the cameras that need one (the first named
+    // by its MAC or address).
+    virtual std::optional<OnvifLoginAnswer> AskOnvifLogin(int cameraCount,
+                                                          const QString& firstCamera) = 0;
 };
 
 }  // namespace velmora

@@ -25,7 +25,7 @@ class AllPrompts : public CommandPrompts,
 };
 
 // Answers every question as the test arranged and records each one in order
-// ("ip-change 2", "dhcp 1", "auto-ip 1", "mac 1", "update 3", "cancel update",
+// ("ip-change 2", "dhcp 1", "auto-ip 1", "mac 1", "onvif-login 3 MAC", "update 3", "cancel update",
 // "plan", "report site"). A question without an answer set is declined. The models' tests use
 // it as it is; the window's tests over its Prompter (FakePromptsOf<Prompter>).
 template <class Interfaces>
@@ -54,6 +54,10 @@ class FakePromptsOf final : public Interfaces {
     std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>& entries) override {
         menus.push_back(entries);
         return menuChoice ? menuChoice(entries) : std::nullopt;
+    }
+    std::optional<OnvifLoginAnswer> AskOnvifLogin(int count, const QString& camera) override {
+        asked << QStringLiteral("onvif-login %1 %2").arg(count).arg(camera);
+        return onvifLogin;
     }
     bool ConfirmUpdate(int count) override {
         asked << QStringLiteral("update %1").arg(count);
@@ -105,6 +109,7 @@ class FakePromptsOf final : public Interfaces {
     std::function<std::optional<SearchPacket>(int, const SearchPacket&)> macChange;
     std::function<std::optional<Command>(const std::vector<MenuEntry>&)> menuChoice;
     std::function<bool(int)> confirmUpdate;
+    std::optional<OnvifLoginAnswer> onvifLogin;  // nothing: the login dialog is cancelled
     bool cancelUpdate = false;
     QString planToSave;
     QString planToOpen;

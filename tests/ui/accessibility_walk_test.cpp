@@ -103,6 +103,7 @@ TEST_F(AccessibilityWalkTest, EveryControlOfEveryDialogHasItsOwnName) {
         {"DHCP", [&] { real.AskSelect(SelectMode::kDhcp, 2); }},
         {"Auto IP", [&] { real.AskSelect(SelectMode::kAutoIp, 2); }},
         {"MAC change", [&] { real.AskMacChange(1, camera); }},
+        {"ONVIF login", [&] { real.AskOnvifLogin(3, QStringLiteral("A4:6C:13:0A:BC:DE")); }},
         {"update", [&] { real.ConfirmUpdate(2); }},
         {"cancel update", [&] { real.ConfirmCancelUpdate(); }},
         {"plan", [&] { real.ShowPlan(session); }},

@@ -26,6 +26,7 @@ class StderrPrompter final : public Prompter {
     std::optional<bool> AskSelect(SelectMode, int) override { return {}; }
     std::optional<SearchPacket> AskMacChange(int, const SearchPacket&) override { return {}; }
     std::optional<Command> ChooseMenuEntry(const std::vector<MenuEntry>&) override { return {}; }
+    std::optional<OnvifLoginAnswer> AskOnvifLogin(int, const QString&) override { return {}; }
     bool ConfirmUpdate(int) override { return false; }
     bool ConfirmCancelUpdate() override { return true; }
     QString PickPlanToSave() override { return {}; }

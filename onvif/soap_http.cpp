@@ -86,9 +86,9 @@ void SoapHttp::OnConnected() {
 
 void SoapHttp::OnReadyRead() {
     const QByteArray bytes = m_socket->readAll();
-    const auto state = m_reader->Feed(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                  static_cast<std::size_t>(bytes.size())));
+    const auto state =
+        m_reader->Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                 static_cast<std::size_t>(bytes.size())));
     if (state == HttpReplyReader::State::kDone) {
         Finish(HttpFailure::kNone, {});
     } else if (state == HttpReplyReader::State::kTooLarge) {

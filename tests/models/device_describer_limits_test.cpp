@@ -56,7 +56,8 @@ TEST_F(DescriberFixture, StaleXaddrIsNeverContacted) {
     onvif::DeviceDescriber describer(credentials);
     Watch(describer);
     describer.Describe(SightingFor(
-        "http://127.0.0.2:" + std::to_string(elsewhere.port()) + "/onvif/device_service", "127.0.0.1"));
+        "http://127.0.0.2:" + std::to_string(elsewhere.port()) + "/onvif/device_service",
+        "127.0.0.1"));
     ASSERT_TRUE(test::WaitUntil([&] { return drained == 1; }));
     ASSERT_TRUE(test::DrainPendingEvents());
 
@@ -79,8 +80,9 @@ TEST_F(DescriberFixture, SlowDeviceTimesOutWithWhereItStopped) {
     FakeOnvifDevice device(QHostAddress::LocalHost, setup);
     onvif::DeviceDescriber describer(credentials, {std::chrono::milliseconds(400), 64});
     Watch(describer);
-    describer.Describe(SightingFor(
-        "http://127.0.0.1:" + std::to_string(device.port()) + "/onvif/device_service", "127.0.0.1"));
+    describer.Describe(
+        SightingFor("http://127.0.0.1:" + std::to_string(device.port()) + "/onvif/device_service",
+                    "127.0.0.1"));
     ASSERT_TRUE(test::WaitUntil([&] { return drained == 1; }));
 
     ASSERT_EQ(described.size(), 1u);
@@ -127,7 +129,8 @@ TEST_F(DescriberFixture, StopResetsEveryConnectionAndDropsTheQueue) {
     Watch(describer);
     for (int i = 0; i < 5; ++i) {
         describer.Describe(SightingFor(
-            "http://127.0.0.1:" + std::to_string(device.port()) + "/onvif/device_service", "127.0.0.1"));
+            "http://127.0.0.1:" + std::to_string(device.port()) + "/onvif/device_service",
+            "127.0.0.1"));
     }
     ASSERT_TRUE(test::WaitUntil([&] { return device.requests.size() == 2; }));
     describer.Stop();

@@ -38,7 +38,8 @@ class FixedCredentials final : public onvif::CredentialSource {
     std::optional<Credential> m_login;
 };
 
-OnvifSighting SightingAt(const std::string& xaddrHost, quint16 port, const char* source = "127.0.0.1",
+OnvifSighting SightingAt(const std::string& xaddrHost, quint16 port,
+                         const char* source = "127.0.0.1",
                          const std::string& path = "/onvif/device_service") {
     OnvifSighting found;
     found.facts.endpoint = "urn:uuid:4a1d3c2e-0000-4000-8000-000000000001";
@@ -50,10 +51,10 @@ OnvifSighting SightingAt(const std::string& xaddrHost, quint16 port, const char*
 // Every text a sighting carries, for the search for a secret.
 std::vector<std::string> TextsOf(const OnvifSighting& sighting) {
     const OnvifFacts& facts = sighting.facts;
-    std::vector<std::string> texts{facts.endpoint,   facts.scopeName, facts.scopeHardware,
+    std::vector<std::string> texts{facts.endpoint,      facts.scopeName,     facts.scopeHardware,
                                    facts.scopeLocation, facts.deviceService, facts.hostname,
-                                   facts.maker,      facts.model,     facts.firmware,
-                                   facts.serial,     facts.hardwareId, facts.problem};
+                                   facts.maker,         facts.model,         facts.firmware,
+                                   facts.serial,        facts.hardwareId,    facts.problem};
     texts.insert(texts.end(), facts.xaddrs.begin(), facts.xaddrs.end());
     texts.insert(texts.end(), facts.ntp.begin(), facts.ntp.end());
     return texts;
@@ -81,8 +82,12 @@ struct DescribeCase {
     const char* problem;  // contained in the problem; "" for none at all
     int loginRequests;    // that reached the device
     int refusedLogins;
-    bool described;       // maker and MAC read
+    bool described;  // maker and MAC read
 };
+
+void PrintTo(const DescribeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DescribeSequence : public test::IsolatedTest,
                          public testing::WithParamInterface<DescribeCase> {};
@@ -99,8 +104,8 @@ TEST_P(DescribeSequence, EndsAsTheDeviceLets) {
     setup.faultAction = c.faultAction;
     setup.oversizedAction = c.oversizedAction;
     FakeOnvifDevice device(QHostAddress::LocalHost, setup);
-    FixedCredentials credentials(c.givenPassword ? std::optional(Credential("admin", c.givenPassword))
-                                                 : std::nullopt);
+    FixedCredentials credentials(
+        c.givenPassword ? std::optional(Credential("admin", c.givenPassword)) : std::nullopt);
     onvif::DeviceDescriber describer(credentials);
     Describing seen;
     seen.Watch(describer);
@@ -142,7 +147,8 @@ TEST_P(DescribeSequence, EndsAsTheDeviceLets) {
         EXPECT_EQ(text.find(kPassword), std::string::npos) << "the password in " << text;
     }
     for (const test::SeenRequest& request : device.requests) {
-        EXPECT_EQ(request.body.find(kPassword), std::string::npos) << "the password sent in the clear";
+        EXPECT_EQ(request.body.find(kPassword), std::string::npos)
+            << "the password sent in the clear";
     }
 }
 
@@ -173,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
         DescribeCase{"OversizedReply", FakeLogin::kNone, nullptr, 0, "", "GetDeviceInformation",
                      OnvifAccess::kUnreachable, "GetDeviceInformation: reply too large", 0, 0,
                      false}),
-    [](const testing::TestParamInfo<DescribeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DescribeCase>& param) {
+        return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace velmora

@@ -27,8 +27,9 @@ std::string DateTime(std::int64_t deviceNow) {
            "<tt:DateTimeType>NTP</tt:DateTimeType><tt:DaylightSavings>false</tt:DaylightSavings>"
            "<tt:TimeZone><tt:TZ>UTC0</tt:TZ></tt:TimeZone><tt:UTCDateTime><tt:Time>" +
            tag("Hour", at.time().hour()) + tag("Minute", at.time().minute()) +
-           tag("Second", at.time().second()) + "</tt:Time><tt:Date>" + tag("Year", at.date().year()) +
-           tag("Month", at.date().month()) + tag("Day", at.date().day()) +
+           tag("Second", at.time().second()) + "</tt:Time><tt:Date>" +
+           tag("Year", at.date().year()) + tag("Month", at.date().month()) +
+           tag("Day", at.date().day()) +
            "</tt:Date></tt:UTCDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>";
 }
 
@@ -104,7 +105,8 @@ void FakeOnvifDevice::Answer(QTcpSocket* socket, const SeenRequest& request) {
                 break;
             case FakeLogin::kBasicOnly:
                 loginRequests += request.authorization.empty() ? 0 : 1;
-                return Reply(socket, 401, kNotAuthorized, "WWW-Authenticate: Basic realm=\"fake\"\r\n");
+                return Reply(socket, 401, kNotAuthorized,
+                             "WWW-Authenticate: Basic realm=\"fake\"\r\n");
         }
     }
     if (request.action == m_setup.faultAction) {

@@ -40,15 +40,16 @@ struct SeenRequest {
 // canned ONVIF reply and checking logins as a camera does.
 class FakeOnvifDevice final : public QObject {
   public:
-    FakeOnvifDevice(const QHostAddress& address, FakeDeviceSetup setup) : m_setup(std::move(setup)) {
+    FakeOnvifDevice(const QHostAddress& address, FakeDeviceSetup setup)
+        : m_setup(std::move(setup)) {
         m_server.listen(address, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { Accept(); });
     }
 
     quint16 port() const { return m_server.serverPort(); }
     int connections = 0, open = 0, maxOpen = 0;
-    int loginRequests = 0;  // requests that carried a login
-    int refusedLogins = 0;  // of those, refused
+    int loginRequests = 0;                   // requests that carried a login
+    int refusedLogins = 0;                   // of those, refused
     std::vector<std::int64_t> createdSkewS;  // each Created minus the device's clock
     std::vector<SeenRequest> requests;
 
@@ -72,7 +73,8 @@ class FakeOnvifDevice final : public QObject {
         while (QTcpSocket* socket = m_server.nextPendingConnection()) {
             ++connections;
             maxOpen = std::max(maxOpen, ++open);
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+            QObject::connect(socket, &QTcpSocket::readyRead, this,
+                             [this, socket] { Read(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 --open;
                 m_buffers.erase(socket);
@@ -96,8 +98,10 @@ class FakeOnvifDevice final : public QObject {
             return;
         }
         const std::string head = buffer.left(headEnd).toStdString();
-        const auto length = std::stoul("0" + Capture(head, QStringLiteral("Content-Length: (\\d+)")));
-        if (static_cast<std::size_t>(buffer.size()) < static_cast<std::size_t>(headEnd) + 4 + length) {
+        const auto length =
+            std::stoul("0" + Capture(head, QStringLiteral("Content-Length: (\\d+)")));
+        if (static_cast<std::size_t>(buffer.size()) <
+            static_cast<std::size_t>(headEnd) + 4 + length) {
             return;
         }
         SeenRequest request{Capture(head, QStringLiteral("action=\"[^\"]*/(\\w+)\"")),
@@ -144,15 +148,17 @@ class FakeOnvifDevice final : public QObject {
         }
         ++loginRequests;
         auto param = [&](const char* name) {
-            return Capture(header, QStringLiteral("[ ,]%1=\"?([^\",]*)\"?").arg(QLatin1StringView(name)));
+            return Capture(header,
+                           QStringLiteral("[ ,]%1=\"?([^\",]*)\"?").arg(QLatin1StringView(name)));
         };
         const QByteArray ha1 = Md5Hex(m_setup.username + ":fake:" + m_setup.password);
         const QByteArray ha2 = Md5Hex("POST:" + param("uri"));
-        const QByteArray expected = Md5Hex(ha1.toStdString() + ":" + param("nonce") + ":" +
-                                           param("nc") + ":" + param("cnonce") + ":auth:" +
-                                           ha2.toStdString());
-        const bool accepted = header.starts_with("Digest ") && param("username") == m_setup.username &&
-                              param("nonce") == "n0nce" && expected.toStdString() == param("response");
+        const QByteArray expected =
+            Md5Hex(ha1.toStdString() + ":" + param("nonce") + ":" + param("nc") + ":" +
+                   param("cnonce") + ":auth:" + ha2.toStdString());
+        const bool accepted = header.starts_with("Digest ") &&
+                              param("username") == m_setup.username && param("nonce") == "n0nce" &&
+                              expected.toStdString() == param("response");
         refusedLogins += accepted ? 0 : 1;
         return accepted;
     }

@@ -104,6 +104,7 @@ SimCamera MakeCamera(const CamsimOptions& options, std::size_t index, const Ipv4
     camera.ignoresReboot = Contains(faults.ignoreReboot, index);
     camera.zeroRunTime = Contains(faults.zeroRunTime, index);
     camera.answersTwice = Contains(faults.answerTwice, index);
+    camera.onvifOnly = options.onvif.OnlyOnvif(index);
     if (options.badEvery != 0 && ordinal % options.badEvery == 0) {
         camera.fault = static_cast<AnswerFault>((ordinal / options.badEvery) % kAnswerFaultCount);
     }

@@ -50,6 +50,7 @@ struct SimCamera {
     bool ignoresRequests = false;      // answers searches, changes for nothing
     bool ignoresFactorySet = false;    // a factory set changes nothing
     bool ignoresReboot = false;        // a reboot request changes nothing
+    bool onvifOnly = false;            // silent to the record, heard only over ONVIF
     std::optional<AnswerFault> fault;  // a corrupt answer sent alongside the good one
     SimClock::time_point quietUntil{};
     SimClock::time_point bootedAt{};

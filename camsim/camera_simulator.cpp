@@ -49,7 +49,9 @@ CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOpt
     m_byMac.reserve(m_cameras.size());
     m_startup.reserve(m_cameras.size());
     for (std::size_t i = 0; i < m_cameras.size(); ++i) {
-        m_byMac.emplace(MacKey(m_cameras[i].record.macAddress()), static_cast<std::uint32_t>(i));
+        if (!m_cameras[i].onvifOnly) {  // deaf to every request of the record
+            m_byMac.emplace(MacKey(m_cameras[i].record.macAddress()), static_cast<std::uint32_t>(i));
+        }
         m_startup.push_back(m_cameras[i].record);
         m_cameras[i].bootedAt = start;  // its run time counts on from the simulator's start
     }
@@ -149,7 +151,7 @@ void CameraSimulator::OnSearch(const SearchPacket& request, const Ipv4Address& r
         return;
     }
     for (std::size_t i = 0; i < m_cameras.size(); ++i) {
-        if (!IsQuiet(m_cameras[i], now)) {
+        if (!IsQuiet(m_cameras[i], now) && !m_cameras[i].onvifOnly) {
             m_scheduler.Schedule(static_cast<std::uint32_t>(i), requester, request.tag(), now);
         }
     }

@@ -175,6 +175,12 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
             ++i;
             continue;
         }
+        if (const auto onvif = TakeOnvifOption(arguments, i, options.onvif)) {
+            if (!onvif->empty()) {
+                return *onvif;
+            }
+            continue;
+        }
         if (!TakesValue(name)) {
             return "unknown option '" + std::string(name) + "'";
         }
@@ -286,7 +292,8 @@ std::optional<std::string> ParseCamsimOptions(std::span<const std::string_view> 
                    " cameras (indices count from 0)";
         }
     }
-    return CheckIndicesInRange(options);
+    const auto outOfRange = CheckIndicesInRange(options);
+    return outOfRange ? outOfRange : CheckOnvifIndices(options.onvif, options.count);
 }
 
 }  // namespace velmora::camsim

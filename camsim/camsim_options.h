@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "camsim/onvif_options.h"
 #include "camsim/upload_options.h"
 #include "protocol/search_packet.h"
 
@@ -59,6 +60,7 @@ struct CamsimOptions {
     std::uint64_t seed = 1;
     bool printCameras = false;
     UploadServerOptions upload;
+    OnvifOptions onvif;
     RebootFaults rebootFaults;
     EvidenceFaults evidenceFaults;
     std::vector<SameMacPair> sameMac;

@@ -35,6 +35,9 @@ bool HttpUploadServer::Read(Session& session, Clock::time_point now) {
     const bool falseHundred = m_options.HasFault(UploadFault::kFalse100, session.camera);
     const bool slow = m_options.HasFault(UploadFault::kSlowRead, session.camera) ||
                       m_options.HasFault(UploadFault::kEarly100, session.camera) || falseHundred;
+    if (session.onvif && session.onvif->reply) {
+        return SendOnvifReply(session, now);
+    }
     std::size_t round = 0;
     while (round < kReadRound) {
         std::size_t want = m_buffer.size();
@@ -70,13 +73,16 @@ bool HttpUploadServer::Read(Session& session, Clock::time_point now) {
                           static_cast<std::int64_t>(m_options.slowReadBytesPerSecond));
         }
         std::span<const std::uint8_t> bytes(m_buffer.data(), static_cast<std::size_t>(n));
-        if (!session.body) {
+        if (!session.body && !session.onvif) {
             if (!TakeHead(session, bytes, now)) {
                 return false;
             }
-            if (!session.body) {
+            if (!session.body && !session.onvif) {
                 continue;
             }
+        }
+        if (session.onvif) {
+            return FeedOnvif(session, bytes, now);
         }
         if (!FeedBody(session, bytes)) {
             return false;
@@ -140,6 +146,9 @@ bool HttpUploadServer::FeedBody(Session& session, std::span<const std::uint8_t> 
 }
 
 bool HttpUploadServer::OnHead(Session& session) {
+    if (m_onvif && IsOnvifHead(session.head) && m_onvif->Serves(m_cameras[session.camera].index)) {
+        return OnOnvifHead(session);
+    }
     UploadHead head;
     if (const auto error = ParseUploadHead(session.head, head)) {
         JsonLine json;

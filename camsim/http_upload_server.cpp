@@ -37,9 +37,14 @@ HttpUploadServer::HttpUploadServer(std::vector<UploadCamera> cameras, UploadServ
     while (isCamera(m_options.strangerAddress) && m_options.strangerAddress[3] < 254) {
         ++m_options.strangerAddress[3];
     }
-    if (m_cameras.size() > m_options.cameraLimit) {
-        m_cameras.resize(m_options.cameraLimit);
+    // Beyond the upload limit only the ONVIF cameras listen, for their device service.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_cameras.size(); ++i) {
+        if (i < m_options.cameraLimit || m_cameras[i].onvif) {
+            m_cameras[kept++] = m_cameras[i];
+        }
     }
+    m_cameras.resize(kept);
 }
 
 HttpUploadServer::~HttpUploadServer() {

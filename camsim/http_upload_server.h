@@ -26,7 +26,11 @@ struct UploadCamera {
     Ipv4Address address{};
     std::uint16_t httpPort = 80;
     MacAddress mac{};
+    bool onvif = false;     // serves the device service on the same port
+    std::size_t index = 0;  // the camera's index in the run
 };
+
+class OnvifService;
 
 // The cameras' HTTP side: each listens on its own address and HTTP port, takes
 // the firmware upload, checks its form, logs its size and SHA-256 and then
@@ -42,6 +46,8 @@ class HttpUploadServer final {
     HttpUploadServer(const HttpUploadServer&) = delete;
     HttpUploadServer& operator=(const HttpUploadServer&) = delete;
 
+    // Before Start: the ONVIF cameras' device service, which outlives the server.
+    void ServeOnvif(OnvifService* service) { m_onvif = service; }
     std::optional<std::string> Start();
     void Stop();
 
@@ -66,6 +72,10 @@ class HttpUploadServer final {
     bool FeedBody(Session& session, std::span<const std::uint8_t> bytes);
     bool OnHead(Session& session);
     void OnBodyDone(Session& session, Clock::time_point now);
+    bool OnOnvifHead(Session& session);
+    // Returns false when the session is over; the reply may wait for its moment.
+    bool FeedOnvif(Session& session, std::span<const std::uint8_t> bytes, Clock::time_point now);
+    bool SendOnvifReply(Session& session, Clock::time_point now);
     void SendDueReports(Clock::time_point now);
     // Logs one write-progress datagram and sends it to the uploader; early: it
     // claims what the camera does not have, bodyRead: of the body, when known.
@@ -77,6 +87,7 @@ class HttpUploadServer final {
     std::vector<UploadCamera> m_cameras;
     UploadServerOptions m_options;
     EventLog* m_log;
+    OnvifService* m_onvif = nullptr;
     Clock::time_point m_start;
     std::vector<UniqueFd> m_listeners;
     UniqueFd m_wake;

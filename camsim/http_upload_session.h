@@ -8,6 +8,7 @@
 #include <string>
 
 #include "camsim/http_upload_server.h"
+#include "camsim/onvif_exchange.h"
 #include "camsim/upload_form.h"
 #include "net/socket_address.h"
 
@@ -24,6 +25,7 @@ struct HttpUploadServer::Session {
     std::uint64_t contentLength = 0;
     Clock::time_point readAllowedAt{};
     bool falseHundredSent = false;
+    std::optional<OnvifExchange> onvif;
 };
 
 struct HttpUploadServer::UploadReport {

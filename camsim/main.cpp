@@ -11,6 +11,7 @@
 #include "camsim/event_loop.h"
 #include "camsim/http_upload_server.h"
 #include "camsim/link_listing.h"
+#include "camsim/onvif_face.h"
 
 namespace {
 
@@ -32,11 +33,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     CamsimOptions options;
     if (const auto error = ParseCamsimOptions(arguments, options)) {
-        std::cerr << "velmora-camsim: " << *error << '\n' << kUsage << kUploadUsage;
+        std::cerr << "velmora-camsim: " << *error << '\n' << kUsage << kUploadUsage << kOnvifUsage;
         return 2;
     }
     if (options.help) {
-        std::cout << kUsage << kUploadUsage;
+        std::cout << kUsage << kUploadUsage << kOnvifUsage;
         return 0;
     }
     std::vector<SimCamera> cameras;
@@ -71,14 +72,20 @@ int main(int argc, char** argv) {
         return Fail(*error, 1);
     }
     std::vector<UploadCamera> uploadCameras;
-    for (const SimCamera& camera : cameras) {
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        const SimCamera& camera = cameras[i];
         uploadCameras.push_back({camera.address,
                                  static_cast<std::uint16_t>(camera.record.httpPort()),
-                                 camera.record.macAddress()});
+                                 camera.record.macAddress(), options.onvif.Speaks(i), i});
     }
     const SimClock::time_point start = SimClock::now();
+    OnvifFace onvif(cameras, options, log, start, network.scope);
     HttpUploadServer uploads(std::move(uploadCameras), options.upload, &log, start);
+    uploads.ServeOnvif(onvif.service());
     if (const auto error = uploads.Start()) {
+        return Fail(*error, 1);
+    }
+    if (const auto error = onvif.Start(options.interfaceNames)) {
         return Fail(*error, 1);
     }
     CameraSimulator simulator(std::move(cameras), options, log, start, network.scope);
@@ -87,6 +94,7 @@ int main(int argc, char** argv) {
     });
     std::cout << "ready" << std::endl;
     RunUntilStopped(socket, simulator, stop);
+    onvif.Stop();
     std::cout << simulator.stats().ToJson() << std::endl;
     return 0;
 }

@@ -57,6 +57,8 @@ void SoapHttp::Start(const SoapHttpRequest& request) {
     }
     m_reader = std::make_unique<HttpReplyReader>(kMaxSoapReply);
     m_socket = std::make_unique<QTcpSocket>();
+    // What the reader would refuse anyway is not buffered without bound.
+    m_socket->setReadBufferSize(64 * 1024);
     connect(m_socket.get(), &QTcpSocket::connected, this, &SoapHttp::OnConnected);
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &SoapHttp::OnReadyRead);
     connect(m_socket.get(), &QTcpSocket::disconnected, this, &SoapHttp::OnDisconnected);

@@ -22,13 +22,13 @@ struct Credentials {
 // How a login went; anything but kAccepted is refused.
 enum class LoginVerdict {
     kAccepted,
-    kMissing,     // no token or no Authorization
+    kMissing,  // no token or no Authorization
     kWrongUser,
-    kNotDigest,   // a clear-text password, or a scheme not offered
-    kMalformed,   // a nonce or date that does not read
-    kStale,       // Created beyond 5 minutes of the camera's clock, or a nonce not ours
+    kNotDigest,  // a clear-text password, or a scheme not offered
+    kMalformed,  // a nonce or date that does not read
+    kStale,      // Created beyond 5 minutes of the camera's clock, or a nonce not ours
     kWrongDigest,
-    kReplay,      // a nonce (or nonce count) seen before
+    kReplay,  // a nonce (or nonce count) seen before
 };
 std::string_view VerdictName(LoginVerdict verdict);
 

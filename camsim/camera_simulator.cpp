@@ -50,7 +50,8 @@ CameraSimulator::CameraSimulator(std::vector<SimCamera> cameras, const CamsimOpt
     m_startup.reserve(m_cameras.size());
     for (std::size_t i = 0; i < m_cameras.size(); ++i) {
         if (!m_cameras[i].onvifOnly) {  // deaf to every request of the record
-            m_byMac.emplace(MacKey(m_cameras[i].record.macAddress()), static_cast<std::uint32_t>(i));
+            m_byMac.emplace(MacKey(m_cameras[i].record.macAddress()),
+                            static_cast<std::uint32_t>(i));
         }
         m_startup.push_back(m_cameras[i].record);
         m_cameras[i].bootedAt = start;  // its run time counts on from the simulator's start

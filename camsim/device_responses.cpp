@@ -20,20 +20,18 @@ std::string DateAndTime(WallClock::time_point now) {
     return Tag("tds:SystemDateAndTime",
                Tag("tt:DateTimeType", "Manual") + Tag("tt:DaylightSavings", "false") +
                    Tag("tt:TimeZone", Tag("tt:TZ", "UTC0")) +
-                   Tag("tt:UTCDateTime",
-                       Tag("tt:Time", Tag("tt:Hour", n(utc.tm_hour)) +
-                                          Tag("tt:Minute", n(utc.tm_min)) +
-                                          Tag("tt:Second", n(utc.tm_sec))) +
-                           Tag("tt:Date", Tag("tt:Year", n(utc.tm_year + 1900)) +
-                                              Tag("tt:Month", n(utc.tm_mon + 1)) +
-                                              Tag("tt:Day", n(utc.tm_mday)))));
+                   Tag("tt:UTCDateTime", Tag("tt:Time", Tag("tt:Hour", n(utc.tm_hour)) +
+                                                            Tag("tt:Minute", n(utc.tm_min)) +
+                                                            Tag("tt:Second", n(utc.tm_sec))) +
+                                             Tag("tt:Date", Tag("tt:Year", n(utc.tm_year + 1900)) +
+                                                                Tag("tt:Month", n(utc.tm_mon + 1)) +
+                                                                Tag("tt:Day", n(utc.tm_mday)))));
 }
 
 std::string Interfaces(const OnvifIdentity& id) {
     const std::string address = FormatDottedAddress(id.address);
     const std::string prefix = std::to_string(id.prefixLength);
-    const std::string manual =
-        Tag("tt:Address", address) + Tag("tt:PrefixLength", prefix);
+    const std::string manual = Tag("tt:Address", address) + Tag("tt:PrefixLength", prefix);
     const std::string config = id.dhcp ? Tag("tt:FromDHCP", manual) + Tag("tt:DHCP", "true")
                                        : Tag("tt:Manual", manual) + Tag("tt:DHCP", "false");
     return "<tds:NetworkInterfaces token=\"eth0\">" + Tag("tt:Enabled", "true") +
@@ -72,9 +70,8 @@ std::optional<std::string> Content(std::string_view action, const OnvifIdentity&
         return DateAndTime(now);
     }
     if (action == "GetHostname") {
-        return Tag("tds:HostnameInformation",
-                   Tag("tt:FromDHCP", id.dhcp ? "true" : "false") +
-                       Tag("tt:Name", XmlEscape(id.hostname)));
+        return Tag("tds:HostnameInformation", Tag("tt:FromDHCP", id.dhcp ? "true" : "false") +
+                                                  Tag("tt:Name", XmlEscape(id.hostname)));
     }
     if (action == "GetDeviceInformation") {
         return Tag("tds:Manufacturer", kManufacturer) + Tag("tds:Model", XmlEscape(id.model)) +
@@ -134,11 +131,10 @@ std::string SoapEnvelope(std::string_view body) {
 }
 
 std::string SoapFault(std::string_view code, std::string_view subcode, std::string_view reason) {
-    return Tag("env:Fault",
-               Tag("env:Code", Tag("env:Value", code) +
-                                   Tag("env:Subcode", Tag("env:Value", subcode))) +
-                   "<env:Reason><env:Text xml:lang=\"en\">" + XmlEscape(reason) +
-                   "</env:Text></env:Reason>");
+    return Tag("env:Fault", Tag("env:Code", Tag("env:Value", code) +
+                                                Tag("env:Subcode", Tag("env:Value", subcode))) +
+                                "<env:Reason><env:Text xml:lang=\"en\">" + XmlEscape(reason) +
+                                "</env:Text></env:Reason>");
 }
 
 }  // namespace velmora::camsim

@@ -1,10 +1,10 @@
 #include "camsim/onvif_crypto.h"
 
+#include <vector>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
-#include <vector>
 
 namespace velmora::camsim {
 namespace {
@@ -56,8 +56,9 @@ std::optional<std::string> FromBase64(std::string_view text) {
         return std::nullopt;
     }
     std::vector<unsigned char> out(text.size() / 4 * 3);
-    const int length = EVP_DecodeBlock(
-        out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    const int length =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
     if (length < 0) {
         return std::nullopt;
     }

@@ -38,10 +38,10 @@ OnvifDiscovery::OnvifDiscovery(std::vector<OnvifIdentity> cameras, std::vector<b
       m_start(start),
       m_scope(scope),
       m_random(std::random_device{}()) {
-    m_sequence.instanceId = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(
-            std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    m_sequence.instanceId =
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count());
 }
 
 OnvifDiscovery::~OnvifDiscovery() {
@@ -64,8 +64,8 @@ std::optional<std::string> OnvifDiscovery::Start(std::span<const std::string> in
     any.sin_port = htons(m_port);
     any.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        return "cannot bind 0.0.0.0:" + std::to_string(m_port) + " for WS-Discovery: " +
-               std::strerror(errno);
+        return "cannot bind 0.0.0.0:" + std::to_string(m_port) +
+               " for WS-Discovery: " + std::strerror(errno);
     }
     for (const std::string& name : interfaceNames) {
         ip_mreqn join{};
@@ -73,8 +73,8 @@ std::optional<std::string> OnvifDiscovery::Start(std::span<const std::string> in
         join.imr_ifindex = static_cast<int>(if_nametoindex(name.c_str()));
         if (join.imr_ifindex == 0 ||
             setsockopt(fd.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
-            return "cannot join 239.255.255.250 on " + name + " for WS-Discovery: " +
-                   std::strerror(errno);
+            return "cannot join 239.255.255.250 on " + name +
+                   " for WS-Discovery: " + std::strerror(errno);
         }
     }
     m_fd = std::move(fd);
@@ -107,8 +107,8 @@ void OnvifDiscovery::Announce(bool hello) {
     }
 }
 
-bool OnvifDiscovery::SendFrom(const Ipv4Address& source, const Ipv4Address& to,
-                              std::uint16_t port, std::string_view bytes) {
+bool OnvifDiscovery::SendFrom(const Ipv4Address& source, const Ipv4Address& to, std::uint16_t port,
+                              std::string_view bytes) {
     // Nothing leaves this machine: the group, loopback and a test network's blocks only.
     if (to != kMulticastGroup && !m_scope.Allows(to)) {
         return false;

@@ -76,8 +76,8 @@ void OnvifDiscovery::Run() {
     }
 }
 
-void OnvifDiscovery::OnDatagram(std::string_view bytes, const Ipv4Address& from,
-                                std::uint16_t port, bool multicast, Clock::time_point now) {
+void OnvifDiscovery::OnDatagram(std::string_view bytes, const Ipv4Address& from, std::uint16_t port,
+                                bool multicast, Clock::time_point now) {
     SoapScan scan;
     if (const auto error = ScanSoap(bytes, scan)) {
         LogLine("dropped", from, *error);

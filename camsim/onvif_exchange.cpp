@@ -1,7 +1,8 @@
 #include "camsim/onvif_exchange.h"
 
-#include <charconv>
 #include <strings.h>
+
+#include <charconv>
 
 #include "camsim/onvif_identity.h"
 
@@ -60,8 +61,8 @@ std::optional<OnvifExchange> ReadOnvifHead(std::string_view head, int& refusal) 
         return std::nullopt;
     }
     if (const auto length = Header(head, "Content-Length")) {
-        const auto [end, ec] =
-            std::from_chars(length->data(), length->data() + length->size(), exchange.contentLength);
+        const auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(),
+                                               exchange.contentLength);
         if (ec != std::errc() || end != length->data() + length->size()) {
             refusal = 400;
             return std::nullopt;
@@ -103,7 +104,8 @@ std::string ResponseText(const OnvifReply& reply) {
     if (!reply.body.empty()) {
         text += "Content-Type: application/soap+xml; charset=utf-8\r\n";
     }
-    text += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    text +=
+        "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
     return text + reply.body;
 }
 

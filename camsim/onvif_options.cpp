@@ -79,8 +79,8 @@ std::string TakeValued(std::string_view name, std::string_view value, OnvifOptio
     }
     if (name == "--clock-skew-s") {
         if (!ReadNumber<std::int64_t>(value, -kMaxSkew, kMaxSkew, number)) {
-            return "--clock-skew-s takes whole seconds from -" + std::to_string(kMaxSkew) +
-                   " to " + std::to_string(kMaxSkew) + ", not '" + std::string(value) + "'";
+            return "--clock-skew-s takes whole seconds from -" + std::to_string(kMaxSkew) + " to " +
+                   std::to_string(kMaxSkew) + ", not '" + std::string(value) + "'";
         }
         options.clockSkewSeconds = number;
         return {};
@@ -95,9 +95,17 @@ std::string TakeValued(std::string_view name, std::string_view value, OnvifOptio
 }
 
 constexpr std::string_view kValued[] = {
-    "--onvif",           "--onvif-only",   "--onvif-user",     "--onvif-http-digest",
-    "--onvif-basic-only", "--onvif-port",  "--clock-skew-s",   "--stale-xaddr",
-    "--onvif-slow-ms",   "--onvif-garbage", "--onvif-delay-ms",
+    "--onvif",
+    "--onvif-only",
+    "--onvif-user",
+    "--onvif-http-digest",
+    "--onvif-basic-only",
+    "--onvif-port",
+    "--clock-skew-s",
+    "--stale-xaddr",
+    "--onvif-slow-ms",
+    "--onvif-garbage",
+    "--onvif-delay-ms",
 };
 
 }  // namespace

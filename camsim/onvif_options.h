@@ -27,10 +27,10 @@ struct OnvifOptions {
     std::vector<std::size_t> httpDigest;  // demand HTTP Digest instead of WS-Security
     std::vector<std::size_t> basicOnly;   // offer only HTTP Basic
     std::uint16_t discoveryPort = 3702;
-    std::int64_t clockSkewSeconds = 0;       // every camera's clock against ours
-    std::vector<std::size_t> staleXaddr;     // XAddrs name another host
-    std::chrono::milliseconds slow{0};       // before every device-service reply
-    std::vector<std::size_t> garbage;        // junk before their ProbeMatches
+    std::int64_t clockSkewSeconds = 0;        // every camera's clock against ours
+    std::vector<std::size_t> staleXaddr;      // XAddrs name another host
+    std::chrono::milliseconds slow{0};        // before every device-service reply
+    std::vector<std::size_t> garbage;         // junk before their ProbeMatches
     std::chrono::milliseconds probeDelay{0};  // a random 0..this before a multicast answer
     bool bye = true;
 

@@ -91,7 +91,7 @@ OnvifReply OnvifService::Handle(std::size_t index, const OnvifRequest& request) 
         Log(camera, request, "", "none", "", "malformed: " + *error);
         return Fault(400, "env:Sender", "ter:WellFormed", *error);
     }
-    const std::string_view auth = camera.login == Login::kNone        ? "none"
+    const std::string_view auth = camera.login == Login::kNone         ? "none"
                                   : camera.login == Login::kWsSecurity ? "wsse"
                                   : camera.login == Login::kDigest     ? "digest"
                                                                        : "basic";
@@ -121,8 +121,7 @@ OnvifReply OnvifService::Handle(std::size_t index, const OnvifRequest& request) 
 }
 
 void OnvifService::Log(const Camera& camera, const OnvifRequest& request, std::string_view call,
-                       std::string_view auth, std::string_view username,
-                       std::string_view outcome) {
+                       std::string_view auth, std::string_view username, std::string_view outcome) {
     JsonLine json;
     json["event"] = "onvif";
     json["t_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -77,6 +77,40 @@ std::optional<std::string> Decode(std::string_view text, std::string& out) {
     return std::nullopt;
 }
 
+// The attributes after an element's name: its namespace declarations, and
+// the Type that a Password carries.
+std::optional<std::string> ReadAttributes(std::string_view rest, Element& element,
+                                          std::string& type) {
+    while (true) {
+        const std::size_t start = rest.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::size_t eq = rest.find('=', start);
+        if (eq == std::string_view::npos || eq + 1 >= rest.size() ||
+            (rest[eq + 1] != '"' && rest[eq + 1] != '\'')) {
+            return "an attribute without a quoted value in <" + element.name + ">";
+        }
+        const std::size_t close = rest.find(rest[eq + 1], eq + 2);
+        if (close == std::string_view::npos) {
+            return "an unterminated attribute in <" + element.name + ">";
+        }
+        const std::string_view key =
+            rest.substr(start, rest.find_first_of(" \t\r\n=", start) - start);
+        std::string value;
+        if (auto error = Decode(rest.substr(eq + 2, close - eq - 2), value)) {
+            return error;
+        }
+        if (key == "xmlns" || key.starts_with("xmlns:")) {
+            element.namespaces.emplace_back(key == "xmlns" ? "" : std::string(key.substr(6)),
+                                            value);
+        } else if (LocalName(key) == "Type") {
+            type = std::move(value);
+        }
+        rest = rest.substr(close + 1);
+    }
+}
+
 class Scanner {
   public:
     explicit Scanner(SoapScan& out) : m_out(out) {}
@@ -132,33 +166,9 @@ std::optional<std::string> Scanner::Open(std::string_view tag) {
         return "elements nested deeper than 64";
     }
     m_sawRoot = true;
-    std::string_view rest = tag.substr(nameEnd);
     std::string type;
-    while (true) {
-        const std::size_t start = rest.find_first_not_of(" \t\r\n");
-        if (start == std::string_view::npos) {
-            break;
-        }
-        const std::size_t eq = rest.find('=', start);
-        if (eq == std::string_view::npos || eq + 1 >= rest.size() ||
-            (rest[eq + 1] != '"' && rest[eq + 1] != '\'')) {
-            return "an attribute without a quoted value in <" + element.name + ">";
-        }
-        const std::size_t close = rest.find(rest[eq + 1], eq + 2);
-        if (close == std::string_view::npos) {
-            return "an unterminated attribute in <" + element.name + ">";
-        }
-        const std::string_view key = rest.substr(start, rest.find_first_of(" \t\r\n=", start) - start);
-        std::string value;
-        if (auto error = Decode(rest.substr(eq + 2, close - eq - 2), value)) {
-            return error;
-        }
-        if (key == "xmlns" || key.starts_with("xmlns:")) {
-            element.namespaces.emplace_back(key == "xmlns" ? "" : std::string(key.substr(6)), value);
-        } else if (LocalName(key) == "Type") {
-            type = std::move(value);
-        }
-        rest = rest.substr(close + 1);
+    if (auto error = ReadAttributes(tag.substr(nameEnd), element, type)) {
+        return error;
     }
     m_stack.push_back(std::move(element));
     Element& top = m_stack.back();

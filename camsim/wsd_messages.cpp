@@ -53,7 +53,8 @@ std::string Relates(std::string_view relatesTo) {
            "anonymous</wsa:To>";
 }
 
-constexpr std::string_view kToGroup = "<wsa:To>urn:schemas-xmlsoap-org:ws:2005:04:discovery</wsa:To>";
+constexpr std::string_view kToGroup =
+    "<wsa:To>urn:schemas-xmlsoap-org:ws:2005:04:discovery</wsa:To>";
 
 }  // namespace
 

@@ -1,19 +1,14 @@
 'use strict';
 // Discovers the cameras with npm's onvif package, then reads each one's device
-// information and network interfaces, and prints one JSON document.
-// usage: node discover.js TIMEOUT_MS [USERNAME PASSWORD_FILE]
+// information and network interfaces.
+// usage: node discover.js TIMEOUT_MS [USERNAME PASSWORD_FILE]: prints one JSON document
 const fs = require('fs');
 const onvif = require('onvif');
 
-const timeout = Number(process.argv[2] || 3000);
-const username = process.argv[3];
-// The password comes from a file, never from the command line.
-const password = process.argv[4] ? fs.readFileSync(process.argv[4], 'utf8').trim() : undefined;
+let rejected = 0;
+onvif.Discovery.on('error', () => ++rejected);
 
-const rejected = [];
-onvif.Discovery.on('error', (message) => rejected.push(String(message)));
-
-function describe(match) {
+function describe(match, timeout, username, password) {
   return new Promise((resolve) => {
     const xaddr = new URL(String(match.probeMatches.probeMatch.XAddrs).split(' ')[0]);
     const row = {
@@ -54,10 +49,28 @@ function describe(match) {
   });
 }
 
-onvif.Discovery.probe({timeout, resolve: false}, async (err, matches) => {
-  const rows = [];
-  for (const match of matches || []) {
-    rows.push(await describe(match));
-  }
-  process.stdout.write(JSON.stringify({cameras: rows, rejected: rejected.length}) + '\n');
-});
+// One probe (bound to lo's address where given, as the package offers), then
+// each camera found described in turn.
+function discover(timeout, username, password, device) {
+  rejected = 0;
+  return new Promise((resolve) => {
+    onvif.Discovery.probe({timeout, resolve: false, device}, async (err, matches) => {
+      const rows = [];
+      for (const match of matches || []) {
+        rows.push(await describe(match, timeout, username, password));
+      }
+      resolve({cameras: rows, rejected});
+    });
+  });
+}
+
+module.exports = {discover};
+
+if (require.main === module) {
+  const timeout = Number(process.argv[2] || 3000);
+  // The password comes from a file, never from the command line.
+  const password = process.argv[4] ? fs.readFileSync(process.argv[4], 'utf8').trim() : undefined;
+  discover(timeout, process.argv[3], password).then((document) => {
+    process.stdout.write(JSON.stringify(document) + '\n');
+  });
+}

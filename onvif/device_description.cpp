@@ -14,9 +14,12 @@ namespace {
 // The calls in the order they are made; the login is looked up before the first
 // call behind it.
 constexpr std::array kCalls{
-    DeviceCall::kGetSystemDateAndTime,  DeviceCall::kGetHostname,
-    DeviceCall::kGetDeviceInformation,  DeviceCall::kGetNetworkInterfaces,
-    DeviceCall::kGetDNS,                DeviceCall::kGetNetworkDefaultGateway,
+    DeviceCall::kGetSystemDateAndTime,
+    DeviceCall::kGetHostname,
+    DeviceCall::kGetDeviceInformation,
+    DeviceCall::kGetNetworkInterfaces,
+    DeviceCall::kGetDNS,
+    DeviceCall::kGetNetworkDefaultGateway,
     DeviceCall::kGetNTP,
 };
 constexpr std::size_t kFirstBehindLogin = 2;
@@ -168,8 +171,8 @@ DescribeStep DeviceDescription::Send(DeviceCall call) {
         // second token in the body gives it no second chance to refuse.
         step.body = MakeDeviceRequest(call);
         step.authorization = DigestAuthorization(
-            *m_challenge, m_credential->username, m_credential->password, "POST",
-            m_service.target, Hex(m_environment.randomBytes(16)), ++m_nonceCount);
+            *m_challenge, m_credential->username, m_credential->password, "POST", m_service.target,
+            Hex(m_environment.randomBytes(16)), ++m_nonceCount);
         m_digestSent = true;
     } else {
         step.body = SignBody(call);

@@ -40,8 +40,10 @@ void ApplyDeviceReply(OnvifFacts& facts, const DeviceReply& reply, std::int64_t 
             } else if constexpr (std::is_same_v<Said, NetworkInterfacesReply>) {
                 ApplyInterfaces(facts, said);
             } else if constexpr (std::is_same_v<Said, DnsReply>) {
-                facts.dns1 = said.servers.size() > 0 ? std::optional(said.servers[0]) : std::nullopt;
-                facts.dns2 = said.servers.size() > 1 ? std::optional(said.servers[1]) : std::nullopt;
+                facts.dns1 =
+                    said.servers.size() > 0 ? std::optional(said.servers[0]) : std::nullopt;
+                facts.dns2 =
+                    said.servers.size() > 1 ? std::optional(said.servers[1]) : std::nullopt;
             } else if constexpr (std::is_same_v<Said, GatewayReply>) {
                 if (!said.gateways.empty()) {
                     facts.gateway = said.gateways.front();

@@ -19,9 +19,8 @@ struct Parsed {
 
 // Anything that could end the request line or a header, or split the target.
 bool SafeForRequest(std::string_view url) {
-    return std::none_of(url.begin(), url.end(), [](unsigned char c) {
-        return c <= 0x20 || c == 0x7f;
-    });
+    return std::none_of(url.begin(), url.end(),
+                        [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
 std::optional<std::uint16_t> ReadPort(std::string_view text) {
@@ -61,8 +60,8 @@ std::optional<Parsed> Parse(std::string_view url) {
     }
     std::string_view target = rest.substr(authorityEnd);
     target = target.substr(0, target.find('#'));
-    parsed.target = target.empty() || target.front() != '/' ? "/" + std::string(target)
-                                                            : std::string(target);
+    parsed.target =
+        target.empty() || target.front() != '/' ? "/" + std::string(target) : std::string(target);
     return parsed;
 }
 

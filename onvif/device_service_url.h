@@ -13,8 +13,8 @@ namespace velmora::onvif {
 // address the discovery reply came from, so a login never goes to a host
 // the device merely names.
 struct DeviceServiceUrl {
-    std::string url;     // as announced
-    std::string host;    // dotted IPv4, the source address
+    std::string url;   // as announced
+    std::string host;  // dotted IPv4, the source address
     std::uint16_t port = 80;
     std::string target;  // the request target: path and query, "/" when none
 };

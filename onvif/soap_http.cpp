@@ -57,6 +57,8 @@ void SoapHttp::Start(const SoapHttpRequest& request) {
     }
     m_reader = std::make_unique<HttpReplyReader>(kMaxSoapReply);
     m_socket = std::make_unique<QTcpSocket>();
+    // What the reader would refuse anyway is not buffered without bound.
+    m_socket->setReadBufferSize(64 * 1024);
     connect(m_socket.get(), &QTcpSocket::connected, this, &SoapHttp::OnConnected);
     connect(m_socket.get(), &QTcpSocket::readyRead, this, &SoapHttp::OnReadyRead);
     connect(m_socket.get(), &QTcpSocket::disconnected, this, &SoapHttp::OnDisconnected);
@@ -86,9 +88,9 @@ void SoapHttp::OnConnected() {
 
 void SoapHttp::OnReadyRead() {
     const QByteArray bytes = m_socket->readAll();
-    const auto state = m_reader->Feed(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                  static_cast<std::size_t>(bytes.size())));
+    const auto state =
+        m_reader->Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                 static_cast<std::size_t>(bytes.size())));
     if (state == HttpReplyReader::State::kDone) {
         Finish(HttpFailure::kNone, {});
     } else if (state == HttpReplyReader::State::kTooLarge) {

@@ -60,10 +60,10 @@ void CameraIntake::StageOnvif(const OnvifSighting& sighting,
     }
 }
 
-void CameraIntake::TakeOnvif(const OnvifSighting& sighting) {
+bool CameraIntake::TakeOnvif(const OnvifSighting& sighting) {
     std::vector<std::size_t> flagsChanged;
     StageOnvif(sighting, flagsChanged);
-    m_cameras.CommitStaged();
+    return m_cameras.CommitStaged() > 0;
 }
 
 void CameraIntake::StartSearch() {

@@ -36,7 +36,7 @@ class CameraIntake : public SearchAnswers {
     void SetSearchCards(LocalCards cards) override;
     std::size_t TakeAnswers(ReceivedAnswers answers, std::uint64_t round,
                             std::chrono::milliseconds at) override;
-    void TakeOnvif(const OnvifSighting& sighting) override;
+    bool TakeOnvif(const OnvifSighting& sighting) override;
 
     // The card a camera answered on first, which its requests go out of; 0
     // when never listed. Kept across searches, so that requests sent while a

@@ -110,16 +110,18 @@ std::size_t CameraTableModel::TakeAnswers(ReceivedAnswers answers, std::uint64_t
     return static_cast<std::size_t>(staged);
 }
 
-void CameraTableModel::TakeOnvif(const OnvifSighting& sighting) {
+bool CameraTableModel::TakeOnvif(const OnvifSighting& sighting) {
     std::vector<std::size_t> flagsChanged;
     m_intake.StageOnvif(sighting, flagsChanged);
-    if (const auto staged = static_cast<int>(m_cameras.stagedCount()); staged > 0) {
+    const auto staged = static_cast<int>(m_cameras.stagedCount());
+    if (staged > 0) {
         const int first = rowCount();
         beginInsertRows({}, first, first + staged - 1);
         m_cameras.CommitStaged(&flagsChanged);
         endInsertRows();
     }
     EmitTintChanged(std::move(flagsChanged));
+    return staged > 0;
 }
 
 void CameraTableModel::setLocalSubnets(std::vector<Ipv4Subnet> subnets) {

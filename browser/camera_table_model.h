@@ -52,7 +52,7 @@ class CameraTableModel final : public QAbstractTableModel, public SearchAnswers 
     void SetSearchCards(LocalCards cards) override { setLocalCards(std::move(cards)); }
     std::size_t TakeAnswers(ReceivedAnswers answers, std::uint64_t round,
                             std::chrono::milliseconds at) override;
-    void TakeOnvif(const OnvifSighting& sighting) override;
+    bool TakeOnvif(const OnvifSighting& sighting) override;
 
     // The subnets of this PC's interfaces; rows outside all of them get the
     // other-subnet tint. An empty list clears it.

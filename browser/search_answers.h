@@ -23,8 +23,9 @@ class SearchAnswers {
     // began; returns how many cameras it listed that were not listed before.
     virtual std::size_t TakeAnswers(ReceivedAnswers answers, std::uint64_t round,
                                     std::chrono::milliseconds at) = 0;
-    // One described ONVIF device; it is never acknowledged.
-    virtual void TakeOnvif(const OnvifSighting& sighting) = 0;
+    // One described ONVIF device; it is never acknowledged. Whether it listed
+    // a camera not listed before.
+    virtual bool TakeOnvif(const OnvifSighting& sighting) = 0;
 };
 
 }  // namespace velmora

@@ -22,6 +22,12 @@ SearchCycle::SearchCycle(const SendSocket& sender, SearchAnswers& model, SearchT
         connect(&m_quietTimer, &QTimer::timeout, this, &SearchCycle::OnQuietTimer);
         connect(this, &SearchCycle::camerasListed, this, &SearchCycle::OnRowsAdded);
     }
+    if (m_timing.onvifCredentials) {
+        m_onvif = std::make_unique<onvif::OnvifSearch>(
+            m_sender.source(), *m_timing.onvifCredentials, m_timing.onvif);
+        connect(m_onvif.get(), &onvif::OnvifSearch::described, this,
+                [this](const OnvifSighting& sighting) { TakeOnvif(sighting); });
+    }
 }
 
 SearchCycle::~SearchCycle() {
@@ -68,6 +74,7 @@ void SearchCycle::StartAction() {
         m_state = State::kSearching;
         m_model.StartSearch();
         RefreshLocalSubnets();
+        StartOnvif();
         emit searchStarted();
         return;
     }
@@ -115,6 +122,7 @@ void SearchCycle::OnSearchTimer() {
 void SearchCycle::OnStopTimer() {
     m_stopTimer.stop();
     m_receiver.StopReceiver();
+    StopOnvif();
     m_state = State::kIdle;
     emit searchEnded();
 }
@@ -126,6 +134,11 @@ void SearchCycle::OnQuietTimer() {
     const std::uint32_t age = m_tickCount() - *m_lastNewTick;
     if (age < m_timing.untilQuiet->count()) {
         ArmQuietTimer(age);
+        return;
+    }
+    if (m_onvif && m_onvif->describing() > 0) {
+        // A device being described is a camera still coming.
+        m_quietTimer.start(std::chrono::milliseconds(50));
         return;
     }
     Shutdown();
@@ -150,6 +163,7 @@ void SearchCycle::Shutdown() {
     m_stopTimer.stop();
     m_quietTimer.stop();
     m_receiver.StopReceiver();
+    StopOnvif();
     m_state = State::kIdle;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "browser/search_answers.h"
 #include "net/transport.h"
+#include "onvif/onvif_search.h"
 
 namespace velmora {
 
@@ -24,6 +26,10 @@ struct SearchTiming {
     // Scripts need not wait the whole cycle: when set, the search ends once a
     // request has gone out and no new camera has answered for this long.
     std::optional<std::chrono::milliseconds> untilQuiet{};
+    // ONVIF discovery beside the record search, out of the same cards, with
+    // these logins; without them the search hears Velmora's record only.
+    std::shared_ptr<onvif::CredentialSource> onvifCredentials{};
+    onvif::OnvifSearchTiming onvif{};
 };
 
 // The timed search: open the receiver, clear the table, multicast a search
@@ -62,6 +68,10 @@ class SearchCycle final : public QObject {
     int progress() const { return m_progress; }
     int requestsSent() const { return m_requestsSent; }
     const SearchTiming& timing() const { return m_timing; }
+    // The ONVIF side's counts, or null when it is off.
+    const onvif::OnvifSearchCounts* onvifCounts() const;
+    // A device described, as the ONVIF search hands it on; tests hand their own.
+    void TakeOnvif(OnvifSighting sighting);
 
   signals:
     void searchStarted();  // the button reads "STOP"; command buttons and header off
@@ -79,6 +89,8 @@ class SearchCycle final : public QObject {
     void SetProgress(int position);
     void OnRowsAdded();
     void ArmQuietTimer(std::uint32_t age);
+    void StartOnvif();
+    void StopOnvif();
 
     const SendSocket& m_sender;
     SearchAnswers& m_model;
@@ -94,6 +106,7 @@ class SearchCycle final : public QObject {
     QElapsedTimer m_clock;  // from the search's start, for the directory's answers
     // Tick count of the last new camera, or of the first request before any.
     std::optional<std::uint32_t> m_lastNewTick;
+    std::unique_ptr<onvif::OnvifSearch> m_onvif;
 };
 
 }  // namespace velmora

@@ -12,6 +12,22 @@ nlohmann::ordered_json TextOrNull(const OnvifFacts* facts, std::string OnvifFact
     return facts->*field;
 }
 
+std::string_view AccessWord(OnvifAccess access) {
+    switch (access) {
+        case OnvifAccess::kOpen:
+            return "open";
+        case OnvifAccess::kSigned:
+            return "signed in";
+        case OnvifAccess::kNeedsCredentials:
+            return "needs credentials";
+        case OnvifAccess::kNotAuthorized:
+            return "not authorized";
+        case OnvifAccess::kUnreachable:
+            break;
+    }
+    return "unreachable";
+}
+
 }  // namespace
 
 RowSources SourcesOf(const CameraDirectory& cameras, std::size_t index) {
@@ -35,6 +51,14 @@ void AddSourceValues(nlohmann::ordered_json& object, const RowSources& sources) 
                                    : nlohmann::ordered_json();
     if (facts != nullptr) {
         object["endpoint"] = facts->endpoint;
+        object["xaddr"] = facts->deviceService.empty()
+                              ? nlohmann::ordered_json()
+                              : nlohmann::ordered_json(facts->deviceService);
+        // How far the device let us in, and why it stopped short: a refused
+        // login says so here, never as a row that looks complete.
+        object["onvif_access"] = std::string(AccessWord(facts->access));
+        object["onvif_problem"] = facts->problem.empty() ? nlohmann::ordered_json()
+                                                         : nlohmann::ordered_json(facts->problem);
     }
     if (sources.endpointKeyed) {
         object["mac"] = nullptr;

@@ -28,6 +28,11 @@ constexpr OptionEntry kPasswordStdin{.name = "password-stdin",
                                      .help = "The ONVIF password: one line from standard input."};
 constexpr OptionEntry kNoKeyring{.name = "no-keyring",
                                  .help = "Do not look for ONVIF logins in the desktop keyring."};
+constexpr OptionEntry kNoOnvif{.name = "no-onvif",
+                               .help = "Hear Velmora's own cameras only: no ONVIF discovery."};
+constexpr OptionEntry kOnvifPort{"onvif-port", "PORT",
+                                 "The WS-Discovery port ONVIF devices listen on, 1 to 65535.",
+                                 "3702"};
 
 constexpr OptionEntry kEveryCommand[] = {
     {.name = "help", .help = "Show this help and exit.", .shortName = "h"},
@@ -44,6 +49,8 @@ constexpr OptionEntry kSearchOptions[] = {
     kPasswordFile,
     kPasswordStdin,
     kNoKeyring,
+    kNoOnvif,
+    kOnvifPort,
 };
 
 // Every command on cameras named by MAC.
@@ -177,6 +184,8 @@ constexpr OptionEntry kWatchOptions[] = {
     kPasswordFile,
     kPasswordStdin,
     kNoKeyring,
+    kNoOnvif,
+    kOnvifPort,
 };
 
 }  // namespace

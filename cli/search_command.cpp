@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "cli/option_readers.h"
 #include "cli/option_tables.h"
+#include "cli/search_onvif_options.h"
 #include "cli/search_progress.h"
 
 namespace velmora::cli {
@@ -42,13 +43,24 @@ std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
         return error;
     }
     settings.adminMode = parser.isSet(QStringLiteral("admin"));
-    return ReadCardOptions(parser, settings.source);
+    if (auto error = ReadCardOptions(parser, settings.source)) {
+        return error;
+    }
+    return ReadOnvifSettings(parser, settings.timing);
 }
 
 void WriteCardStats(std::ostream& out, const SendSocket& sender) {
     const LocalCardsResult& cards = sender.Cards();
     out << "cards_searched " << DescribeChosenCards(cards.cards.chosen) << "\ncards_left_out "
         << DescribeLeftOutCards(cards.cards.leftOut) << '\n';
+}
+
+void WriteOnvifStats(std::ostream& out, const onvif::OnvifSearchCounts& counts) {
+    out << "onvif_described " << counts.described << "\nonvif_not_authorized "
+        << counts.notAuthorized << "\nonvif_timed_out " << counts.timedOut
+        << "\nonvif_dropped oversized=" << counts.oversized << " doctype=" << counts.doctype
+        << " malformed=" << counts.malformed << " foreign=" << counts.foreign
+        << "\nonvif_hello " << counts.hellos << "\nonvif_bye " << counts.byes << '\n';
 }
 
 CameraIntake::AckSender ReportingAckSender(const SendSocket& sender) {
@@ -134,7 +146,13 @@ int RunSearchCommand(const QStringList& arguments) {
         progress.emplace(std::cerr);
     }
     qint64 firstRequestMs = -1;
+    std::optional<onvif::OnvifSearchCounts> onvifCounts;
     const auto watch = [&](SearchCycle& cycle) {
+        QObject::connect(&cycle, &SearchCycle::searchEnded, &cycle, [&] {
+            if (const onvif::OnvifSearchCounts* counts = cycle.onvifCounts()) {
+                onvifCounts = *counts;
+            }
+        });
         QObject::connect(&cycle, &SearchCycle::camerasListed, &cycle,
                          [&] { lastNewRowMs = clock.elapsed(); });
         QObject::connect(&cycle, &SearchCycle::requestSent, &cycle, [&] {
@@ -165,6 +183,9 @@ int RunSearchCommand(const QStringList& arguments) {
         std::cerr << "cameras " << model.cameras().size() << "\nfirst_request_to_last_new_row_ms "
                   << lastRowMs << "\nsearch_ms " << searchMs << '\n';
         WriteCardStats(std::cerr, sender);
+        if (onvifCounts) {
+            WriteOnvifStats(std::cerr, *onvifCounts);
+        }
     }
     return stop.signal() != 0 ? stop.exitCode() : kExitDone;
 }

@@ -27,6 +27,8 @@ struct SearchSettings {
 // cannot be searched.
 std::optional<std::string> ReadCardOptions(const QCommandLineParser& parser,
                                            LocalAddressSource& source);
+// The ONVIF side's counts, for --stats.
+void WriteOnvifStats(std::ostream& out, const onvif::OnvifSearchCounts& counts);
 // Reads the search options; on a bad value returns the message.
 std::optional<std::string> ReadSearchSettings(const QCommandLineParser& parser,
                                               SearchSettings& settings);

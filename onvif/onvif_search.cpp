@@ -265,6 +265,10 @@ void OnvifSearch::Stop() {
     impl.describer.Stop();
 }
 
+std::size_t OnvifSearch::describing() const {
+    return m_impl->describer.pending();
+}
+
 bool OnvifSearch::running() const {
     return m_impl->running;
 }

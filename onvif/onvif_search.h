@@ -63,6 +63,9 @@ class OnvifSearch final : public QObject {
     // Ends the rounds and every description in flight (their connections reset).
     void Stop();
     bool running() const;
+    // Devices being described or waiting their turn: a search that ends on
+    // quiet waits for them, since each is a camera still coming.
+    std::size_t describing() const;
     const OnvifSearchCounts& counts() const;
 
   signals:

@@ -23,8 +23,8 @@ SearchCycle::SearchCycle(const SendSocket& sender, SearchAnswers& model, SearchT
         connect(this, &SearchCycle::camerasListed, this, &SearchCycle::OnRowsAdded);
     }
     if (m_timing.onvifCredentials) {
-        m_onvif = std::make_unique<onvif::OnvifSearch>(
-            m_sender.source(), *m_timing.onvifCredentials, m_timing.onvif);
+        m_onvif = std::make_unique<onvif::OnvifSearch>(m_sender.source(),
+                                                       *m_timing.onvifCredentials, m_timing.onvif);
         connect(m_onvif.get(), &onvif::OnvifSearch::described, this,
                 [this](const OnvifSighting& sighting) { TakeOnvif(sighting); });
     }

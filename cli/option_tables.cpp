@@ -30,9 +30,8 @@ constexpr OptionEntry kNoKeyring{.name = "no-keyring",
                                  .help = "Do not look for ONVIF logins in the desktop keyring."};
 constexpr OptionEntry kNoOnvif{.name = "no-onvif",
                                .help = "Hear Velmora's own cameras only: no ONVIF discovery."};
-constexpr OptionEntry kOnvifPort{"onvif-port", "PORT",
-                                 "The WS-Discovery port ONVIF devices listen on, 1 to 65535.",
-                                 "3702"};
+constexpr OptionEntry kOnvifPort{
+    "onvif-port", "PORT", "The WS-Discovery port ONVIF devices listen on, 1 to 65535.", "3702"};
 
 constexpr OptionEntry kEveryCommand[] = {
     {.name = "help", .help = "Show this help and exit.", .shortName = "h"},

@@ -59,8 +59,8 @@ void WriteOnvifStats(std::ostream& out, const onvif::OnvifSearchCounts& counts) 
     out << "onvif_described " << counts.described << "\nonvif_not_authorized "
         << counts.notAuthorized << "\nonvif_timed_out " << counts.timedOut
         << "\nonvif_dropped oversized=" << counts.oversized << " doctype=" << counts.doctype
-        << " malformed=" << counts.malformed << " foreign=" << counts.foreign
-        << "\nonvif_hello " << counts.hellos << "\nonvif_bye " << counts.byes << '\n';
+        << " malformed=" << counts.malformed << " foreign=" << counts.foreign << "\nonvif_hello "
+        << counts.hellos << "\nonvif_bye " << counts.byes << '\n';
 }
 
 CameraIntake::AckSender ReportingAckSender(const SendSocket& sender) {

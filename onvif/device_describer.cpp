@@ -123,22 +123,30 @@ void DeviceDescriber::Impl::Act(std::uint64_t id, DescribeStep step) {
     } else {
         // The answer may come at once or later, on another turn of the loop; it
         // is taken on a turn of its own, and dropped once the device is done.
+        // The device's time stands still meanwhile: a keyring that takes its
+        // own 5 s to answer must not end the description as a time-out. A
+        // source that never answers still cannot hold the device for good.
+        const int left = std::max(1, device.deadline->remainingTime());
+        constexpr int kLoginWaitMs = 6000;  // the keyring's own bound, and some
+        device.deadline->start(left + kLoginWaitMs);
         QPointer<DeviceDescriber> self(&q);
-        credentials.Lookup(device.machine.lookupMac(), [self, id](std::optional<Credential> login) {
-            if (!self) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, id, login = std::move(login)]() mutable {
-                    Impl& impl = *self->m_impl;
-                    const auto found = impl.active.find(id);
-                    if (found != impl.active.end()) {
-                        impl.Act(id, found->second.machine.OnCredential(std::move(login)));
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        credentials.Lookup(
+            device.machine.lookupMac(), [self, id, left](std::optional<Credential> login) {
+                if (!self) {
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, id, left, login = std::move(login)]() mutable {
+                        Impl& impl = *self->m_impl;
+                        const auto found = impl.active.find(id);
+                        if (found != impl.active.end()) {
+                            found->second.deadline->start(left);
+                            impl.Act(id, found->second.machine.OnCredential(std::move(login)));
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
     }
 }
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include <QHostAddress>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,37 @@ TEST_F(DescriberFixture, SlowDeviceTimesOutWithWhereItStopped) {
     EXPECT_EQ(described[0].facts.maker, "Acme");
     // The held connection was reset, not left open.
     EXPECT_TRUE(test::WaitUntil([&] { return device.open == 0; }));
+}
+
+// A keyring may take its own seconds to answer; that wait is not the device's.
+class LateCredentials final : public onvif::CredentialSource {
+  public:
+    void Lookup(const std::optional<MacAddress>&, Answer answer) override {
+        QTimer::singleShot(600,
+                           [answer = std::move(answer)] { answer(Credential("admin", "pw")); });
+    }
+};
+
+TEST_F(DescriberFixture, TheWaitForALoginIsNotTheDevicesTime) {
+    if (IsSkipped()) {
+        return;
+    }
+    FakeDeviceSetup setup;
+    setup.login = FakeLogin::kUsernameToken;
+    setup.password = "pw";
+    FakeOnvifDevice device(QHostAddress::LocalHost, setup);
+    LateCredentials late;
+    onvif::DeviceDescriber describer(late, {std::chrono::milliseconds(400), 64});
+    Watch(describer);
+    describer.Describe(
+        SightingFor("http://127.0.0.1:" + std::to_string(device.port()) + "/onvif/device_service",
+                    "127.0.0.1"));
+    ASSERT_TRUE(test::WaitUntil([&] { return drained == 1; }));
+
+    ASSERT_EQ(described.size(), 1u);
+    EXPECT_EQ(described[0].facts.problem, "");
+    EXPECT_EQ(described[0].facts.access, OnvifAccess::kSigned);
+    EXPECT_TRUE(described[0].facts.mac.has_value());
 }
 
 TEST_F(DescriberFixture, AtMostTheLimitInFlightTheRestQueued) {

@@ -26,8 +26,8 @@ const OnvifSwitch kOnvifSwitches[] = {{"a", "198.18.32.1", QStringLiteral("card-
                                       {"b", "198.18.96.1", QStringLiteral("card-b")}};
 
 QStringList CamerasOf(const OnvifSwitch& at) {
-    return Strings({"--interface", "sw", "--first-ip", at.firstIp, "--count", "2", "--onvif",
-                    "all", "--onvif-only", "1"}) +
+    return Strings({"--interface", "sw", "--first-ip", at.firstIp, "--count", "2", "--onvif", "all",
+                    "--onvif-only", "1"}) +
            QStringList{QStringLiteral("--onvif-port"), kOnvifPort};
 }
 
@@ -64,8 +64,8 @@ class NetworkCardsOnvif : public TestNetworkTest {
 
     // What went out of the tunnel card so far, sent or dropped on the way.
     std::optional<qint64> TunnelOutgoing() const {
-        const ProgramResult shown = Ip(Strings({"-n", network->ns("pc"), "-s", "-j", "link",
-                                                "show", "dev", "vpn0"}));
+        const ProgramResult shown =
+            Ip(Strings({"-n", network->ns("pc"), "-s", "-j", "link", "show", "dev", "vpn0"}));
         if (shown.exitCode != 0) {
             return std::nullopt;
         }
@@ -94,11 +94,11 @@ class NetworkCardsOnvif : public TestNetworkTest {
 TEST_F(NetworkCardsOnvif, EachDeviceIsFoundOnceOnItsCardAndTheTunnelIsSkipped) {
     const std::optional<qint64> tunnelBefore = TunnelOutgoing();
     ASSERT_TRUE(tunnelBefore.has_value()) << "vpn0's counters cannot be read";
-    const ProgramResult search = Ip(InNamespace(
-        network->ns("pc"), "velmora-cli",
-        Strings({"search", "--format", "json", "--stats", "--no-keyring", "--requests", "4",
-                 "--interval-ms", "100", "--grace-ms", "2000"}) +
-            QStringList{QStringLiteral("--onvif-port"), kOnvifPort}));
+    const ProgramResult search =
+        Ip(InNamespace(network->ns("pc"), "velmora-cli",
+                       Strings({"search", "--format", "json", "--stats", "--no-keyring",
+                                "--requests", "4", "--interval-ms", "100", "--grace-ms", "2000"}) +
+                           QStringList{QStringLiteral("--onvif-port"), kOnvifPort}));
     ASSERT_EQ(search.exitCode, 0) << search.err.toStdString();
     const QJsonArray rows = OnlyList(search.out, "cameras");
     ASSERT_EQ(rows.size(), 4) << search.out.toStdString();

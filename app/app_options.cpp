@@ -30,6 +30,27 @@ constexpr QtOption kQtOptions[] = {
     {"widgetcount", false},
 };
 
+// ONVIF discovery unless --no-onvif, on the port of --onvif-port.
+std::optional<std::string> ReadWindowOnvifOptions(const QCommandLineParser& parser,
+                                                  WindowOptions& window) {
+    onvif::OnvifSearchTiming onvif;
+    if (parser.isSet(QStringLiteral("onvif-port"))) {
+        bool ok = false;
+        const uint port = parser.value(QStringLiteral("onvif-port")).toUInt(&ok);
+        if (!ok || port < 1 || port > 65535) {
+            return "--onvif-port takes a port number from 1 to 65535";
+        }
+        onvif.probePort = static_cast<std::uint16_t>(port);
+        onvif.listenPort = static_cast<std::uint16_t>(port);
+    }
+    if (parser.isSet(QStringLiteral("no-onvif"))) {
+        window.onvif.reset();
+    } else {
+        window.onvif = onvif;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 SearchTiming ScaledSearchTiming(int totalMs) {
@@ -50,6 +71,14 @@ void AddWindowOptions(QCommandLineParser& parser) {
         QStringLiteral("Search only on this network card (may be given several times; "
                        "loopback and tunnels only when named)."),
         QStringLiteral("NAME")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("no-onvif"),
+        QStringLiteral("Search for Velmora's own cameras only, without ONVIF discovery.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("onvif-port"),
+        QStringLiteral(
+            "The WS-Discovery port ONVIF devices listen on, 1 to 65535 (default: 3702)."),
+        QStringLiteral("PORT")));
     parser.addOption(HiddenOption(QStringLiteral("search-ms"),
                                   QStringLiteral("Length of a whole search."),
                                   QStringLiteral("MS")));
@@ -78,7 +107,7 @@ std::optional<std::string> ReadWindowOptions(const QCommandLineParser& parser,
         }
         window.timing = ScaledSearchTiming(total);
     }
-    return std::nullopt;
+    return ReadWindowOnvifOptions(parser, window);
 }
 
 std::optional<std::string> ParseAppOptions(const QStringList& arguments, AppOptions& options) {

@@ -27,8 +27,8 @@ struct AppOptions {
     QString display;
 };
 
-// The window's own options (--admin, --interface, --search-ms), shared with
-// the tools that open the window.
+// The window's own options (--admin, --interface, --no-onvif, --onvif-port,
+// --search-ms), shared with the tools that open the window.
 void AddWindowOptions(QCommandLineParser& parser);
 // A bad value is returned as the message.
 std::optional<std::string> ReadWindowOptions(const QCommandLineParser& parser,

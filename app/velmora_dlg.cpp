@@ -43,7 +43,8 @@ CVelmoraDlg::CVelmoraDlg(WindowOptions options, Prompter& prompter, Launcher& la
       m_sender(m_options.source, m_options.requestPort),
       m_model(m_options.adminMode,
               [this](const SearchPacket& ack, CardIndex card) { SendAcknowledgement(ack, card); }),
-      m_cycle(m_sender, m_model, m_options.timing),
+      m_onvif(m_prompter, [this](const QString& notice) { m_controls.statusLine()->Show(notice); }),
+      m_cycle(m_sender, m_model, m_onvif.TimingOf(m_options.timing, m_options.onvif)),
       m_update(m_model, m_sender, m_prompter, WithAnswerPort(m_options)),
       m_dispatch(
           m_model,
@@ -180,6 +181,8 @@ void CVelmoraDlg::ConnectControls() {
     connect(&m_cycle, &SearchCycle::searchStarted, this, &CVelmoraDlg::OnSearchStarted);
     connect(&m_cycle, &SearchCycle::stopRequested, this, &CVelmoraDlg::OnStopRequested);
     connect(&m_cycle, &SearchCycle::searchEnded, this, &CVelmoraDlg::OnSearchEnded);
+    connect(&m_cycle, &SearchCycle::onvifSighted, this,
+            [this](const OnvifSighting& sighting) { m_onvif.OnSighting(sighting); });
     connect(&m_cycle, &SearchCycle::progressChanged, m_controls.progress(),
             &QProgressBar::setValue);
     connect(&m_cycle, &SearchCycle::messageRaised, this,

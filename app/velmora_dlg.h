@@ -14,6 +14,7 @@
 #include "app/prompter.h"
 #include "app/report_action.h"
 #include "app/window_growth.h"
+#include "app/window_onvif.h"
 #include "browser/camera_filter_model.h"
 #include "browser/camera_table_model.h"
 #include "browser/find_bar.h"
@@ -41,6 +42,9 @@ struct WindowOptions {
     std::uint16_t requestPort = kRequestPort;
     // The rounds of an applied site plan.
     PlanApplySettings plan;
+    // ONVIF discovery beside the record search, with the keyring's logins and
+    // the login dialog; nothing: off. The command line turns it on.
+    std::optional<onvif::OnvifSearchTiming> onvif;
 };
 
 // The main window: the command buttons, the search's progress, the firmware
@@ -115,6 +119,9 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     void ShowCards();
     void OnStopRequested();
     void OnSearchEnded();
+    // Once a search has ended: the login dialog for the ONVIF cameras that
+    // need one, and the search again with the login entered.
+    void OfferOnvifLogin();
     // "2 new, 1 gone" against the previous search, the gone ones in the tooltip.
     void ShowSearchDiff();
     void LockUpdateControls(bool locked);
@@ -158,6 +165,8 @@ class CVelmoraDlg final : public QDialog, public CommandHost {
     // The MACs of the previous search, once one has ended.
     std::optional<std::vector<std::uint64_t>> m_previousSearch;
     CameraFilterModel m_shown{m_model};
+    // Before the search, which holds its logins, and so released after it.
+    WindowOnvif m_onvif;
     SearchCycle m_cycle;
     UpdateOrchestration m_update;
     CommandDispatch m_dispatch;

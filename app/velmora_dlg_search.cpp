@@ -1,8 +1,10 @@
 // The window through a search: its buttons, and what waits for the search to end.
 #include <QHeaderView>
+#include <QTimer>
 
 #include "app/velmora_dlg.h"
 #include "app/window_commands.h"
+#include "ui/status_line.h"
 
 namespace velmora {
 
@@ -18,6 +20,7 @@ void CVelmoraDlg::OnOperationSearchEnded() {
 
 void CVelmoraDlg::OnSearchStarted() {
     ShowCards();
+    m_onvif.OnSearchStarted();
     m_dispatch.operation().OnSearchStarted();
     m_model.setNewSinceLastSearch({});
     m_controls.button(IDC_START)->setText(QStringLiteral("STOP"));
@@ -43,6 +46,26 @@ void CVelmoraDlg::OnSearchEnded() {
     // Back to the cameras found, unless the operator is typing in a field meanwhile.
     if (qobject_cast<QLineEdit*>(focusWidget()) == nullptr) {
         m_controls.table()->setFocus(Qt::OtherFocusReason);
+    }
+    // Once the end of the search is through: a dialog opened from inside it
+    // would hold it up.
+    QTimer::singleShot(0, this, &CVelmoraDlg::OfferOnvifLogin);
+}
+
+void CVelmoraDlg::OfferOnvifLogin() {
+    if (SearchRunning()) {
+        return;  // the operator started the next one meanwhile
+    }
+    const WindowOnvif::AfterSearch after = m_onvif.OnSearchEnded();
+    if (after.searchAgain) {
+        if (!UpdateRunning()) {
+            StartAction();
+        }
+    } else if (!after.status.isEmpty()) {
+        const QString summary = m_controls.statusLine()->message();
+        m_controls.statusLine()->Show(
+            summary.isEmpty() ? after.status : summary + QStringLiteral("; ") + after.status,
+            m_controls.statusLine()->details(), StatusSeverity::kWarning);
     }
 }
 

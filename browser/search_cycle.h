@@ -84,6 +84,8 @@ class SearchCycle final : public QObject {
     void answersReceived(const std::vector<velmora::SearchPacket>& answers);
     // A batch listed cameras not listed before.
     void camerasListed();
+    // An ONVIF device described, before the table takes it.
+    void onvifSighted(const velmora::OnvifSighting& sighting);
 
   private:
     void SetProgress(int position);

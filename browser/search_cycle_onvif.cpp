@@ -30,6 +30,7 @@ void SearchCycle::TakeOnvif(OnvifSighting sighting) {
     }
     sighting.round = static_cast<std::uint64_t>(m_requestsSent);
     sighting.at = std::chrono::milliseconds(m_clock.elapsed());
+    emit onvifSighted(sighting);
     if (m_model.TakeOnvif(sighting)) {
         emit camerasListed();
     }

@@ -48,6 +48,10 @@ TEST_F(TextWithoutDisplayTest, AnswersWithoutAGuiPlatform) {
         {"velmora", args({"--interface", "no-such-interface"}), 2, "",
          "velmora: interface 'no-such-interface' has no IPv4 address that is up"},
         {"velmora", args({"--search-ms", "0"}), 2, "", "--search-ms takes a whole number"},
+        {"velmora", args({"--onvif-port", "0"}), 2, "", "--onvif-port takes a port number"},
+        {"velmora", args({"--onvif-port", "65536"}), 2, "", "--onvif-port takes a port number"},
+        {"velmora", args({"--onvif-port", "x"}), 2, "", "--onvif-port takes a port number"},
+        {"velmora", args({"--no-onvif", "--onvif-port", "3710"}), 1, "", "velmora: no display"},
         // Nothing wrong, but no window can open.
         {"velmora", args({}), 1, "", "velmora: no display (DISPLAY and WAYLAND_DISPLAY are unset)"},
         {"velmora", args({"--admin", "--interface", "lo"}), 1, "", "velmora: no display"},

@@ -23,8 +23,8 @@ void CameraWatch::TakeOnvif(const OnvifSighting& sighting, Clock now,
     const std::uint64_t key = MacKey(keyed->key);
     const bool isNew = m_byMac.Find(key) == FlatIndex::kAbsent;
     const std::size_t first = out.size();
-    TakeRecord(RecordOfOnvif(sighting, keyed->key), {sighting.card, sighting.source, sighting.round},
-               now, SourceProtocol::kOnvif, out);
+    TakeRecord(RecordOfOnvif(sighting, keyed->key),
+               {sighting.card, sighting.source, sighting.round}, now, SourceProtocol::kOnvif, out);
     if (isNew && keyed->byEndpoint && m_byMac.Find(key) != FlatIndex::kAbsent) {
         m_endpoints.emplace(key, sighting.facts.endpoint);
     }

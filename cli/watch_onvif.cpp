@@ -68,13 +68,14 @@ void WatchOnvif::Stop() {
 }
 
 void WatchOnvif::WriteSummary(std::ostream& out) const {
-    const onvif::OnvifSearchCounts counts = m_search ? m_search->counts() : onvif::OnvifSearchCounts{};
+    const onvif::OnvifSearchCounts counts =
+        m_search ? m_search->counts() : onvif::OnvifSearchCounts{};
     out << "onvif_described " << counts.described << '\n';
     out << "onvif_endpoints_turned_away " << counts.pastLimit << '\n';
     out << "onvif_hellos " << counts.hellos << '\n';
     out << "onvif_byes " << counts.byes << '\n';
-    out << "onvif_dropped "
-        << counts.oversized + counts.doctype + counts.malformed + counts.foreign << '\n';
+    out << "onvif_dropped " << counts.oversized + counts.doctype + counts.malformed + counts.foreign
+        << '\n';
 }
 
 }  // namespace velmora::cli

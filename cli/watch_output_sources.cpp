@@ -23,8 +23,8 @@ void AddWatchSources(nlohmann::ordered_json& line, const WatchEvent& event) {
 std::string SourceWords(const WatchEvent& event) {
     std::string words;
     if (event.spoken.velmora() || event.spoken.onvif()) {
-        words = "  src " + std::string(FormatSourceCell(event.spoken.velmora(),
-                                                        event.spoken.onvif()));
+        words =
+            "  src " + std::string(FormatSourceCell(event.spoken.velmora(), event.spoken.onvif()));
     }
     if (!event.endpoint.empty()) {
         words += "  endpoint " + event.endpoint;

@@ -209,8 +209,8 @@ std::string OnvifSearch::Start() {
     impl.running = true;
     impl.graceOver = impl.idleSaid = false;
     // A watch sends its rounds when its cadence says (ProbeNow).
-    for (const milliseconds at : impl.timing.watching ? std::vector<milliseconds>{}
-                                                      : impl.timing.probeRounds) {
+    for (const milliseconds at :
+         impl.timing.watching ? std::vector<milliseconds>{} : impl.timing.probeRounds) {
         impl.plan.AddRound(at);
     }
     impl.SendDue();

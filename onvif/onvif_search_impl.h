@@ -45,7 +45,8 @@ struct OnvifSearch::Impl {
     }
 
     std::chrono::milliseconds Now() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
     }
     void SendDue();
     void SendCopy(const ProbeSend& send);

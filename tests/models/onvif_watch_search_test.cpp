@@ -29,8 +29,8 @@ class NoLogins final : public CredentialSource {
 struct Watching {
     explicit Watching(std::uint16_t probePort, std::uint16_t listenPort = 0,
                       std::size_t maxEndpoints = 100)
-        : search(LocalAddressSource::Fixed({kLoopback}), logins, Timing(probePort, listenPort,
-                                                                        maxEndpoints)),
+        : search(LocalAddressSource::Fixed({kLoopback}), logins,
+                 Timing(probePort, listenPort, maxEndpoints)),
           described(&search, &OnvifSearch::described),
           matched(&search, &OnvifSearch::matched) {}
     static OnvifSearchTiming Timing(std::uint16_t probePort, std::uint16_t listenPort,
@@ -108,8 +108,8 @@ TEST(OnvifWatchSearch, AKnownDeviceIsPresentWithoutACallUntilItsMetadataChanges)
         const auto probe = NextRound(device, rounds);
         ASSERT_TRUE(probe);
         for (int copy = 0; copy < copies; ++copy) {
-            device.ReplyTo(probe->from, WithVersion(test::ProbeMatches(rounds.back(), kEndpoint),
-                                                    version));
+            device.ReplyTo(probe->from,
+                           WithVersion(test::ProbeMatches(rounds.back(), kEndpoint), version));
         }
     };
     answerRound(7, 1);
@@ -136,8 +136,9 @@ TEST(OnvifWatchSearch, AByeAloneRemovesNothingAndBringsAProbe) {
     Watching watching(kPort, kListen);
     CameraWatch watch(kLeftAfter);
     std::vector<WatchEvent> events;
-    QObject::connect(&watching.search, &OnvifSearch::described, &watching.search,
-                     [&](const OnvifSighting& seen) { watch.TakeOnvif(seen, milliseconds{0}, events); });
+    QObject::connect(
+        &watching.search, &OnvifSearch::described, &watching.search,
+        [&](const OnvifSighting& seen) { watch.TakeOnvif(seen, milliseconds{0}, events); });
     QSignalSpy byes(&watching.search, &OnvifSearch::byeHeard);
     ASSERT_EQ(watching.search.Start(), "");
     std::vector<std::string> rounds;
@@ -157,7 +158,6 @@ TEST(OnvifWatchSearch, AByeAloneRemovesNothingAndBringsAProbe) {
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(watch.present(), 1U);
     EXPECT_EQ(watching.search.cached(), 1U);
-
 }
 
 // Without a round asked for, a Hello or a Bye brings one: what either says is

@@ -179,7 +179,7 @@ TEST(CameraWatchOnvif, AnOnvifDeviceOnAVelmoraCamerasAddressIsASameIpConflict) {
     watch.TakeOnvif(Sighted(kIp, MacAddress{2, 0, 0, 0, 0, 8}, "urn:uuid:eight"), milliseconds{10},
                     events);
     EXPECT_EQ(Kinds(events), (std::vector<std::string>{"appeared", "appeared", "conflict same_ip",
-                                                        "conflict same_ip"}));
+                                                       "conflict same_ip"}));
 }
 
 TEST(CameraWatchOnvif, AFloodOfNewEndpointsStopsAtTheCapAndIsCounted) {

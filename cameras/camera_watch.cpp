@@ -97,19 +97,28 @@ std::optional<bool> RunTimeRestarted(const SearchPacket& before, const SearchPac
 
 void CameraWatch::SetLocalCards(LocalCards cards, std::vector<WatchEvent>& out) {
     m_judging.Set(std::move(cards));
+    const std::size_t first = out.size();
     for (Watched& camera : m_cameras) {
         if (camera.present) {
             Rejudge(camera.key, camera, out);
         }
     }
+    Stamp(out, first, std::nullopt);
 }
 
 void CameraWatch::TakeAnswer(const SearchPacket& packet, const AnswerOrigin& from, Clock now,
                              std::vector<WatchEvent>& out) {
-    const CardIndex card = from.card;
     if (!IsCameraAnswer(packet)) {
         return;
     }
+    const std::size_t first = out.size();
+    TakeRecord(packet, from, now, SourceProtocol::kVelmoraRecord, out);
+    Stamp(out, first, now);
+}
+
+void CameraWatch::TakeRecord(const SearchPacket& packet, const AnswerOrigin& from, Clock now,
+                             SourceProtocol protocol, std::vector<WatchEvent>& out) {
+    const CardIndex card = from.card;
     const std::uint64_t key = MacKey(packet.macAddress());
     // One look-up per answer: a watch takes thousands a second.
     const std::uint32_t found = m_byMac.Find(key);
@@ -126,6 +135,7 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, const AnswerOrigin& fro
         camera.cards.push_back({card, now});
         camera.lastHeard = now;
         camera.sources.Hear(from.source, from.round, now);
+        HearSide(camera, protocol, now);
         ++m_present;
         JoinIpGroup(key, camera);
         WatchEvent event = WatchEventOf(WatchEventKind::kAppeared, packet);
@@ -140,7 +150,14 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, const AnswerOrigin& fro
     }
 
     Watched& camera = m_cameras[found];
+    if (protocol == SourceProtocol::kOnvif && camera.spoken.velmora()) {
+        KeepPresent(key, camera, from, now, out);
+        return;
+    }
     const Clock silent = now - camera.lastHeard;
+    // A run time counts on from the record before, which ONVIF never sends.
+    const Clock sinceRecord = camera.spoken.velmora() ? now - camera.velmoraHeard : silent;
+    const bool tookOver = HearSide(camera, protocol, now);
     camera.lastHeard = now;
     const bool sourceJoined = camera.sources.Hear(from.source, from.round, now);
     if (!camera.present) {
@@ -152,10 +169,10 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, const AnswerOrigin& fro
         WatchEvent event = WatchEventOf(WatchEventKind::kBack, packet);
         event.card = card;
         event.silent = silent;
-        event.restarted = RunTimeRestarted(before, packet, silent);
+        event.restarted = RunTimeRestarted(before, packet, sinceRecord);
         out.push_back(std::move(event));
         camera.record = packet;
-        if (!SameSettings(before, packet)) {
+        if (!tookOver && !SameSettings(before, packet)) {
             if (auto changes = ShownChanges(before, packet); !changes.empty()) {
                 WatchEvent changed = WatchEventOf(WatchEventKind::kChanged, packet);
                 changed.changes = std::move(changes);
@@ -167,7 +184,11 @@ void CameraWatch::TakeAnswer(const SearchPacket& packet, const AnswerOrigin& fro
         RejudgeIpGroup(packet.ipAddress(), out);
         return;
     }
-    TakePresent(key, camera, packet, card, now, silent, sourceJoined, out);
+    if (tookOver) {
+        TakeOver(key, camera, packet, card, now, out);
+        return;
+    }
+    TakePresent(key, camera, packet, card, now, sinceRecord, sourceJoined, out);
 }
 
 void CameraWatch::TakePresent(std::uint64_t key, Watched& camera, const SearchPacket& packet,
@@ -230,6 +251,7 @@ void CameraWatch::TakePresent(std::uint64_t key, Watched& camera, const SearchPa
 }
 
 void CameraWatch::Sweep(Clock now, std::vector<WatchEvent>& out) {
+    const std::size_t first = out.size();
     std::vector<Ipv4Address> groupsLeft;
     for (Watched& camera : m_cameras) {
         if (!camera.present) {
@@ -268,6 +290,7 @@ void CameraWatch::Sweep(Clock now, std::vector<WatchEvent>& out) {
     for (const Ipv4Address& address : groupsLeft) {
         RejudgeIpGroup(address, out);
     }
+    Stamp(out, first, now);
     ForgetGone(now);
 }
 

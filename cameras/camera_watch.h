@@ -15,6 +15,7 @@
 #include "cameras/camera_list.h"
 #include "cameras/card_judging.h"
 #include "cameras/flat_index.h"
+#include "cameras/onvif_facts.h"
 #include "cameras/source_history.h"
 #include "protocol/network_cards.h"
 #include "protocol/search_packet.h"
@@ -69,6 +70,13 @@ struct WatchEvent {
     std::vector<Ipv4Address> sources;
     // directory_full: the cameras a watch tracks at most.
     std::size_t limit = 0;
+    // The protocols the camera was heard by within leftAfter (before it left,
+    // for left); empty when the event is about no camera tracked.
+    SpokenProtocols spoken;
+    // A camera ONVIF gave no MAC of: its endpoint (the MAC is then a key of ours).
+    std::string endpoint;
+    // appeared, when ONVIF spoke first: what it said.
+    std::optional<OnvifFacts> onvif;
 };
 
 // An event of this kind about the camera that gave this record.
@@ -121,6 +129,11 @@ class CameraWatch final {
                     std::vector<WatchEvent>& out) {
         TakeAnswer(packet, AnswerOrigin{card, {}, 0}, now, out);
     }
+    // An ONVIF device's presence, described or matched again, keyed by the
+    // MAC ONVIF gave, else by its endpoint (EndpointKey). An ONVIF-only
+    // camera's record is RecordOfOnvif, judged by the rules above; a camera
+    // with a Velmora record keeps it: ONVIF only keeps it present.
+    void TakeOnvif(const OnvifSighting& sighting, Clock now, std::vector<WatchEvent>& out);
     // Cameras silent for `leftAfter` leave; cards not heard for as long are
     // forgotten (the two-cards flag may clear), and so are cameras gone for
     // `forgetAfter`.
@@ -154,8 +167,39 @@ class CameraWatch final {
         // The address group it is in: the address its record had when it
         // joined, which two devices on one MAC do not move back and forth.
         Ipv4Address grouped{};
+        // When each protocol last spoke for it, and which ever did: once
+        // Velmora's record came, it is the camera's record.
+        Clock velmoraHeard{0};
+        Clock onvifHeard{0};
+        SpokenProtocols spoken;
     };
 
+    // A record by either protocol, after its checks (camera_watch.cpp).
+    void TakeRecord(const SearchPacket& packet, const AnswerOrigin& from, Clock now,
+                    SourceProtocol protocol, std::vector<WatchEvent>& out);
+    // Marks the protocol heard; true when its record is the first of
+    // Velmora's for a camera ONVIF described first, which it replaces.
+    static bool HearSide(Watched& camera, SourceProtocol protocol, Clock now);
+    // An ONVIF presence of a camera with a Velmora record: present, its
+    // record, and so its settings, untouched.
+    void KeepPresent(std::uint64_t key, Watched& camera, const AnswerOrigin& from, Clock now,
+                     std::vector<WatchEvent>& out);
+    // The record that replaces an ONVIF stand-in: no change of the camera's.
+    void TakeOver(std::uint64_t key, Watched& camera, const SearchPacket& packet, CardIndex card,
+                  Clock now, std::vector<WatchEvent>& out);
+    bool HeardOnCard(Watched& camera, CardIndex card, Clock now);
+    struct OnvifKeyed {
+        MacAddress key{};
+        bool byEndpoint = false;
+    };
+    // The MAC ONVIF gave, unless its endpoint is keyed already; else a key
+    // of its endpoint not taken by another. None when every try is taken.
+    std::optional<OnvifKeyed> OnvifKey(const OnvifFacts& facts) const;
+    // The protocols heard for it within leftAfter before `at`.
+    SpokenProtocols HeardBy(const Watched& camera, Clock at) const;
+    // Fills in the protocols and endpoint of the events from `first` on, as
+    // of `now` (a present camera) or its last answer (one gone, or no time).
+    void Stamp(std::vector<WatchEvent>& out, std::size_t first, std::optional<Clock> now) const;
     // Whether a new MAC may be tracked; when not, counts it and says once
     // that the directory is full.
     bool RoomForNew(const SearchPacket& packet, std::vector<WatchEvent>& out);
@@ -184,6 +228,8 @@ class CameraWatch final {
     // The present cameras by address, for the same-IP flag; a set, so that
     // thousands on one address leave in constant time each.
     std::unordered_map<std::uint32_t, std::unordered_set<std::uint64_t>> m_byAddress;
+    // The endpoints of the cameras keyed by theirs, by key.
+    std::unordered_map<std::uint64_t, std::string> m_endpoints;
     std::size_t m_present = 0;
     std::size_t m_appearances = 0;
     std::uint64_t m_turnedAway = 0;

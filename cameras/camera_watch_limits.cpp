@@ -30,7 +30,11 @@ void CameraWatch::ForgetGone(Clock now) {
     // A gone camera is in no address group and flags nothing: only its entry
     // goes, and the index is made again for the ones that stay.
     const std::size_t forgotten = std::erase_if(m_cameras, [&](const Watched& camera) {
-        return !camera.present && now - camera.leftAt >= m_limits.forgetAfter;
+        const bool gone = !camera.present && now - camera.leftAt >= m_limits.forgetAfter;
+        if (gone) {
+            m_endpoints.erase(camera.key);
+        }
+        return gone;
     });
     if (forgotten == 0) {
         return;

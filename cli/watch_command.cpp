@@ -19,6 +19,7 @@
 #include "cli/search_command.h"
 #include "cli/stop_signals.h"
 #include "cli/watch_events.h"
+#include "cli/watch_onvif.h"
 #include "cli/watch_output.h"
 #include "net/millisecond_ticks.h"
 #include "net/transport.h"
@@ -48,6 +49,7 @@ struct WatchSettings {
     std::optional<std::chrono::milliseconds> runFor;
     WatchFormat format = WatchFormat::kJsonLines;
     bool adminMode = false;
+    WatchOnvifOptions onvif;
 };
 
 std::optional<std::string> ReadWatchSettings(const QCommandLineParser& parser,
@@ -87,7 +89,10 @@ std::optional<std::string> ReadWatchSettings(const QCommandLineParser& parser,
         return std::string("--format takes jsonl or table");
     }
     settings.adminMode = parser.isSet(QStringLiteral("admin"));
-    return ReadCardOptions(parser, settings.source);
+    if (auto error = ReadCardOptions(parser, settings.source)) {
+        return error;
+    }
+    return ReadWatchOnvif(parser, settings.leftAfter, settings.limits, settings.onvif);
 }
 
 }  // namespace
@@ -173,9 +178,18 @@ int RunWatchCommand(const QStringList& arguments) {
                   << "; taking the answers it shares\n";
     }
 
+    // ONVIF devices by the same rules, each presence judged as it comes.
+    WatchOnvif onvif(settings.source, std::move(settings.onvif), [&](const OnvifSighting& seen) {
+        OnvifSighting sighting = seen;
+        sighting.round = requestsSent;
+        events.clear();
+        watch.TakeOnvif(sighting, now(), events);
+        stream.Put(events);
+    });
     QTimer requests;
     requests.setInterval(settings.interval);
     const auto search = [&] {
+        onvif.ProbeNow();
         if (const auto error =
                 sender.SendPacket(SearchPacket::MakeSearchRequest(MillisecondTicks()))) {
             std::cerr << *error << '\n';
@@ -207,6 +221,7 @@ int RunWatchCommand(const QStringList& arguments) {
         runFor.start(*settings.runFor);
     }
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &loop, &QEventLoop::quit);
+    onvif.Start();
     search();
     requests.start();
     sweep.start();
@@ -217,12 +232,14 @@ int RunWatchCommand(const QStringList& arguments) {
     requests.stop();
     sweep.stop();
     receiver.StopReceiver();
+    onvif.Stop();
     stream.Close();
     if (!writer.Finish(kFinishTime) && !writer.failed()) {
         std::cerr << "velmora-cli watch: the reader did not take the last events within "
                   << kFinishTime.count() << " ms\n";
     }
     stream.WriteSummary(std::cerr, intake.dropped());
+    onvif.WriteSummary(std::cerr);
     return exitCode;
 }
 

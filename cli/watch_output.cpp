@@ -9,6 +9,7 @@
 
 #include "cameras/display_width.h"
 #include "cli/camera_output.h"
+#include "cli/watch_output_sources.h"
 #include "protocol/address_text.h"
 
 namespace velmora::cli {
@@ -77,6 +78,7 @@ Json EventJson(const WatchEvent& event, const CameraWatch& watch, bool adminMode
                std::chrono::system_clock::time_point time) {
     Json line = Head(WatchEventName(event.kind), time);
     line["mac"] = FormatMacColumn(event.mac);
+    AddWatchSources(line, event);
     const std::string ip = FormatDottedAddress(event.record.ipAddress());
     switch (event.kind) {
         case WatchEventKind::kAppeared: {
@@ -85,8 +87,14 @@ Json EventJson(const WatchEvent& event, const CameraWatch& watch, bool adminMode
             if (!card.empty()) {
                 cards.emplace_back(card);
             }
-            const Json row =
-                RowJson(event.record, event.texts, adminMode, card, cards, event.flags);
+            const OnvifFacts* facts = event.onvif ? &*event.onvif : nullptr;
+            // A row of what ONVIF said needs its facts; without them it is Velmora's.
+            SpokenProtocols spoken = event.spoken;
+            if (facts == nullptr && spoken.onvifOnly()) {
+                spoken.Add(SourceProtocol::kVelmoraRecord);
+            }
+            const Json row = RowJson(event.record, event.texts, adminMode, card, cards, event.flags,
+                                     {spoken, facts, !event.endpoint.empty()});
             for (auto member = row.begin(); member != row.end(); ++member) {
                 if (member.key() != "mac") {
                     line[member.key()] = *member;
@@ -155,7 +163,7 @@ std::string TableWords(const WatchEvent& event, const CameraWatch& watch) {
             if (!card.empty()) {
                 words += "  iface " + std::string(card);
             }
-            return words;
+            return words + SourceWords(event);
         }
         case WatchEventKind::kChanged: {
             std::string words;
@@ -169,7 +177,8 @@ std::string TableWords(const WatchEvent& event, const CameraWatch& watch) {
             return "ip " + ip + "  silent " + Seconds(event.silent);
         case WatchEventKind::kBack:
             return "ip " + ip + "  gone " + Seconds(event.silent) + "  restarted " +
-                   (event.restarted ? (*event.restarted ? "yes" : "no") : "unknown");
+                   (event.restarted ? (*event.restarted ? "yes" : "no") : "unknown") +
+                   SourceWords(event);
         case WatchEventKind::kConflict:
         case WatchEventKind::kConflictCleared:
             return "ip " + ip + "  " + std::string(event.flag) + SameIpWords(event);

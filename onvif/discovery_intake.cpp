@@ -37,7 +37,13 @@ OnvifSighting SightingOf(const DiscoveryMatch& match) {
 }
 
 void DiscoveryIntake::AddMessageId(std::string messageId, std::uint64_t round) {
-    m_ours.emplace(std::move(messageId), round);
+    if (m_ours.emplace(messageId, round).second) {
+        m_oursInOrder.push_back(std::move(messageId));
+    }
+    if (m_oursInOrder.size() > kProbesKept) {
+        m_ours.erase(m_oursInOrder.front());
+        m_oursInOrder.pop_front();
+    }
 }
 
 IntakeResult DiscoveryIntake::Take(const DrainedDatagram& datagram, std::chrono::milliseconds at,
@@ -64,6 +70,7 @@ IntakeResult DiscoveryIntake::Take(const DrainedDatagram& datagram, std::chrono:
             break;
         case DiscoveryKind::kHello:
             ++counts.hellos;
+            result.hello = true;
             for (const DiscoveryMatch& match : message.matches) {
                 result.helloOfNew |= !m_known.contains(Key{datagram.source, match.endpoint});
             }
@@ -86,15 +93,18 @@ void DiscoveryIntake::TakeMatches(const DiscoveryMessage& message, std::uint64_t
             ++counts.malformed;
             continue;
         }
-        Key key{datagram.source, match.endpoint};
-        if (m_known.contains(key)) {
-            continue;  // the repeats of one reply, or a later round's
+        // A watch's cache judges the repeats and holds the limit itself.
+        if (m_taken == MatchesTaken::kOncePerEndpoint) {
+            Key key{datagram.source, match.endpoint};
+            if (m_known.contains(key)) {
+                continue;  // the repeats of one reply, or a later round's
+            }
+            if (m_known.size() >= m_maxEndpoints) {
+                ++counts.pastLimit;
+                continue;
+            }
+            m_known.insert(std::move(key));
         }
-        if (m_known.size() >= m_maxEndpoints) {
-            ++counts.pastLimit;
-            continue;
-        }
-        m_known.insert(std::move(key));
         OnvifSighting& sighting = result.found.emplace_back(SightingOf(match));
         sighting.source = datagram.source;
         sighting.card = datagram.card;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,13 @@ struct IntakeResult {
     std::vector<OnvifSighting> found;  // endpoints new to this search: to describe
     std::vector<std::string> byes;     // endpoints that said goodbye
     bool helloOfNew = false;           // an endpoint not known yet announced itself
+    bool hello = false;                // any endpoint announced itself
+};
+
+// Which matches an intake hands on.
+enum class MatchesTaken : std::uint8_t {
+    kOncePerEndpoint,  // a search: each endpoint and source once
+    kEvery,            // a watch: every match, each one a sign of life
 };
 
 // Reads each discovery datagram of one search: drops what is oversized,
@@ -29,9 +37,14 @@ struct IntakeResult {
 // on what Hello and Bye say.
 class DiscoveryIntake final {
   public:
-    explicit DiscoveryIntake(std::size_t maxEndpoints) : m_maxEndpoints(maxEndpoints) {}
+    explicit DiscoveryIntake(std::size_t maxEndpoints,
+                             MatchesTaken taken = MatchesTaken::kOncePerEndpoint)
+        : m_maxEndpoints(maxEndpoints), m_taken(taken) {}
 
-    // A Probe of ours: matches that relate to it are taken.
+    // A Probe of ours: matches that relate to it are taken. Only the latest
+    // kProbesKept are: a match comes within a second or two of its Probe,
+    // and a watch sends Probes without end.
+    static constexpr std::size_t kProbesKept = 32;
     void AddMessageId(std::string messageId, std::uint64_t round);
     // `at`: since the search's start.
     IntakeResult Take(const DrainedDatagram& datagram, std::chrono::milliseconds at,
@@ -45,7 +58,9 @@ class DiscoveryIntake final {
                      OnvifSearchCounts& counts, IntakeResult& result);
 
     std::size_t m_maxEndpoints;
+    MatchesTaken m_taken;
     std::unordered_map<std::string, std::uint64_t> m_ours;  // MessageID -> round
+    std::deque<std::string> m_oursInOrder;
     std::set<Key> m_known;
 };
 

@@ -1,19 +1,11 @@
 #include "onvif/onvif_search.h"
 
 #include <algorithm>
-#include <optional>
-#include <random>
 
-#include <QSocketNotifier>
-#include <QTimer>
 #include <QUuid>
 
-#include "net/discovery_listener.h"
-#include "net/probe_socket.h"
-#include "onvif/device_describer.h"
-#include "onvif/discovery_intake.h"
 #include "onvif/discovery_message.h"
-#include "onvif/probe_plan.h"
+#include "onvif/onvif_search_impl.h"
 #include "protocol/qt_text.h"
 #include "protocol/wire_constants.h"
 
@@ -22,60 +14,13 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Room for one byte more than a message may have, so a longer one is seen.
-constexpr std::size_t kRoom = kMaxDiscoveryMessage + 1;
 // Datagrams read per wake-up: a flood never holds the event loop for long.
 constexpr std::size_t kReadsPerWake = 1024;
-// A Hello of a new device brings one more round, at most this often.
-constexpr milliseconds kHelloRoundGap{1000};
-
 std::span<const std::uint8_t> Bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
-
-struct OnvifSearch::Impl {
-    Impl(OnvifSearch& search, LocalAddressSource source, CredentialSource& credentials,
-         OnvifSearchTiming searchTiming)
-        : owner(search),
-          cards(std::move(source)),
-          timing(std::move(searchTiming)),
-          describer(credentials, DescribeLimits{timing.describeTimeout, timing.maxInFlight}),
-          plan(std::random_device{}()),
-          intake(timing.maxEndpoints) {}
-
-    milliseconds Now() const {
-        return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started);
-    }
-    void SendDue();
-    void SendCopy(const ProbeSend& send);
-    void ArmSendTimer();
-    void Read(bool fromListener);
-    void Act(IntakeResult&& result);
-    void AddHelloRound();
-    void CheckIdle();
-    void Described(const OnvifSighting& sighting);
-    void Close();
-
-    OnvifSearch& owner;
-    LocalAddressSource cards;
-    OnvifSearchTiming timing;
-    OnvifSearchCounts counts;
-    DeviceDescriber describer;
-    ProbePlan plan;
-    DiscoveryIntake intake;
-    ProbeSocket probe{kRoom};
-    DiscoveryListener listener{kRoom};
-    std::unique_ptr<QSocketNotifier> probeNotifier, listenerNotifier;
-    QTimer sendTimer, graceTimer;
-    std::chrono::steady_clock::time_point started;
-    // Each round's Probe, made at its first copy, and the cards it goes out of.
-    std::vector<std::string> probes;
-    std::vector<LocalCard> roundCards;
-    std::optional<milliseconds> lastHelloRound;
-    bool running = false, graceOver = false, idleSaid = false;
-};
 
 void OnvifSearch::Impl::SendDue() {
     for (const ProbeSend& send : plan.TakeDue(Now())) {
@@ -90,17 +35,24 @@ void OnvifSearch::Impl::SendCopy(const ProbeSend& send) {
         const std::string id =
             "urn:uuid:" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
         intake.AddMessageId(id, send.round);
-        probes.resize(std::max(probes.size(), send.round + 1));
         probes[send.round] = MakeProbe(id);
+        // A round's copies go within two seconds; a watch's rounds never end.
+        while (probes.size() > DiscoveryIntake::kProbesKept) {
+            probes.erase(probes.begin());
+        }
         // Cards read afresh each round, so that one brought up since is used.
         const LocalCardsResult local = cards.ResolveCards();
         if (local.error.empty()) {
             roundCards = local.cards.chosen;
         }
     }
+    const auto made = probes.find(send.round);
+    if (made == probes.end()) {
+        return;
+    }
     for (const LocalCard& card : roundCards) {
         if (!card.subnets.empty()) {
-            probe.SendToGroup(Bytes(probes[send.round]), card.index, card.subnets.front().address,
+            probe.SendToGroup(Bytes(made->second), card.index, card.subnets.front().address,
                               kMulticastGroup, timing.probePort);
         }
     }
@@ -136,6 +88,10 @@ void OnvifSearch::Impl::Read(bool fromListener) {
 }
 
 void OnvifSearch::Impl::Act(IntakeResult&& result) {
+    if (timing.watching) {
+        ActWatching(std::move(result));
+        return;
+    }
     for (OnvifSighting& found : result.found) {
         describer.Describe(std::move(found));
     }
@@ -169,6 +125,9 @@ void OnvifSearch::Impl::CheckIdle() {
 
 void OnvifSearch::Impl::Described(const OnvifSighting& sighting) {
     ++counts.described;
+    if (timing.watching) {
+        cache.Keep(sighting);
+    }
     if (sighting.facts.access == OnvifAccess::kNotAuthorized) {
         ++counts.notAuthorized;
     } else if (sighting.facts.access == OnvifAccess::kUnreachable &&
@@ -228,7 +187,8 @@ std::string OnvifSearch::Start() {
     }
     // A fresh search: every device is new to it again.
     impl.counts = {};
-    impl.intake = DiscoveryIntake(impl.timing.maxEndpoints);
+    impl.intake = DiscoveryIntake(impl.timing.maxEndpoints, impl.IntakeMode());
+    impl.cache = EndpointCache(impl.timing.maxEndpoints);
     impl.plan = ProbePlan(std::random_device{}());
     impl.probes.clear();
     impl.lastHelloRound.reset();
@@ -248,7 +208,9 @@ std::string OnvifSearch::Start() {
     impl.started = std::chrono::steady_clock::now();
     impl.running = true;
     impl.graceOver = impl.idleSaid = false;
-    for (const milliseconds at : impl.timing.probeRounds) {
+    // A watch sends its rounds when its cadence says (ProbeNow).
+    for (const milliseconds at :
+         impl.timing.watching ? std::vector<milliseconds>{} : impl.timing.probeRounds) {
         impl.plan.AddRound(at);
     }
     impl.SendDue();

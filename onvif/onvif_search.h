@@ -33,6 +33,13 @@ struct OnvifSearchTiming {
     // Devices described in one search at most: a flood of matches (forged
     // endpoints) is counted past it, not kept.
     std::size_t maxEndpoints = 100000;
+    // A watch: no rounds of its own (ProbeNow sends each), every match of an
+    // endpoint described before is a presence (`matched`, its cached facts)
+    // and it is described again only when its metadata version or source
+    // address changes; Hello and Bye each bring a round. maxEndpoints caps
+    // the endpoints cached, and one not matched for forgetAfter loses its facts.
+    bool watching = false;
+    std::chrono::milliseconds forgetAfter{3'600'000};
 };
 
 // What was dropped and why, and what the listener could do.
@@ -60,6 +67,11 @@ class OnvifSearch final : public QObject {
 
     // Empty when started; else why not (exit 2 on the command line).
     std::string Start();
+    // A watch's round, now: one MessageID with its repeats. Endpoints silent
+    // past forgetAfter are dropped from the cache then.
+    void ProbeNow();
+    // Endpoints a watch holds facts of, or is describing.
+    std::size_t cached() const;
     // Ends the rounds and every description in flight (their connections reset).
     void Stop();
     bool running() const;
@@ -71,6 +83,9 @@ class OnvifSearch final : public QObject {
   signals:
     // One device, described as far as it let us.
     void described(const velmora::OnvifSighting& sighting);
+    // A watch: a device described before answered a round again; the
+    // sighting carries its cached facts and this match's source, card and time.
+    void matched(const velmora::OnvifSighting& sighting);
     // A Bye (a hint: the caller confirms with a probe before it forgets).
     void byeHeard(const QString& endpoint);
     // Every round sent and no description left in flight.

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -317,6 +319,75 @@ TEST_F(WatchCommand, AFloodOfNewMacsFillsTheDirectoryOnceAndAStopStillEndsIt) {
             EXPECT_LE(event.value(QStringLiteral("with")).toArray().size(), 10);
         }
     }
+}
+
+// One camera speaks only ONVIF, the other both: one camera each, by MAC,
+// with its sources; their Byes when camsim stops make neither leave before
+// --left-after of silence.
+TEST_F(WatchCommand, OnvifCamerasAppearByMacAndLeaveOnSilenceNotOnTheirBye) {
+    const QString port = QStringLiteral("43790");
+    const QStringList options =
+        Cameras(2, "127.0.10.1",
+                {QStringLiteral("--onvif"), QStringLiteral("all"), QStringLiteral("--onvif-only"),
+                 QStringLiteral("0"), QStringLiteral("--onvif-port"), port,
+                 QStringLiteral("--onvif-user"), QStringLiteral("admin:watch-Secret-7")});
+    const QString onvifOnly = MacOf(options, 0);
+    const QString both = MacOf(options, 1);
+    QTemporaryDir secrets;
+    ASSERT_TRUE(secrets.isValid());
+    QFile password(secrets.filePath(QStringLiteral("password")));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write("watch-Secret-7\n");
+    password.close();
+    password.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto cameras = std::make_unique<Camsim>(options);
+    ASSERT_TRUE(cameras->ready()) << cameras->startError().toStdString();
+    Watch watch({QStringLiteral("--onvif-port"), port, QStringLiteral("--no-keyring"),
+                 QStringLiteral("--username"), QStringLiteral("admin"),
+                 QStringLiteral("--password-file"), password.fileName()});
+    ASSERT_TRUE(watch.started());
+    const auto sources = [](const QJsonObject& event) {
+        return event.value(QStringLiteral("sources")).toArray();
+    };
+    const QJsonArray onvifOnlySources{QStringLiteral("onvif")};
+    const QJsonArray bothSources{QStringLiteral("velmora"), QStringLiteral("onvif")};
+    ASSERT_TRUE(watch.WaitForKinds(onvifOnly, {QStringLiteral("appeared")}))
+        << watch.Err().toStdString();
+    ASSERT_TRUE(watch.WaitForKinds(both, {QStringLiteral("appeared")}));
+    const QJsonObject appeared = watch.Last(onvifOnly, "appeared");
+    EXPECT_EQ(sources(appeared), onvifOnlySources);
+    EXPECT_EQ(Text(appeared, "ip"), QStringLiteral("127.0.10.1"));
+    EXPECT_FALSE(Text(appeared, "maker").isEmpty());
+    // A search beside it, which ends after rounds of both sources answering.
+    const ProgramResult search =
+        RunProgram(ProgramPath("velmora-cli"),
+                   {QStringLiteral("search"), QStringLiteral("--interface"), QStringLiteral("lo"),
+                    QStringLiteral("--requests"), QStringLiteral("5"), QStringLiteral("--grace-ms"),
+                    QStringLiteral("500"), QStringLiteral("--format"), QStringLiteral("json"),
+                    QStringLiteral("--onvif-port"), port, QStringLiteral("--no-keyring"),
+                    QStringLiteral("--username"), QStringLiteral("admin"),
+                    QStringLiteral("--password-file"), password.fileName()});
+    ASSERT_EQ(search.exitCode, 0) << search.err.toStdString();
+    EXPECT_EQ(OnlyList(search.out, "cameras").size(), 2);
+
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    cameras->Stop(SIGTERM);  // with a Bye of each
+    ASSERT_TRUE(
+        watch.WaitForKinds(onvifOnly, {QStringLiteral("appeared"), QStringLiteral("left")}));
+    ASSERT_TRUE(watch.WaitForKinds(both, {QStringLiteral("appeared"), QStringLiteral("left")}));
+    EXPECT_GE(sinceStop.elapsed(), 1000) << "gone at the Bye, not on silence";
+    for (const QString& mac : {onvifOnly, both}) {
+        EXPECT_GE(watch.Last(mac, "left").value(QStringLiteral("silent_ms")).toInt(), 1500);
+    }
+    EXPECT_EQ(sources(watch.Last(both, "left")), bothSources);
+    EXPECT_EQ(sources(watch.Last(onvifOnly, "left")), onvifOnlySources);
+    EXPECT_EQ(watch.Stop(SIGINT), 0) << watch.Err().toStdString();
+    const auto summary = watch.Summary();
+    EXPECT_GE(summary.at(QStringLiteral("onvif_byes")), 2) << watch.Err().toStdString();
+    EXPECT_EQ(summary.at(QStringLiteral("cameras_seen")), 2);
+    EXPECT_EQ(summary.at(QStringLiteral("events_changed")), 0);
+    EXPECT_FALSE(watch.Err().contains("watch-Secret-7"));
 }
 
 TEST_F(WatchCommand, BadOptionsAreBadUsage) {

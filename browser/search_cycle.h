@@ -84,6 +84,9 @@ class SearchCycle final : public QObject {
     void answersReceived(const std::vector<velmora::SearchPacket>& answers);
     // A batch listed cameras not listed before.
     void camerasListed();
+    // The first Probe went out; and, after it, each ONVIF device described.
+    void onvifProbing();
+    void onvifDescribed();
 
   private:
     void SetProgress(int position);

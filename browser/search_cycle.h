@@ -86,6 +86,9 @@ class SearchCycle final : public QObject {
     void camerasListed();
     // An ONVIF device described, before the table takes it.
     void onvifSighted(const velmora::OnvifSighting& sighting);
+    // The first Probe went out; and, after it, each ONVIF device described.
+    void onvifProbing();
+    void onvifDescribed();
 
   private:
     void SetProgress(int position);

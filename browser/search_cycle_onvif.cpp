@@ -13,6 +13,7 @@ void SearchCycle::StartOnvif() {
         emit messageRaised(QString::fromStdString("ONVIF discovery: " + error));
         return;
     }
+    emit onvifProbing();  // the first round goes out as it starts
     if (const std::string& note = m_onvif->counts().listenerNote; !note.empty()) {
         emit messageRaised(QString::fromStdString("ONVIF discovery: " + note));
     }
@@ -31,7 +32,9 @@ void SearchCycle::TakeOnvif(OnvifSighting sighting) {
     sighting.round = static_cast<std::uint64_t>(m_requestsSent);
     sighting.at = std::chrono::milliseconds(m_clock.elapsed());
     emit onvifSighted(sighting);
-    if (m_model.TakeOnvif(sighting)) {
+    const bool listed = m_model.TakeOnvif(sighting);
+    emit onvifDescribed();
+    if (listed) {
         emit camerasListed();
     }
 }

@@ -193,7 +193,7 @@ class CameraDirectory final {
     AddressGroup Group(const Ipv4Address& address) const;
     FlatIndex m_byAddress;  // address value -> its group in m_groups
     std::vector<AddressGroup> m_groups;
-    std::vector<OnvifFacts> m_onvif;
+    ChunkedStore<OnvifFacts, 64> m_onvif;  // grows without copying or doubling
     CardJudging m_judging;
     std::size_t m_turnedAway = 0;
 };

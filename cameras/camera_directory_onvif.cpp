@@ -42,7 +42,7 @@ std::pair<MacAddress, std::size_t> CameraDirectory::EndpointSlot(
 
 void CameraDirectory::KeepFacts(DirectoryCamera& camera, const OnvifFacts& facts) {
     if (camera.onvifFacts == 0) {
-        m_onvif.push_back(facts);
+        m_onvif.emplace_back() = facts;
         camera.onvifFacts = static_cast<std::uint32_t>(m_onvif.size());
     } else {
         m_onvif[camera.onvifFacts - 1] = facts;

@@ -2,16 +2,15 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <iostream>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include "cli/camera_output.h"
 #include "cli/command_line.h"
 #include "cli/option_readers.h"
 #include "cli/option_tables.h"
+#include "cli/search_figures.h"
 #include "cli/search_onvif_options.h"
 #include "cli/search_progress.h"
 
@@ -138,14 +137,11 @@ int RunSearchCommand(const QStringList& arguments) {
         return kExitBadUsage;
     }
     CameraIntake model(ReportingAckSender(sender));
-    QElapsedTimer clock;
-    qint64 lastNewRowMs = -1;
-    clock.start();
+    SearchFigures figures;
     std::optional<SearchProgressLine> progress;
     if (!parser.isSet(QStringLiteral("quiet")) && ::isatty(STDERR_FILENO) == 1) {
         progress.emplace(std::cerr);
     }
-    qint64 firstRequestMs = -1;
     std::optional<onvif::OnvifSearchCounts> onvifCounts;
     const auto watch = [&](SearchCycle& cycle) {
         QObject::connect(&cycle, &SearchCycle::searchEnded, &cycle, [&] {
@@ -153,13 +149,7 @@ int RunSearchCommand(const QStringList& arguments) {
                 onvifCounts = *counts;
             }
         });
-        QObject::connect(&cycle, &SearchCycle::camerasListed, &cycle,
-                         [&] { lastNewRowMs = clock.elapsed(); });
-        QObject::connect(&cycle, &SearchCycle::requestSent, &cycle, [&] {
-            if (firstRequestMs < 0) {
-                firstRequestMs = clock.elapsed();
-            }
-        });
+        figures.Watch(cycle);
         EndSearchOnStop(cycle, stop);
         if (progress) {
             progress->Watch(cycle, model);
@@ -169,19 +159,13 @@ int RunSearchCommand(const QStringList& arguments) {
         std::cerr << *error << '\n';
         return kExitBadUsage;
     }
-    const qint64 searchMs = clock.elapsed();
+    figures.End();
     if (progress) {
         progress->Clear();
     }
     WriteCameras(std::cout, model.directory(), settings.adminMode, format);
     if (parser.isSet(QStringLiteral("stats"))) {
-        // From the first request as it left; a row listed before it (a
-        // camera that answered an earlier search late) counts as at once.
-        const qint64 lastRowMs = lastNewRowMs < 0 || firstRequestMs < 0
-                                     ? -1
-                                     : std::max<qint64>(0, lastNewRowMs - firstRequestMs);
-        std::cerr << "cameras " << model.cameras().size() << "\nfirst_request_to_last_new_row_ms "
-                  << lastRowMs << "\nsearch_ms " << searchMs << '\n';
+        figures.Write(std::cerr, model.cameras().size());
         WriteCardStats(std::cerr, sender);
         if (onvifCounts) {
             WriteOnvifStats(std::cerr, *onvifCounts);

@@ -2,6 +2,7 @@
 // one list by MAC, the logins from a file or stdin, the guard and the refusals.
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 
 #include "cameras_fixture.h"
 
@@ -63,13 +64,19 @@ TEST_F(OnvifCli, OneRowPerMacWithBothSourcesAndTheOnvifOnlyCameraDescribed) {
     }
     StartCameras(OnvifCameras("2"));
     const QString file = PasswordFile(kPassword);
-    const ProgramResult run = RunProgram(
-        ProgramPath("velmora-cli"), Search({QStringLiteral("--username"), QStringLiteral("admin"),
-                                            QStringLiteral("--password-file"), file}));
+    const ProgramResult run =
+        RunProgram(ProgramPath("velmora-cli"),
+                   Search({QStringLiteral("--username"), QStringLiteral("admin"),
+                           QStringLiteral("--password-file"), file, QStringLiteral("--stats")}));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     ExpectNoSecret(run);
     const auto rows = RowsByAddress(OnlyList(run.out, "cameras"));
     ASSERT_EQ(rows.size(), 3U) << run.out.toStdString();
+    // Counted from the first Probe to the last description: -1 when none came.
+    const QRegularExpressionMatch described =
+        QRegularExpression(QStringLiteral("onvif_first_probe_to_last_described_ms (\\d+)\n"))
+            .match(QString::fromUtf8(run.err));
+    EXPECT_TRUE(described.hasMatch()) << run.err.toStdString();
     for (std::size_t index = 0; index < m_cameras.size(); ++index) {
         const QJsonObject& camera = m_cameras[index];
         SCOPED_TRACE(Text(camera, "ip").toStdString());

@@ -45,9 +45,10 @@ void CVelmoraDlg::ShowDetails() {
         texts[static_cast<std::size_t>(CameraColumn::kNumber)] = listed.text(CameraColumn::kNumber);
         texts[static_cast<std::size_t>(CameraColumn::kUpdate)] = m_model.UpdateCellText(*row);
     }
+    const std::optional<OnvifFacts> onvif = directory.onvif(known);
     const std::string text =
         CameraDetailsText(VisibleColumns(m_options.adminMode), texts, m_model.flags(*row),
-                          m_model.rowMark(*row), directory.onvif(known));
+                          m_model.rowMark(*row), onvif ? &*onvif : nullptr);
     auto* dialog =
         new CDetailsDlg(QStringLiteral("Details of camera ") +
                             QStringFromLatin1(FormatMacColumn(listed.record.macAddress())),

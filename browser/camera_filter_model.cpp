@@ -53,9 +53,8 @@ bool CameraFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) cons
     }
     // What ONVIF said of the maker and model: "axis" keeps that maker's cameras.
     const CameraDirectory& directory = m_cameras.directory();
-    if (const OnvifFacts* facts = directory.onvif(directory.Find(row.record.macAddress()));
-        facts != nullptr &&
-        (ContainsFolded(facts->maker, m_needle) || ContainsFolded(facts->model, m_needle))) {
+    const auto [maker, model] = directory.OnvifMakerModel(directory.Find(row.record.macAddress()));
+    if (ContainsFolded(maker, m_needle) || ContainsFolded(model, m_needle)) {
         return true;
     }
     // The card it answered on: "card-b" keeps the cameras behind that card.

@@ -54,9 +54,9 @@ QString CameraTableModel::CardToolTip(std::size_t row) const {
 }
 
 QString CameraTableModel::OnvifToolTip(std::size_t row) const {
-    const OnvifFacts* facts =
+    const std::optional<OnvifFacts> facts =
         m_directory.onvif(m_directory.Find(m_cameras.row(row).record.macAddress()));
-    if (facts == nullptr) {
+    if (!facts) {
         return {};
     }
     return QStringFromUtf8(OnvifFactsText(*facts)).trimmed().prepend(QLatin1Char('\n'));

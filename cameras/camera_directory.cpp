@@ -126,7 +126,7 @@ RowFlags CameraDirectory::flags(std::size_t index) const {
     flags.sameMac = camera.sources.sameMac();
     flags.otherSubnet = m_judging.Outside(camera.last.record.ipAddress(), camera.last.card);
     flags.twoCards = camera.cards.size() > 1;
-    flags.staleXaddr = camera.onvifFacts != 0 && m_onvif[camera.onvifFacts - 1].staleXaddr;
+    flags.staleXaddr = camera.onvifFacts != 0 && m_onvif[camera.onvifFacts - 1].staleXaddr();
     return flags;
 }
 

@@ -14,6 +14,7 @@
 #include "cameras/chunked_store.h"
 #include "cameras/flat_index.h"
 #include "cameras/onvif_facts.h"
+#include "cameras/packed_onvif_facts.h"
 #include "cameras/source_history.h"
 #include "protocol/address_check.h"
 #include "protocol/network_cards.h"
@@ -152,7 +153,9 @@ class CameraDirectory final {
     std::size_t Find(const MacAddress& mac) const;
     const DirectoryCamera* FindCamera(const MacAddress& mac) const;
     // What ONVIF said of a camera, or null when it never spoke ONVIF.
-    const OnvifFacts* onvif(std::size_t index) const;
+    std::optional<OnvifFacts> onvif(std::size_t index) const;
+    // The maker and model ONVIF gave, empty when none: what the find field reads.
+    std::pair<std::string_view, std::string_view> OnvifMakerModel(std::size_t index) const;
     // New MACs turned away past the limit.
     std::size_t turnedAway() const { return m_turnedAway; }
 
@@ -193,7 +196,7 @@ class CameraDirectory final {
     AddressGroup Group(const Ipv4Address& address) const;
     FlatIndex m_byAddress;  // address value -> its group in m_groups
     std::vector<AddressGroup> m_groups;
-    ChunkedStore<OnvifFacts, 64> m_onvif;  // grows without copying or doubling
+    ChunkedStore<PackedOnvifFacts, 64> m_onvif;  // grows without copying or doubling
     CardJudging m_judging;
     std::size_t m_turnedAway = 0;
 };

@@ -33,7 +33,7 @@ std::pair<MacAddress, std::size_t> CameraDirectory::EndpointSlot(
             return {key, npos};
         }
         const DirectoryCamera& camera = m_cameras[found];
-        if (camera.endpointKeyed && m_onvif[camera.onvifFacts - 1].endpoint == endpoint) {
+        if (camera.endpointKeyed && m_onvif[camera.onvifFacts - 1].endpoint() == endpoint) {
             return {key, found};
         }
     }
@@ -42,10 +42,10 @@ std::pair<MacAddress, std::size_t> CameraDirectory::EndpointSlot(
 
 void CameraDirectory::KeepFacts(DirectoryCamera& camera, const OnvifFacts& facts) {
     if (camera.onvifFacts == 0) {
-        m_onvif.emplace_back() = facts;
+        m_onvif.emplace_back() = PackedOnvifFacts(facts);
         camera.onvifFacts = static_cast<std::uint32_t>(m_onvif.size());
     } else {
-        m_onvif[camera.onvifFacts - 1] = facts;
+        m_onvif[camera.onvifFacts - 1] = PackedOnvifFacts(facts);
     }
     camera.spoken.Add(SourceProtocol::kOnvif);
 }
@@ -91,9 +91,21 @@ DirectoryTaken CameraDirectory::TakeOnvif(const OnvifSighting& sighting) {
     return {DirectoryTake::kNew, index, false};
 }
 
-const OnvifFacts* CameraDirectory::onvif(std::size_t index) const {
+std::optional<OnvifFacts> CameraDirectory::onvif(std::size_t index) const {
     const std::uint32_t at = index < m_cameras.size() ? m_cameras[index].onvifFacts : 0;
-    return at == 0 ? nullptr : &m_onvif[at - 1];
+    if (at == 0) {
+        return std::nullopt;
+    }
+    return m_onvif[at - 1].Unpack();
+}
+
+std::pair<std::string_view, std::string_view> CameraDirectory::OnvifMakerModel(
+    std::size_t index) const {
+    const std::uint32_t at = index < m_cameras.size() ? m_cameras[index].onvifFacts : 0;
+    if (at == 0) {
+        return {};
+    }
+    return {m_onvif[at - 1].maker(), m_onvif[at - 1].model()};
 }
 
 std::string CameraDirectory::RefusalText(std::size_t index) const {
@@ -107,8 +119,9 @@ std::string CameraDirectory::RefusalText(std::size_t index) const {
     if (!camera.spoken.onvifOnly()) {
         return {};
     }
-    const std::string who =
-        camera.endpointKeyed ? onvif(index)->endpoint : FormatMacColumn(camera.mac());
+    const std::string who = camera.endpointKeyed
+                                ? std::string(m_onvif[camera.onvifFacts - 1].endpoint())
+                                : FormatMacColumn(camera.mac());
     return who + ": speaks ONVIF only; Velmora's commands cannot reach it yet";
 }
 

@@ -33,7 +33,7 @@ struct RowSources {
         velmora.Add(SourceProtocol::kVelmoraRecord);
         return velmora;
     }();
-    const OnvifFacts* onvif = nullptr;
+    std::optional<OnvifFacts> onvif;
     bool endpointKeyed = false;
 };
 RowSources SourcesOf(const CameraDirectory& cameras, std::size_t index);

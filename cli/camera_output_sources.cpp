@@ -41,7 +41,7 @@ void AddSourceValues(nlohmann::ordered_json& object, const RowSources& sources) 
         names.push_back(std::string(name));
     }
     object["sources"] = std::move(names);
-    const OnvifFacts* facts = sources.onvif;
+    const OnvifFacts* facts = sources.onvif ? &*sources.onvif : nullptr;
     object["maker"] = TextOrNull(facts, &OnvifFacts::maker);
     object["model"] = TextOrNull(facts, &OnvifFacts::model);
     object["serial"] = TextOrNull(facts, &OnvifFacts::serial);

@@ -87,14 +87,13 @@ Json EventJson(const WatchEvent& event, const CameraWatch& watch, bool adminMode
             if (!card.empty()) {
                 cards.emplace_back(card);
             }
-            const OnvifFacts* facts = event.onvif ? &*event.onvif : nullptr;
             // A row of what ONVIF said needs its facts; without them it is Velmora's.
             SpokenProtocols spoken = event.spoken;
-            if (facts == nullptr && spoken.onvifOnly()) {
+            if (!event.onvif && spoken.onvifOnly()) {
                 spoken.Add(SourceProtocol::kVelmoraRecord);
             }
             const Json row = RowJson(event.record, event.texts, adminMode, card, cards, event.flags,
-                                     {spoken, facts, !event.endpoint.empty()});
+                                     {spoken, event.onvif, !event.endpoint.empty()});
             for (auto member = row.begin(); member != row.end(); ++member) {
                 if (member.key() != "mac") {
                     line[member.key()] = *member;

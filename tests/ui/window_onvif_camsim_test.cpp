@@ -77,9 +77,9 @@ TEST_F(WindowOnvifTest, TheLoginGivenAfterTheSearchDescribesTheCameraInASecondSe
 
     ASSERT_EQ(window->model().rowCount(), 1);
     const CameraDirectory& directory = window->model().directory();
-    const OnvifFacts* facts =
+    const std::optional<OnvifFacts> facts =
         directory.onvif(directory.Find(window->model().cameras().row(0).record.macAddress()));
-    ASSERT_NE(facts, nullptr);
+    ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->access, OnvifAccess::kSigned);
     EXPECT_EQ(facts->maker, "Velmora Sim");
     EXPECT_FALSE(facts->model.empty());

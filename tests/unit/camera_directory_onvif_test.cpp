@@ -51,7 +51,7 @@ TEST(CameraDirectoryOnvif, OneCameraPerMacWhicheverSpokeFirst) {
         EXPECT_EQ(camera.last.protocol, SourceProtocol::kVelmoraRecord);
         EXPECT_TRUE(camera.last.record.carriesRunTime());
         EXPECT_EQ(camera.last.record.firmwareVersion(), "1234");
-        ASSERT_NE(cameras.onvif(0), nullptr);
+        ASSERT_TRUE(cameras.onvif(0).has_value());
         EXPECT_EQ(cameras.onvif(0)->maker, "Maker");
         EXPECT_EQ(Cell(cameras, 0, CameraColumn::kSource), "both");
         // One device answering both from one address is one camera.

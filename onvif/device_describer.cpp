@@ -116,10 +116,11 @@ void DeviceDescriber::Impl::Act(std::uint64_t id, DescribeStep step) {
     } else if (step.kind == DescribeStep::Kind::kSend) {
         const DeviceServiceUrl& service = device.machine.service();
         const auto left = std::max(1, device.deadline->remainingTime());
-        device.http->Start(
-            {service.host, service.port, service.target,
-             std::string("http://www.onvif.org/ver10/device/wsdl/") + DeviceCallName(step.call),
-             std::move(step.body), std::move(step.authorization), std::chrono::milliseconds(left)});
+        device.http->Start({service.host, service.port, service.target,
+                            std::string("http://www.onvif.org/ver10/device/wsdl/")
+                                .append(DeviceCallName(step.call)),
+                            std::move(step.body), std::move(step.authorization),
+                            std::chrono::milliseconds(left)});
     } else {
         // The answer may come at once or later, on another turn of the loop; it
         // is taken on a turn of its own, and dropped once the device is done.

@@ -28,26 +28,6 @@ constexpr unsigned kMaxChallengesPerCall = 2;
 
 }  // namespace
 
-const char* DeviceCallName(DeviceCall call) {
-    switch (call) {
-        case DeviceCall::kGetSystemDateAndTime:
-            return "GetSystemDateAndTime";
-        case DeviceCall::kGetHostname:
-            return "GetHostname";
-        case DeviceCall::kGetDeviceInformation:
-            return "GetDeviceInformation";
-        case DeviceCall::kGetNetworkInterfaces:
-            return "GetNetworkInterfaces";
-        case DeviceCall::kGetDNS:
-            return "GetDNS";
-        case DeviceCall::kGetNetworkDefaultGateway:
-            return "GetNetworkDefaultGateway";
-        case DeviceCall::kGetNTP:
-            return "GetNTP";
-    }
-    return "?";
-}
-
 namespace {
 
 const char* DropText(SoapDrop drop) {
@@ -273,7 +253,7 @@ DescribeStep DeviceDescription::OnUnauthorized(const HttpReply& reply) {
 }
 
 std::string DeviceDescription::CallText() const {
-    return DeviceCallName(kCalls[std::min(m_next, kCalls.size() - 1)]);
+    return std::string(DeviceCallName(kCalls[std::min(m_next, kCalls.size() - 1)]));
 }
 
 }  // namespace velmora::onvif

@@ -17,9 +17,6 @@
 
 namespace velmora::onvif {
 
-// "GetSystemDateAndTime", ...: the operation's name, as problems and action URIs give it.
-const char* DeviceCallName(DeviceCall call);
-
 // What the describer does next for one device.
 struct DescribeStep {
     enum class Kind : std::uint8_t { kSend, kLookUp, kDone };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct UsernameToken {
     std::string nonce;
     std::string created;
 };
+
+// "GetSystemDateAndTime", ...: the operation's name, as problems and action URIs give it.
+std::string_view DeviceCallName(DeviceCall call);
 
 // The SOAP 1.2 envelope of one call, with a Security header when a token is given.
 std::string MakeDeviceRequest(DeviceCall call, const UsernameToken* token = nullptr);

@@ -14,26 +14,6 @@ constexpr std::string_view kBase64Type =
     "http://docs.oasis-open.org/wss/2004/01/"
     "oasis-200401-wss-soap-message-security-1.0#Base64Binary";
 
-std::string_view CallName(DeviceCall call) {
-    switch (call) {
-        case DeviceCall::kGetSystemDateAndTime:
-            return "GetSystemDateAndTime";
-        case DeviceCall::kGetHostname:
-            return "GetHostname";
-        case DeviceCall::kGetDeviceInformation:
-            return "GetDeviceInformation";
-        case DeviceCall::kGetNetworkInterfaces:
-            return "GetNetworkInterfaces";
-        case DeviceCall::kGetDNS:
-            return "GetDNS";
-        case DeviceCall::kGetNetworkDefaultGateway:
-            return "GetNetworkDefaultGateway";
-        case DeviceCall::kGetNTP:
-            return "GetNTP";
-    }
-    return "GetSystemDateAndTime";
-}
-
 QByteArrayView View(const std::string& text) {
     return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -65,6 +45,26 @@ std::string SecurityHeader(const UsernameToken& token) {
 
 }  // namespace
 
+std::string_view DeviceCallName(DeviceCall call) {
+    switch (call) {
+        case DeviceCall::kGetSystemDateAndTime:
+            return "GetSystemDateAndTime";
+        case DeviceCall::kGetHostname:
+            return "GetHostname";
+        case DeviceCall::kGetDeviceInformation:
+            return "GetDeviceInformation";
+        case DeviceCall::kGetNetworkInterfaces:
+            return "GetNetworkInterfaces";
+        case DeviceCall::kGetDNS:
+            return "GetDNS";
+        case DeviceCall::kGetNetworkDefaultGateway:
+            return "GetNetworkDefaultGateway";
+        case DeviceCall::kGetNTP:
+            return "GetNTP";
+    }
+    return "GetSystemDateAndTime";
+}
+
 std::string PasswordDigest(const std::string& nonce, const std::string& created,
                            const std::string& password) {
     // Fed in pieces so the password is never copied into a joined buffer.
@@ -85,7 +85,7 @@ std::string MakeDeviceRequest(DeviceCall call, const UsernameToken* token) {
         request += SecurityHeader(*token);
     }
     request += "<s:Body><tds:";
-    request += CallName(call);
+    request += DeviceCallName(call);
     request += "/></s:Body></s:Envelope>";
     return request;
 }

@@ -1,5 +1,6 @@
 #include "cli/camera_output_sources.h"
 
+#include "cameras/camera_details.h"
 #include "cameras/onvif_record.h"
 
 namespace velmora::cli {
@@ -10,22 +11,6 @@ nlohmann::ordered_json TextOrNull(const OnvifFacts* facts, std::string OnvifFact
         return nullptr;
     }
     return facts->*field;
-}
-
-std::string_view AccessWord(OnvifAccess access) {
-    switch (access) {
-        case OnvifAccess::kOpen:
-            return "open";
-        case OnvifAccess::kSigned:
-            return "signed in";
-        case OnvifAccess::kNeedsCredentials:
-            return "needs credentials";
-        case OnvifAccess::kNotAuthorized:
-            return "not authorized";
-        case OnvifAccess::kUnreachable:
-            break;
-    }
-    return "unreachable";
 }
 
 }  // namespace
@@ -56,7 +41,7 @@ void AddSourceValues(nlohmann::ordered_json& object, const RowSources& sources) 
                               : nlohmann::ordered_json(facts->deviceService);
         // How far the device let us in, and why it stopped short: a refused
         // login says so here, never as a row that looks complete.
-        object["onvif_access"] = std::string(AccessWord(facts->access));
+        object["onvif_access"] = std::string(OnvifAccessText(facts->access));
         object["onvif_problem"] = facts->problem.empty() ? nlohmann::ordered_json()
                                                          : nlohmann::ordered_json(facts->problem);
     }

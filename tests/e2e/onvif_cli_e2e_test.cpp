@@ -89,7 +89,7 @@ TEST_F(OnvifCli, OneRowPerMacWithBothSourcesAndTheOnvifOnlyCameraDescribed) {
         EXPECT_EQ(Sources(row), expected);
         EXPECT_FALSE(Text(row, "maker").isEmpty());
         EXPECT_FALSE(Text(row, "model").isEmpty());
-        EXPECT_EQ(Text(row, "onvif_access"), QStringLiteral("signed in"));
+        EXPECT_EQ(Text(row, "onvif_access"), QStringLiteral("signed"));
         EXPECT_LE(std::abs(row.value(QStringLiteral("clock_offset_s")).toInt()), 2);
     }
     EXPECT_TRUE(
@@ -163,8 +163,8 @@ TEST_P(OnvifCliLogins, TheLoginDecidesWhatTheRowsKnow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logins, OnvifCliLogins,
-    testing::Values(LoginCase{"FromAFile", kPassword, false, "signed in"},
-                    LoginCase{"FromStdin", kPassword, true, "signed in"},
+    testing::Values(LoginCase{"FromAFile", kPassword, false, "signed"},
+                    LoginCase{"FromStdin", kPassword, true, "signed"},
                     LoginCase{"WrongFromAFile", "not-the-password", false, "not authorized"},
                     LoginCase{"WrongFromStdin", "not-the-password", true, "not authorized"}),
     [](const testing::TestParamInfo<LoginCase>& one) { return std::string(one.param.name); });

@@ -328,6 +328,7 @@ TEST_F(CamsimOnvif, DeviceServiceAsksForTheLoginItsCameraWants) {
         int status;
         const char* contains;
     };
+    const QByteArray mac = Text(cameras.at(ip), "mac").toLatin1();
     const Case cases[] = {
         {"open call", Envelope("GetSystemDateAndTime"), 200, "<tt:Hour>"},
         {"open hostname", Envelope("GetHostname"), 200, "vscam-"},
@@ -340,7 +341,7 @@ TEST_F(CamsimOnvif, DeviceServiceAsksForTheLoginItsCameraWants) {
         {"wrong password", Envelope("GetNetworkInterfaces", Token("hush-42", camera, "n3")), 400,
          "wrong_digest"},
         {"interfaces", Envelope("GetNetworkInterfaces", Token("Hush-42", camera, "n4")), 200,
-         Text(cameras.at(ip), "mac").toLatin1().constData()},
+         mac.constData()},
         {"unknown call", Envelope("GetZoom", Token("Hush-42", camera, "n5")), 500,
          "ter:ActionNotSupported"},
         {"doctype", "<!DOCTYPE x [<!ENTITY a \"b\">]>" + Envelope("GetHostname"), 400, "DOCTYPE"},

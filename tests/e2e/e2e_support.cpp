@@ -1,6 +1,7 @@
 #include "e2e_support.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <memory>
@@ -45,6 +46,9 @@ ProgramResult RunProgram(const QString& program, const QStringList& arguments,
 }
 
 Camsim::Camsim(const QStringList& arguments) {
+    // A test that crashes must not leave its cameras answering the next
+    // test's searches in the same namespace.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(ProgramPath("velmora-camsim"), arguments);
     if (!m_process.waitForStarted()) {
         m_startError = m_process.errorString();

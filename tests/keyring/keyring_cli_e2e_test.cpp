@@ -87,7 +87,7 @@ TEST_F(KeyringCli, TheKeyringsDefaultLoginDescribesTheCamerasAndThePasswordShows
     for (const QJsonValue& value : rows) {
         const QJsonObject row = value.toObject();
         SCOPED_TRACE(Text(row, "ip").toStdString());
-        EXPECT_EQ(Text(row, "onvif_access"), QStringLiteral("signed in"));
+        EXPECT_EQ(Text(row, "onvif_access"), QStringLiteral("signed"));
         EXPECT_EQ(Text(row, "maker"), QStringLiteral("Velmora Sim"));
         EXPECT_FALSE(Text(row, "mac").isEmpty()) << "known only with the login";
     }

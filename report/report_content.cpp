@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "cameras/camera_columns.h"
+#include "cameras/onvif_record.h"
 #include "protocol/address_text.h"
 #include "report/report_csv.h"
 #include "report/report_truth.h"
@@ -40,6 +41,12 @@ struct Labels {
     }
 };
 
+// A MAC the camera did not give is only the directory's key: never shown as its MAC.
+std::string MacText(const ReportCamera& camera) {
+    return camera.about.macUnknown ? std::string(kMacUnknownNote)
+                                   : FormatMacColumn(camera.record.macAddress());
+}
+
 Labels LabelsOf(const std::optional<PlanCheck>& plan) {
     Labels labels;
     if (plan) {
@@ -68,8 +75,8 @@ ReportDifferences DifferencesOf(const PlanCheck& plan, const std::vector<ReportC
     }
     for (const ReportCamera& camera : cameras) {
         if (!planned.contains(camera.record.macAddress())) {
-            differences.unplanned.push_back({FormatMacColumn(camera.record.macAddress()),
-                                             FormatDottedAddress(camera.record.ipAddress())});
+            differences.unplanned.push_back(
+                {MacText(camera), FormatDottedAddress(camera.record.ipAddress())});
         }
     }
     return differences;
@@ -149,7 +156,7 @@ ReportRow ReportRowOf(const ReportCamera& camera, std::string label,
     const SearchPacket& record = camera.record;
     ReportRow row;
     row.label = std::move(label);
-    row.mac = FormatMacColumn(record.macAddress());
+    row.mac = MacText(camera);
     row.ip = FormatDottedAddress(record.ipAddress());
     row.netMask = FormatDottedAddress(record.netMask());
     row.gateway = FormatDottedAddress(record.gateway());
@@ -160,6 +167,7 @@ ReportRow ReportRowOf(const ReportCamera& camera, std::string label,
     row.firmware = record.firmwareVersion();
     row.runTime = FormatRunTimeCell(record.runTime());
     row.flags = FlagsText(camera.flags);
+    row.about = camera.about;
     if (const auto last = journal.lastChangeOf.find(record.macAddress());
         last != journal.lastChangeOf.end()) {
         const ReportChange& change = last->second;

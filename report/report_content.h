@@ -28,10 +28,23 @@ struct ReportFacts {
     int utcOffsetMinutes = 0;  // the PC's zone, for the journal's times on the pages
 };
 
+// Which protocols a camera answered by and what ONVIF said of it, as the
+// documents word them; every text is empty when not known.
+struct ReportSources {
+    std::string sources;  // "velmora", "onvif" or "velmora+onvif"
+    std::string maker;
+    std::string model;
+    std::string serial;
+    std::string hostname;
+    std::string clockOffsetS;  // its clock minus ours, in seconds: "-3"
+    bool macUnknown = false;   // ONVIF gave no MAC: the record's is only a key
+};
+
 // One camera of the search, with the flags the list gave it.
 struct ReportCamera {
     SearchPacket record;
     RowFlags flags;
+    ReportSources about{};
 };
 
 struct ReportInput {
@@ -61,6 +74,7 @@ struct ReportRow {
     std::string changedSince;
     std::string lastTime;     // the journal's UTC time of the last change
     std::string lastCommand;  // the journal's command key
+    ReportSources about{};
 };
 
 struct FirmwareCount {

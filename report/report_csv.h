@@ -11,7 +11,7 @@ struct ReportRow;
 // The header of the report's cameras.csv, one name per column of a row.
 inline constexpr std::string_view kReportCsvHeader =
     "label,mac,ip,netmask,gateway,dns1,dns2,dhcp,firmware,run_time,flags,last_change,"
-    "last_outcome";
+    "last_outcome,sources,maker,model,serial,hostname,clock_offset_s";
 
 // The rows as CSV (CsvCell: quoted, sanitised and formula-guarded), CRLF line
 // ends as the plan export writes them.

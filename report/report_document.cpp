@@ -140,12 +140,19 @@ std::string LastChangeText(const ReportRow& row, const ReportFacts& facts) {
                      CommandName(row.lastCommand);
 }
 
+std::string MakerModelText(const ReportSources& about) {
+    return about.maker.empty() || about.model.empty() ? about.maker + about.model
+                                                      : about.maker + " " + about.model;
+}
+
 void CameraTable(ReportDocument& document, const Report& report) {
     document.blocks.push_back(Heading(words::kCameras, true));
-    // The window's firmware column and the camera's own text side by side.
-    ReportBlock table =
-        TableBlock(TableLook::kList, Titles(words::kCameraTitles),
-                   {false, true, true, true, true, true, true, true, false, true, false, false});
+    // The window's firmware column and the camera's own text side by side; the
+    // maker and model under the latter, as the page has no room for a column of
+    // their own. The MAC cell wraps to say why a camera has none.
+    ReportBlock table = TableBlock(
+        TableLook::kList, Titles(words::kCameraTitles),
+        {false, false, true, true, true, true, true, true, false, true, false, false, true});
     table.table.rows.reserve(report.rows.size());
     for (const ReportRow& row : report.rows) {
         table.table.rows.push_back(
@@ -157,12 +164,12 @@ void CameraTable(ReportDocument& document, const Report& report) {
              {row.dns1, row.dns2},
              {row.dhcp, {}},
              {row.firmwareColumn, {}},
-             {row.firmware, {}},
+             {row.firmware, MakerModelText(row.about)},
              {row.runTime, {}},
              {row.flags, {}},
-             {LastChangeText(row, report.facts), row.changedSince.empty()
-                                                     ? row.lastOutcome
-                                                     : words::kChangedSince + row.changedSince}});
+             {LastChangeText(row, report.facts),
+              row.changedSince.empty() ? row.lastOutcome : words::kChangedSince + row.changedSince},
+             {row.about.sources, {}}});
     }
     document.blocks.push_back(std::move(table));
 }

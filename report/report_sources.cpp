@@ -8,12 +8,34 @@
 #include "report/report_wording.h"
 
 namespace velmora {
+namespace {
+
+ReportSources SourcesOf(const CameraDirectory& cameras, std::size_t index) {
+    const DirectoryCamera& camera = cameras.camera(index);
+    ReportSources about;
+    for (const std::string_view name : SourceNames(camera.spoken)) {
+        about.sources += (about.sources.empty() ? "" : "+") + std::string(name);
+    }
+    about.macUnknown = camera.endpointKeyed;
+    if (const std::optional<OnvifFacts> facts = cameras.onvif(index)) {
+        about.maker = facts->maker;
+        about.model = facts->model;
+        about.serial = facts->serial;
+        about.hostname = facts->hostname;
+        if (facts->clockOffsetS) {
+            about.clockOffsetS = std::to_string(*facts->clockOffsetS);
+        }
+    }
+    return about;
+}
+
+}  // namespace
 
 std::vector<ReportCamera> ReportCamerasOf(const CameraDirectory& cameras) {
     std::vector<ReportCamera> listed;
     listed.reserve(cameras.size());
     for (std::size_t k = 0; k < cameras.size(); ++k) {
-        listed.push_back({cameras.camera(k).last.record, cameras.flags(k)});
+        listed.push_back({cameras.camera(k).last.record, cameras.flags(k), SourcesOf(cameras, k)});
     }
     return listed;
 }

@@ -24,8 +24,8 @@ inline constexpr const char* kSignatureTitles[] = {"", "Name", "Signature", "Dat
 inline constexpr const char* kSigners[] = {"Installer", "Customer"};
 inline constexpr const char* kCameras = "Cameras";
 inline constexpr const char* kCameraTitles[] = {
-    "Name", "MAC address", "IP address",   "Subnet mask", "Gateway", "DNS servers",
-    "DHCP", "FW Ver.",     "Version text", "Running for", "Flags",   "Last change"};
+    "Name",    "MAC address",  "IP address",  "Subnet mask", "Gateway",     "DNS servers", "DHCP",
+    "FW Ver.", "Version text", "Running for", "Flags",       "Last change", "Source"};
 inline constexpr const char* kPlanAndSite = "Plan and site";
 inline constexpr const char* kAsPlanned =
     "Every planned camera answered as planned, and no other camera.";

@@ -4,6 +4,7 @@
 #include "report/report_content.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -329,9 +330,11 @@ TEST(ReportContent, ALastChangeTheCameraNoLongerShowsSaysChangedSince) {
     EXPECT_EQ(report.rows[1].changedSince, "ip 10.0.0.9 -> 10.0.0.20");
     std::vector<BlockCell> lastChange;
     for (const ReportBlock& block : BuildReportDocument(report).blocks) {
-        if (!block.table.titles.empty() && block.table.titles.back() == "Last change") {
+        const auto& titles = block.table.titles;
+        const auto column = std::find(titles.begin(), titles.end(), "Last change");
+        if (column != titles.end()) {
             for (const auto& row : block.table.rows) {
-                lastChange.push_back(row.back());
+                lastChange.push_back(row[static_cast<std::size_t>(column - titles.begin())]);
             }
         }
     }
@@ -507,12 +510,109 @@ TEST(ReportContent, CamerasCsvQuotesAndGuardsWhatNeedsIt) {
     const std::string& csv = report.camerasCsv;
     EXPECT_TRUE(csv.starts_with(std::string(kReportCsvHeader) + "\r\n")) << csv;
     EXPECT_NE(csv.find("\r\n\"Gate \"\"north\"\", left\"," + Mac(kMacA) +
-                       ",10.0.0.1,255.255.255.0,0.0.0.0,0.0.0.0,0.0.0.0,OFF,4.1,,,,\r\n"),
+                       ",10.0.0.1,255.255.255.0,0.0.0.0,0.0.0.0,0.0.0.0,OFF,4.1,,,,,,,,,,\r\n"),
               std::string::npos)
         << csv;
     // A label planted in a plan never runs in the spreadsheet that opens the file.
     EXPECT_NE(csv.find("\r\n'=cmd|' /C calc'!A0," + Mac(kMacB) + ",10.0.0.2,"), std::string::npos)
         << csv;
+}
+
+// The cameras table of the pages, as "title=first/second" per cell of each row.
+std::vector<std::map<std::string, std::string>> CameraCellsOf(const Report& report) {
+    std::vector<std::map<std::string, std::string>> rows;
+    for (const ReportBlock& block : BuildReportDocument(report).blocks) {
+        const auto& titles = block.table.titles;
+        if (std::find(titles.begin(), titles.end(), "Running for") == titles.end()) {
+            continue;
+        }
+        for (const auto& row : block.table.rows) {
+            auto& cells = rows.emplace_back();
+            for (std::size_t k = 0; k < titles.size() && k < row.size(); ++k) {
+                cells[titles[k]] = row[k].first + "/" + row[k].second;
+            }
+        }
+    }
+    return rows;
+}
+
+// Which protocols each camera answered by and what ONVIF said of it, in the
+// attachment's last columns and the pages' table; a MAC ONVIF did not give is
+// never shown as one, in the table nor in the plan's differences.
+TEST(ReportContent, SaysWhichCamerasSpeakOnvifAndWhatTheySaid) {
+    const struct {
+        const char* name;
+        MacAddress mac;
+        ReportSources about;
+        std::string macCell;
+        std::string versionCell;  // the version text, then the maker and model
+        std::string csvTail;      // from "sources" on
+    } cases[] = {
+        {"velmora",
+         kMacA,
+         {"velmora", "", "", "", "", "", false},
+         Mac(kMacA) + "/",
+         "4.1/",
+         "velmora,,,,,"},
+        {"dual",
+         kMacB,
+         {"velmora+onvif", "Acme", "Dome 3000", "SN1", "cam-b", "-4", false},
+         Mac(kMacB) + "/",
+         "4.1/Acme Dome 3000",
+         "velmora+onvif,Acme,Dome 3000,SN1,cam-b,-4"},
+        {"onvif only",
+         kMacC,
+         {"onvif", "Acme", "", "", "", "0", false},
+         Mac(kMacC) + "/",
+         "4.1/Acme",
+         "onvif,Acme,,,,0"},
+        {"endpoint keyed",
+         {0x03, 0, 0, 0, 0, 0x77},
+         {"onvif", "", "", "", "", "", true},
+         "MAC unknown: needs credentials/",
+         "4.1/",
+         "onvif,,,,,"},
+    };
+    ReportInput input;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        input.cameras.push_back(
+            Camera(cases[k].mac, {10, 0, 0, static_cast<std::uint8_t>(k + 1)}, "4.1"));
+        input.cameras.back().about = cases[k].about;
+    }
+    input.plan = CheckOf("mac,label\n" + Mac(kMacA) + ",Gate\n", input.cameras);
+    const Report report = BuildReport(std::move(input));
+
+    const std::string& csv = report.camerasCsv;
+    ASSERT_TRUE(csv.starts_with(
+        "label,mac,ip,netmask,gateway,dns1,dns2,dhcp,firmware,run_time,flags,last_change,"
+        "last_outcome,sources,maker,model,serial,hostname,clock_offset_s\r\n"))
+        << csv;
+    const auto cells = CameraCellsOf(report);
+    ASSERT_EQ(cells.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.name);
+        // Rows go Gate first, then by address: the order of the cases.
+        const std::string ip = "10.0.0." + std::to_string(k + 1);
+        EXPECT_EQ(report.rows[k].ip, ip);
+        EXPECT_NE(csv.find("," + ip + ",255.255.255.0,0.0.0.0,0.0.0.0,0.0.0.0,OFF,4.1,,,,," +
+                           c.csvTail + "\r\n"),
+                  std::string::npos)
+            << csv;
+        EXPECT_EQ(cells[k].at("MAC address"), c.macCell);
+        EXPECT_EQ(cells[k].at("Version text"), c.versionCell);
+        EXPECT_EQ(cells[k].at("Source"), std::string(c.about.sources) + "/");
+    }
+    ASSERT_TRUE(report.differences);
+    std::vector<std::string> unplanned;
+    for (const UnplannedCamera& camera : report.differences->unplanned) {
+        unplanned.push_back(camera.mac);
+    }
+    EXPECT_EQ(unplanned,
+              (std::vector<std::string>{Mac(kMacB), Mac(kMacC), "MAC unknown: needs credentials"}));
+    const std::string html = ReportHtml(report, ReportHtmlKind::kStandalone);
+    EXPECT_EQ(html.find(Mac(cases[3].mac)), std::string::npos);
+    EXPECT_NE(html.find("<th>Source</th>"), std::string::npos);
 }
 
 }  // namespace

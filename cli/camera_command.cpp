@@ -97,6 +97,9 @@ SearchTiming LightTiming(SearchTiming timing) {
     timing.requests = 1;
     timing.grace = std::min(timing.grace, std::chrono::milliseconds(1000));
     timing.untilQuiet.reset();
+    // A light search proves Velmora's own cameras; asking every ONVIF device
+    // again each round would repeat its login (a wrong one too) every time.
+    timing.onvifCredentials.reset();
     return timing;
 }
 

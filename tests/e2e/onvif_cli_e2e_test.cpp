@@ -217,5 +217,34 @@ TEST_F(OnvifCli, TheGuardAndTheRefusalsCoverOnvifOnlyCameras) {
     }
 }
 
+// A reboot's light searches prove the rebooted camera only: the ONVIF devices
+// were asked once, by the first search, and a wrong login is not tried again
+// every round.
+TEST_F(OnvifCli, LightSearchesDoNotAskTheOnvifDevicesAgain) {
+    if (IsSkipped()) {
+        return;
+    }
+    StartCameras(OnvifCameras("2") +
+                 QStringList{QStringLiteral("--reboot-quiet-ms"), QStringLiteral("600")});
+    QStringList reboot = Search({QStringLiteral("--username"), QStringLiteral("admin"),
+                                 QStringLiteral("--password-file"), PasswordFile("wrong")});
+    reboot[0] = QStringLiteral("reboot");
+    reboot << QStringLiteral("--mac") << Text(m_cameras[1], "mac")
+           << QStringLiteral("--back-within-ms") << QStringLiteral("20000");
+    const ProgramResult run = RunProgram(ProgramPath("velmora-cli"), reboot);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString() << run.out.toStdString();
+    StopCameras();
+    int refused = 0;
+    for (const QJsonObject& line : m_log) {
+        if (Text(line, "event") == QStringLiteral("onvif") &&
+            line.value(QStringLiteral("credentials")).toBool() &&
+            !line.value(QStringLiteral("accepted")).toBool() &&
+            Text(line, "outcome") != QStringLiteral("missing")) {
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, 3) << "one refused try per camera, by the first search alone";
+}
+
 }  // namespace
 }  // namespace velmora::e2e

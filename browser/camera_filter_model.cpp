@@ -52,10 +52,14 @@ bool CameraFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex&) cons
         return true;
     }
     // What ONVIF said of the maker and model: "axis" keeps that maker's cameras.
+    // A site without ONVIF devices pays no look-up per row and keystroke.
     const CameraDirectory& directory = m_cameras.directory();
-    const auto [maker, model] = directory.OnvifMakerModel(directory.Find(row.record.macAddress()));
-    if (ContainsFolded(maker, m_needle) || ContainsFolded(model, m_needle)) {
-        return true;
+    if (directory.onvifCount() > 0) {
+        const auto [maker, model] =
+            directory.OnvifMakerModel(directory.Find(row.record.macAddress()));
+        if (ContainsFolded(maker, m_needle) || ContainsFolded(model, m_needle)) {
+            return true;
+        }
     }
     // The card it answered on: "card-b" keeps the cameras behind that card.
     const auto onCard = [&](CardIndex card) {

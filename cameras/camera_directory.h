@@ -156,6 +156,8 @@ class CameraDirectory final {
     std::optional<OnvifFacts> onvif(std::size_t index) const;
     // The maker and model ONVIF gave, empty when none: what the find field reads.
     std::pair<std::string_view, std::string_view> OnvifMakerModel(std::size_t index) const;
+    // How many cameras ONVIF spoke for.
+    std::size_t onvifCount() const { return m_onvif.size(); }
     // New MACs turned away past the limit.
     std::size_t turnedAway() const { return m_turnedAway; }
 

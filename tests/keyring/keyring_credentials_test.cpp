@@ -22,18 +22,8 @@ namespace {
 constexpr MacAddress kOwnMac{0xA4, 0x6C, 0x13, 0x0A, 0xBC, 0xDE};
 constexpr MacAddress kOtherMac{0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 
-class KeyringCredentialsTest : public test::IsolatedTest {
+class KeyringCredentialsTest : public test::PrivateKeyringTest {
   protected:
-    static void SetUpTestSuite() { service = std::make_unique<test::PrivateSecretService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-    void SetUp() override {
-        test::IsolatedTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        ASSERT_FALSE(service->problem()) << *service->problem();
-    }
-
     static void StoreOrFail(KeyringCredentials& keyring, const std::optional<MacAddress>& mac,
                             const Credential& login) {
         bool done = false;
@@ -69,8 +59,6 @@ class KeyringCredentialsTest : public test::IsolatedTest {
         }
         return nlohmann::json::parse(data->toStdString(), nullptr, false);
     }
-
-    static inline std::unique_ptr<test::PrivateSecretService> service;
 };
 
 TEST_F(KeyringCredentialsTest, KeepsEachLoginUnderItsKeyAndReadsTheMacsBeforeTheDefault) {

@@ -7,6 +7,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/network_isolation.h"
+
 namespace velmora::test {
 
 // A home of the test's own: HOME and the XDG folders in a temporary folder,
@@ -38,6 +42,22 @@ class PrivateSecretService {
     QProcess m_bus;
     QProcess m_keyring;
     std::optional<std::string> m_problem;
+};
+
+// A suite of tests on one private Secret Service, started once for the suite.
+class PrivateKeyringTest : public IsolatedTest {
+  protected:
+    static void SetUpTestSuite() { service = std::make_unique<PrivateSecretService>(); }
+    static void TearDownTestSuite() { service.reset(); }
+    void SetUp() override {
+        IsolatedTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        ASSERT_FALSE(service->problem()) << *service->problem();
+    }
+
+    static inline std::unique_ptr<PrivateSecretService> service;
 };
 
 }  // namespace velmora::test

@@ -19,18 +19,8 @@ namespace {
 constexpr MacAddress kOwn{0xA4, 0x6C, 0x13, 0x0A, 0x00, 0x01};
 constexpr MacAddress kOther{0xA4, 0x6C, 0x13, 0x0A, 0x00, 0x02};
 
-class WindowCredentialsTest : public test::IsolatedTest {
+class WindowCredentialsTest : public test::PrivateKeyringTest {
   protected:
-    static void SetUpTestSuite() { service = std::make_unique<test::PrivateSecretService>(); }
-    static void TearDownTestSuite() { service.reset(); }
-    void SetUp() override {
-        test::IsolatedTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        ASSERT_FALSE(service->problem()) << *service->problem();
-    }
-
     static std::optional<std::string> UserFor(onvif::CredentialSource& source,
                                               const std::optional<MacAddress>& mac) {
         std::optional<std::optional<onvif::Credential>> answer;
@@ -43,7 +33,6 @@ class WindowCredentialsTest : public test::IsolatedTest {
     }
 
     test::FakePrompts prompts;
-    static inline std::unique_ptr<test::PrivateSecretService> service;
 };
 
 TEST_F(WindowCredentialsTest, OneDialogASearchForAllTheCamerasThatNeedALogin) {
